@@ -1,0 +1,13 @@
+#include "app/MeterState.h"
+
+#include <cmath>
+
+namespace vrx {
+
+void MeterState::setDynRange(double dynRange) {
+    const double factor = std::pow(10.0, -0.1 * dynRange);
+    fwdFloor = static_cast<double>(fwdFullScale) * factor;
+    rflFloor = static_cast<double>(rflFullScale) * factor;
+}
+
+}  // namespace vrx

@@ -1,0 +1,18 @@
+#pragma once
+// The user's regional settings as the readouts and the log use them. The program builds this
+// from QLocale::system(); tests fix it. The meter wire and setup lines never use it: they
+// always write numbers with a period.
+
+#include <string>
+
+namespace vrx {
+
+struct RegionalSettings {
+    std::string decimalSeparator = ".";  // UTF-8; usually "." or ","
+    // Qt date/time format patterns (QLocale::dateFormat(QLocale::ShortFormat),
+    // QLocale::timeFormat(QLocale::LongFormat)).
+    std::string shortDateFormat = "M/d/yyyy";
+    std::string longTimeFormat = "h:mm:ss AP";
+};
+
+}  // namespace vrx

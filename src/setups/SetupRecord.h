@@ -1,0 +1,30 @@
+#pragma once
+// One sensor setup of the meter. Fields are in setup-line order. In the editor a field may
+// hold no value (a cell never filled, or emptied); a record decoded from a line has a value
+// in every field. Text is 8-bit and passes unchanged. A non-empty password means locked.
+
+#include <optional>
+#include <string>
+
+namespace vrx {
+
+constexpr int setupCount = 20;
+
+struct TSetupRecord {
+    std::optional<std::string> name;
+    std::optional<bool> protect;
+    std::optional<double> cableLoss;
+    std::optional<double> attenuatorLoss;
+    std::optional<double> connectorLoss;
+    std::optional<double> couplerOffset;
+    std::optional<std::string> freqRange;
+    std::optional<std::string> sensorType;
+    std::optional<std::string> elementTypes;
+    std::optional<double> fwdScale;
+    std::optional<std::string> comments;
+    std::optional<std::string> password;
+
+    bool operator==(const TSetupRecord&) const = default;
+};
+
+}  // namespace vrx
