@@ -1,0 +1,113 @@
+#pragma once
+// The setup line: the 12 fields of one setup separated by commas, as stored in a setup file
+// line, and the numbered setup line (setup number, ",", setup line) that the store command
+// carries to the meter and the fetch reply brings back.
+//
+// All text here is 8-bit and passes unchanged: no character set conversion anywhere.
+// Numbers always use the period, whatever the process locale.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "setups/SetupRecord.h"
+
+namespace vrx {
+
+// A numbered setup line longer than this is ignored as a whole.
+constexpr std::size_t setupLineMaxLength = 255;
+// unquoteField never produces more than this many characters.
+constexpr std::size_t setupTextMaxLength = 57;
+
+// Position of each field in a setup line (0-based). For the numeric fields and for the
+// fields 0 to 10 this is also the editor's grid column; the password sits in column 12.
+enum SetupField : int {
+    fieldName = 0,
+    fieldProtect = 1,
+    fieldCableLoss = 2,
+    fieldAttenuatorLoss = 3,
+    fieldConnectorLoss = 4,
+    fieldCouplerOffset = 5,
+    fieldFreqRange = 6,
+    fieldSensorType = 7,
+    fieldElementTypes = 8,
+    fieldFwdScale = 9,
+    fieldComments = 10,
+    fieldPassword = 11,
+};
+
+// A numeric field that is empty or not a number.
+struct SetupConversionError {
+    int field = 0;     // SetupField of the offending field (2, 3, 4, 5 or 9)
+    std::string text;  // its raw text as it stood in the line (8-bit, may be empty)
+
+    bool operator==(const SetupConversionError&) const = default;
+};
+
+struct SetupDecodeResult {
+    enum class Status {
+        decoded,          // record holds the setup; every field has a value
+        ignored,          // the text is longer than setupLineMaxLength: nothing decoded
+        conversionError,  // error names the first numeric field that is not a number
+    };
+    Status status = Status::decoded;
+    TSetupRecord record;         // only meaningful when decoded
+    SetupConversionError error;  // only meaningful when conversionError
+
+    bool decoded() const { return status == Status::decoded; }
+    bool ignored() const { return status == Status::ignored; }
+    bool failed() const { return status == Status::conversionError; }
+};
+
+// Record to setup line: 12 fields, 11 commas, no line end. Never fails.
+// - text fields through quoteField; protect as "Y" or "N";
+// - numbers through formatSetupNumber;
+// - a field with no value is written as nothing (a record with no values is 11 commas).
+std::string encodeSetupLine(const TSetupRecord& record);
+
+// Numbered setup line to record. Field 0 (the setup number) is skipped unchecked.
+// - text longer than setupLineMaxLength characters: ignored;
+// - up to 13 fields are split off (see the splitter rules in SetupLine.cpp); missing
+//   fields are empty, text after the 13th field is dropped;
+// - text fields through unquoteField; protect is set when its raw text begins with a
+//   capital "Y";
+// - numbers through parseSetupNumber; the first one that fails stops decoding with a
+//   conversion error naming the field and its raw text.
+SetupDecodeResult decodeSetupLine(std::string_view text);
+
+// The payload for storing setup n: n in decimal, ",", then the setup line.
+std::string numberedSetupLine(int n, std::string_view setupLine);
+
+// Text field to its quoted form. Without a double quote in the text: the text between
+// double quotes, any length. With one: each double quote doubled, characters taken while
+// the content written so far is shorter than 56, so long texts keep 56 or 57 characters
+// between the quotes and the rest is dropped.
+std::string quoteField(std::string_view text);
+
+// Raw field text to the text: a double quote is dropped and the character after it kept
+// as it is (so a doubled quote gives one); a quote at the very end is dropped. At most
+// setupTextMaxLength characters are produced.
+std::string unquoteField(std::string_view raw);
+
+// A setup number as written in a line: the shortest text that gives the value rounded to
+// 15 significant digits, "." as the point, no grouping, no trailing zeros or point, "-"
+// for negatives, and "0" for both zeros. Plain decimal for magnitudes from 1e-5 up to
+// below 1e15 (every value the editor keeps); outside that an exponent: 1e-06, 1.5e+20.
+// A value that is not finite has no text the meter or the decoder accepts and is written
+// as the empty text (an empty field).
+std::string formatSetupNumber(double value);
+
+// Parses a number field exactly as it stands (no blanks trimmed): an optional sign, digits
+// with an optional fraction after "." (at least one digit in all), an optional exponent
+// ("e" or "E", optional sign, digits). Returns false for anything else, for the empty
+// text, for "inf"/"nan"/hex forms and for a value beyond the range of a double (1e400,
+// 1e-400): those count as not a number. Locale-independent.
+bool parseSetupNumber(std::string_view text, double& value);
+
+// The message text (UTF-8) naming the offending text of a conversion error, for the
+// editor to show when a fetched or read line holds a non-number.
+std::string setupConversionMessage(const SetupConversionError& error);
+// Its caption.
+extern const char* const setupConversionCaption;
+
+}  // namespace vrx
