@@ -104,10 +104,11 @@ std::string formatSetupNumber(double value);
 // 1e-400): those count as not a number. Locale-independent.
 bool parseSetupNumber(std::string_view text, double& value);
 
-// The message text (UTF-8) naming the offending text of a conversion error, for the
-// editor to show when a fetched or read line holds a non-number.
+// The message text (UTF-8) naming the offending text of a conversion error and its column
+// heading, for the editor to show when a fetched or read line holds a non-number:
+// 'abc' is not a valid number (Cable Loss)
 std::string setupConversionMessage(const SetupConversionError& error);
-// Its caption.
+// Its caption: "Conversion Error".
 extern const char* const setupConversionCaption;
 
 }  // namespace vrx

@@ -1,0 +1,298 @@
+#include "setups/SetupFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+
+namespace vrx {
+
+const char* const setupSaveOpenErrorText = "Error opening file for save";
+const char* const setupSaveWriteErrorText = "Error writing to save file";
+const char* const setupSaveErrorCaption = "Save Error";
+const char* const setupReadOpenErrorText = "Error opening file for read";
+const char* const setupReadLineErrorText = "Error reading from file";
+const char* const setupReadErrorCaption = "Read Error";
+
+namespace {
+
+// Plain file descriptors: every line goes to the system at once, so a full disk or a
+// device error shows at the line that hit it, not at some later buffer flush.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    void reset(int fd) {
+        close();
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now and reports whether the system accepted the close (NFS reports late
+    // write errors here).
+    bool close() {
+        const int fd = std::exchange(fd_, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+mode_t currentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+void syncFolder(const std::string& folder) {
+    // Makes the rename itself durable; a failure here leaves a complete file either way.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+// Where the lines go: a temporary file beside the target that replaces it on success, or
+// the target itself.
+struct SaveTarget {
+    Fd fd;
+    std::string finalPath;  // the file to replace (symbolic links resolved)
+    std::string tempPath;   // empty when writing in place
+};
+
+enum class OpenOutcome { opened, refused };
+
+OpenOutcome openForSave(const std::string& path, SaveTarget& target) {
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return OpenOutcome::refused;
+
+    bool replace = !exists || S_ISREG(st.st_mode);
+    std::string finalPath = path;
+    if (replace && exists) {
+        // A read-only file is refused, as opening it for writing would be.
+        if (::access(path.c_str(), W_OK) != 0) return OpenOutcome::refused;
+        struct stat lst {};
+        if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+            char resolved[PATH_MAX];
+            if (::realpath(path.c_str(), resolved) != nullptr)
+                finalPath = resolved;
+            else
+                replace = false;
+        }
+    } else if (replace) {
+        struct stat lst {};
+        if (::lstat(path.c_str(), &lst) == 0) replace = false;  // a dangling link
+    }
+
+    if (replace) {
+        std::string temp = finalPath + ".~XXXXXX";
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+            (void)::fchmod(fd, mode);
+            target.fd.reset(fd);
+            target.finalPath = finalPath;
+            target.tempPath = temp;
+            return OpenOutcome::opened;
+        }
+        // No temporary file possible here (folder not writable): write in place.
+    }
+
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return OpenOutcome::refused;
+    target.fd.reset(fd);
+    target.finalPath = path;
+    return OpenOutcome::opened;
+}
+
+void discard(SaveTarget& target) {
+    target.fd.close();
+    if (!target.tempPath.empty()) ::unlink(target.tempPath.c_str());
+}
+
+// Bounded line reader over a file descriptor.
+class LineReader {
+public:
+    enum class Result { line, end, tooLong, failed };
+
+    explicit LineReader(int fd) : fd_(fd) {}
+
+    Result next(std::string& line) {
+        line.clear();
+        bool any = false;
+        for (;;) {
+            if (pos_ == len_) {
+                const Result fill = refill();
+                if (fill == Result::failed) return fill;
+                if (fill == Result::end) break;
+            }
+            const char c = buf_[pos_++];
+            any = true;
+            if (c == '\n') break;
+            line += c;
+            // One more than the limit may be a CR before the line end.
+            if (line.size() > setupFileLineMaxLength + 1) return Result::tooLong;
+        }
+        if (!any) return Result::end;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > setupFileLineMaxLength) return Result::tooLong;
+        return Result::line;
+    }
+
+private:
+    Result refill() {
+        for (;;) {
+            const ssize_t n = ::read(fd_, buf_, sizeof buf_);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return Result::failed;
+            }
+            pos_ = 0;
+            len_ = static_cast<std::size_t>(n);
+            return n == 0 ? Result::end : Result::line;
+        }
+    }
+
+    int fd_;
+    char buf_[4096];
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+};
+
+}  // namespace
+
+SetupSaveResult saveSetupFile(const std::string& path, const SetupLineOfRow& lineOfRow,
+                              const SetupRowWritten& rowWritten) {
+    SetupSaveResult result;
+    SaveTarget target;
+    if (openForSave(path, target) != OpenOutcome::opened) {
+        result.status = SetupSaveResult::Status::openFailed;
+        return result;
+    }
+    auto fail = [&](int row) {
+        discard(target);
+        result.status = SetupSaveResult::Status::writeFailed;
+        result.failedRow = row;
+        return result;
+    };
+
+    for (int row = 0; row < setupCount; ++row) {
+        std::string line = lineOfRow(row);
+        line += "\r\n";
+        if (!writeAll(target.fd.get(), line)) return fail(row);
+        if (rowWritten) rowWritten(row);
+    }
+
+    const int lastRow = setupCount - 1;
+    if (target.tempPath.empty()) {
+        if (!target.fd.close()) return fail(lastRow);
+        return result;
+    }
+    // Only a complete, synced file replaces the previous one.
+    if (::fsync(target.fd.get()) != 0 || !target.fd.close()) return fail(lastRow);
+    if (::rename(target.tempPath.c_str(), target.finalPath.c_str()) != 0) return fail(lastRow);
+    syncFolder(folderOf(target.finalPath));
+    return result;
+}
+
+SetupSaveResult saveSetupFile(const std::string& path,
+                              const std::array<TSetupRecord, setupCount>& records,
+                              const SetupRowWritten& rowWritten) {
+    return saveSetupFile(
+        path, [&records](int row) { return encodeSetupLine(records[static_cast<std::size_t>(row)]); },
+        rowWritten);
+}
+
+SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRead) {
+    SetupReadResult result;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        result.status = SetupReadResult::Status::openFailed;
+        return result;
+    }
+
+    LineReader reader(fd.get());
+    std::string line;
+    for (int row = 0; row < setupCount; ++row) {
+        if (reader.next(line) != LineReader::Result::line) {
+            result.status = SetupReadResult::Status::lineFailed;
+            result.failedRow = row;
+            return result;
+        }
+        const SetupDecodeResult decoded = decodeSetupLine(numberedSetupLine(1, line));
+        if (decoded.failed()) {
+            result.status = SetupReadResult::Status::conversionError;
+            result.failedRow = row;
+            result.conversion = decoded.error;
+            return result;
+        }
+        if (rowRead) {
+            if (decoded.decoded())
+                rowRead(row, decoded.record);
+            else
+                rowRead(row, std::nullopt);
+        }
+        ++result.rowsApplied;
+    }
+    return result;
+}
+
+SetupFileMessage setupFileMessage(const SetupSaveResult& result) {
+    switch (result.status) {
+        case SetupSaveResult::Status::saved: return {};
+        case SetupSaveResult::Status::openFailed:
+            return {setupSaveOpenErrorText, setupSaveErrorCaption};
+        case SetupSaveResult::Status::writeFailed:
+            return {setupSaveWriteErrorText, setupSaveErrorCaption};
+    }
+    return {};
+}
+
+SetupFileMessage setupFileMessage(const SetupReadResult& result) {
+    switch (result.status) {
+        case SetupReadResult::Status::read: return {};
+        case SetupReadResult::Status::openFailed:
+            return {setupReadOpenErrorText, setupReadErrorCaption};
+        case SetupReadResult::Status::lineFailed:
+            return {setupReadLineErrorText, setupReadErrorCaption};
+        case SetupReadResult::Status::conversionError:
+            return {setupConversionMessage(result.conversion), setupConversionCaption};
+    }
+    return {};
+}
+
+}  // namespace vrx
