@@ -1,0 +1,398 @@
+#include "setups/SetupLine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <random>
+#include <stdexcept>
+
+namespace vrx {
+namespace {
+
+TSetupRecord exampleRecord() {
+    TSetupRecord r;
+    r.name = "TX1";
+    r.protect = true;
+    r.cableLoss = 0.5;
+    r.attenuatorLoss = 20;
+    r.connectorLoss = 0.1;
+    r.couplerOffset = 0;
+    r.freqRange = "2-30";
+    r.sensorType = "S1";
+    r.elementTypes = "E1";
+    r.fwdScale = 100;
+    r.comments = "mast";
+    r.password = "";
+    return r;
+}
+
+TSetupRecord withName(const std::string& name) {
+    TSetupRecord r = exampleRecord();
+    r.name = name;
+    return r;
+}
+
+TEST(SetupLine, WorkedExampleBothWays) {
+    const std::string line = R"("TX1",Y,0.5,20,0.1,0,"2-30","S1","E1",100,"mast","")";
+    EXPECT_EQ(encodeSetupLine(exampleRecord()), line);
+    EXPECT_EQ(numberedSetupLine(3, encodeSetupLine(exampleRecord())), "3," + line);
+
+    const auto decoded = decodeSetupLine("3," + line);
+    ASSERT_TRUE(decoded.decoded());
+    EXPECT_EQ(decoded.record, exampleRecord());
+}
+
+TEST(SetupLine, NumberedLineHasNoLeadingZeros) {
+    EXPECT_EQ(numberedSetupLine(20, "x"), "20,x");
+    EXPECT_EQ(numberedSetupLine(1, ""), "1,");
+}
+
+TEST(SetupLine, RecordWithoutValuesIsElevenCommas) {
+    EXPECT_EQ(encodeSetupLine(TSetupRecord{}), ",,,,,,,,,,,");
+    // Read back, it fails on its first number: an empty numeric field is no number.
+    const auto decoded = decodeSetupLine("1," + encodeSetupLine(TSetupRecord{}));
+    ASSERT_TRUE(decoded.failed());
+    EXPECT_EQ(decoded.error, (SetupConversionError{fieldCableLoss, ""}));
+}
+
+TEST(SetupLine, EmptyFieldsAmongValuesKeepTheirCommas) {
+    TSetupRecord r = exampleRecord();
+    r.name.reset();
+    r.protect = false;
+    r.connectorLoss.reset();
+    r.password.reset();
+    EXPECT_EQ(encodeSetupLine(r), R"(,N,0.5,20,,0,"2-30","S1","E1",100,"mast",)");
+}
+
+TEST(SetupLine, NamesWithCommasAndQuotesComeBack) {
+    struct Case {
+        std::string name;
+        std::string field;
+    } cases[] = {{"a,b", R"("a,b")"}, {R"(a"b)", R"("a""b")"}, {R"(",")", R"(""",""")"}, {"", R"("")"}};
+    for (const auto& c : cases) {
+        const std::string line = encodeSetupLine(withName(c.name));
+        EXPECT_EQ(line.substr(0, c.field.size() + 1), c.field + ",") << c.name;
+        const auto decoded = decodeSetupLine(numberedSetupLine(7, line));
+        ASSERT_TRUE(decoded.decoded()) << line;
+        EXPECT_EQ(decoded.record, withName(c.name)) << line;
+    }
+}
+
+TEST(SetupLine, LongTextWithQuoteIsCutWhenWritten) {
+    const std::string withQuote = std::string(34, 'a') + '"' + std::string(35, 'b');  // 70
+    const std::string plain(70, 'p');
+    TSetupRecord r = exampleRecord();
+    r.comments = withQuote;
+    r.name = plain;
+    const std::string line = encodeSetupLine(r);
+    EXPECT_EQ(line.substr(0, 72), '"' + plain + '"');
+    const auto quoted = quoteField(withQuote);
+    EXPECT_LE(quoted.size() - 2, 57u);
+    EXPECT_NE(line.find(quoted), std::string::npos);
+    // Read back, both come as far as the decoder's cut at 57.
+    const auto decoded = decodeSetupLine("1," + line);
+    ASSERT_TRUE(decoded.decoded());
+    EXPECT_EQ(decoded.record.name, plain.substr(0, 57));
+    EXPECT_EQ(decoded.record.comments, std::string(34, 'a') + '"' + std::string(20, 'b'));
+}
+
+TEST(SetupLine, QuoteField) {
+    const std::string long70(70, 'a');
+    std::string long70q = std::string(30, 'b') + '"' + std::string(39, 'c');
+    struct Case {
+        std::string text;
+        std::string quoted;
+    } cases[] = {
+        {"", R"("")"},
+        {"a,b", R"("a,b")"},
+        {R"(say "hi")", R"("say ""hi""")"},
+        {long70, '"' + long70 + '"'},  // no quote: no limit
+        // With a quote: characters are taken while fewer than 56 are written.
+        {long70q, '"' + std::string(30, 'b') + "\"\"" + std::string(24, 'c') + '"'},
+        // A doubled quote arriving at 55 is added whole: 57 between the quotes.
+        {std::string(55, 'x') + "\"yyyy", '"' + std::string(55, 'x') + "\"\"\""},
+        {std::string(56, 'x') + "\"", '"' + std::string(56, 'x') + '"'},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quoteField(c.text), c.quoted) << c.text;
+}
+
+TEST(SetupLine, UnquoteField) {
+    struct Case {
+        std::string raw;
+        std::string text;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {R"(a""b)", R"(a"b)"},
+        {R"(a"b)", "ab"},         // a lone quote before a character disappears
+        {R"(ab")", "ab"},         // a quote at the end is dropped
+        {R"("""")", R"("")"},
+        {std::string(60, 'z'), std::string(57, 'z')},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unquoteField(c.raw), c.text) << c.raw;
+}
+
+struct DecodeCase {
+    const char* what;
+    std::string line;
+    std::string name;  // expected name (when decoded)
+    std::string comments;
+};
+
+class SetupLineDecodesTexts : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(SetupLineDecodesTexts, NameAndComments) {
+    const auto& c = GetParam();
+    const auto decoded = decodeSetupLine(c.line);
+    ASSERT_TRUE(decoded.decoded()) << c.what;
+    EXPECT_EQ(decoded.record.name, c.name) << c.what;
+    EXPECT_EQ(decoded.record.comments, c.comments) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Splitter, SetupLineDecodesTexts,
+    ::testing::Values(
+        DecodeCase{"comma inside quotes", R"(1,"a,b",N,0,0,0,0,"","","",1,"c,d","")", "a,b", "c,d"},
+        DecodeCase{"doubled quote", R"(1,"say ""hi""",N,0,0,0,0,"","","",1,"","")", R"(say "hi")", ""},
+        DecodeCase{"blanks before a quote skipped, inside kept", R"(1,   " a b ",N,0,0,0,0,"","","",1,"","")",
+                   " a b ", ""},
+        DecodeCase{"trailing blanks of an unquoted text kept", R"(1,ab  ,N,0,0,0,0,"","","",1,x y ,"")", "ab  ",
+                   "x y "},
+        DecodeCase{"text after the closing quote dropped", R"(1,"TX"junk,N,0,0,0,0,"","","",1,"c"more,"")", "TX",
+                   "c"},
+        DecodeCase{"quote inside an unquoted field", R"(1,a"b,N,0,0,0,0,"","","",1,"","")", "ab", ""},
+        DecodeCase{"60 characters cut to 57",
+                   "1,\"" + std::string(60, 'n') + "\",N,0,0,0,0,\"\",\"\",\"\",1,\"\",\"\"",
+                   std::string(57, 'n'), ""},
+        DecodeCase{"missing text fields at the end are empty", R"(1,"a",N,0,0,0,0,"","","",1)", "a", ""},
+        DecodeCase{"a fourteenth field is ignored", R"(1,"a",N,0,0,0,0,"","","",1,"c","p","extra",9)", "a", "c"},
+        DecodeCase{"CR ends the line", "1,\"a\",N,0,0,0,0,\"\",\"\",\"\",1,\"c\r\",\"p\"", "a", "c"},
+        DecodeCase{"bytes above 127 pass unchanged", "1,\"\xB5W\xFF\",N,0,0,0,0,\"\",\"\",\"\",1,\"\xE9\",\"\"",
+                   "\xB5W\xFF", "\xE9"}));
+
+TEST(SetupLine, ProtectNeedsACapitalY) {
+    struct Case {
+        const char* field;
+        bool set;
+    } cases[] = {{"Y", true}, {"Yes", true}, {"\"Y\"", true}, {"y", false}, {"N", false},
+                 {"", false}, {" Y", true}, {"x", false}};
+    for (const auto& c : cases) {
+        const auto decoded = decodeSetupLine(std::string("1,\"\",") + c.field + ",0,0,0,0,,,,0,,");
+        ASSERT_TRUE(decoded.decoded()) << c.field;
+        EXPECT_EQ(decoded.record.protect, c.set) << c.field;
+    }
+}
+
+TEST(SetupLine, LengthLimitOfNumberedLine) {
+    // Pad the comment so the whole numbered line has the wanted length.
+    auto lineOfLength = [](std::size_t length) {
+        const std::string head = R"(1,"a",N,0,0,0,0,"","","",1,")";
+        const std::string tail = R"(","")";
+        return head + std::string(length - head.size() - tail.size(), 'c') + tail;
+    };
+    const auto at255 = decodeSetupLine(lineOfLength(255));
+    ASSERT_EQ(lineOfLength(255).size(), 255u);
+    EXPECT_TRUE(at255.decoded());
+    EXPECT_TRUE(decodeSetupLine(lineOfLength(256)).ignored());
+}
+
+TEST(SetupLine, ConversionErrorsNameTheFieldAndItsText) {
+    struct Case {
+        const char* what;
+        std::string line;
+        SetupConversionError error;
+    } cases[] = {
+        {"empty number", R"(1,"a",N,,0,0,0,"","","",1,"","")", {fieldCableLoss, ""}},
+        {"letters", R"(1,"a",N,0,abc,0,0,"","","",1,"","")", {fieldAttenuatorLoss, "abc"}},
+        // "1,5" splits in two and shifts the texts one field right onto the forward scale.
+        {"comma as decimal point", R"(1,"a",N,0,0,0,1,5,"","","",1,"","")", {fieldFwdScale, ""}},
+        {"trailing blank", R"(1,"a",N,0,0,0,0 ,"","","",1,"","")", {fieldCouplerOffset, "0 "}},
+        {"forward scale", R"(1,"a",N,0,0,0,0,"","","",x1,"","")", {fieldFwdScale, "x1"}},
+        {"overflow", R"(1,"a",N,1e400,0,0,0,"","","",1,"","")", {fieldCableLoss, "1e400"}},
+        {"unclosed quote takes the rest", R"(1,"a,N,0,0,0,0,"","","",1,"","")", {fieldCableLoss, ""}},
+        {"line cut short", R"(1,"a",N,0,0)", {fieldConnectorLoss, ""}},
+        {"inf", R"(1,"a",N,inf,0,0,0,"","","",1,"","")", {fieldCableLoss, "inf"}},
+    };
+    for (const auto& c : cases) {
+        const auto decoded = decodeSetupLine(c.line);
+        ASSERT_TRUE(decoded.failed()) << c.what;
+        EXPECT_EQ(decoded.error, c.error) << c.what;
+        EXPECT_EQ(decoded.record, TSetupRecord{}) << c.what;
+    }
+}
+
+TEST(SetupLine, NumberForms) {
+    struct Case {
+        const char* text;
+        double value;
+    } accepted[] = {{"0", 0},         {"12.5", 12.5},  {"-0.25", -0.25}, {"+3", 3},
+                    {"1E-3", 0.001},  {"1e+15", 1e15}, {".5", 0.5},      {"5.", 5},
+                    {"007", 7},       {"2.5e2", 250}};
+    for (const auto& c : accepted) {
+        double v = -1;
+        EXPECT_TRUE(parseSetupNumber(c.text, v)) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+    for (const char* bad : {"", " 1", "1 ", "+", "-", ".", "1e", "1e+", "e5", "1,5", "1.2.3", "0x10", "nan",
+                            "inf", "--1", "+-1", "1e400", "-1e400", "1e-400", "1_0"}) {
+        double v = 42;
+        EXPECT_FALSE(parseSetupNumber(bad, v)) << bad;
+        EXPECT_EQ(v, 42) << bad;
+    }
+}
+
+TEST(SetupLine, NumbersAreWrittenShortAndPlain) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.5, "0.5"},
+        {20, "20"},
+        {0, "0"},
+        {-0.0, "0"},
+        {-0.25, "-0.25"},
+        {1.234, "1.234"},
+        {0.1 + 0.2, "0.3"},  // rounded to 15 significant digits
+        {1.0 / 3.0, "0.333333333333333"},
+        {123456789012345.0, "123456789012345"},
+        {2500, "2500"},
+        {0.00001, "1e-05"},  // from here down an exponent
+        {0.0001, "0.0001"},
+        {1e15, "1e+15"},  // from here up an exponent
+        {1e300, "1e+300"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatSetupNumber(c.value), c.text) << c.value;
+    EXPECT_EQ(formatSetupNumber(std::numeric_limits<double>::infinity()), "");
+    EXPECT_EQ(formatSetupNumber(std::numeric_limits<double>::quiet_NaN()), "");
+}
+
+// Installs a German locale (decimal comma) for the C library and iostreams. When the system
+// has none, one is built with localedef into a temporary folder, if localedef is there.
+bool selectGermanLocale() {
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
+    const std::string dir = ::testing::TempDir() + "vrx-setuplogic-locale";
+    const std::string cmd = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
+                            "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return false;
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
+class GermanLocale : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldC_ = std::setlocale(LC_ALL, nullptr);
+        if (!selectGermanLocale()) GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+        try {
+            oldGlobal_ = std::locale::global(std::locale("de_DE.UTF-8"));
+        } catch (const std::runtime_error&) {
+            std::setlocale(LC_ALL, oldC_.c_str());
+            GTEST_SKIP() << "no de_DE.UTF-8 std::locale here";
+        }
+        // Proof that the locale bites: the C library now writes a decimal comma.
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+        ASSERT_STREQ(buf, "1,5");
+    }
+    void TearDown() override {
+        std::locale::global(oldGlobal_);
+        std::setlocale(LC_ALL, oldC_.c_str());
+    }
+
+private:
+    std::string oldC_;
+    std::locale oldGlobal_;
+};
+
+TEST_F(GermanLocale, NumbersKeepThePeriod) {
+    EXPECT_EQ(formatSetupNumber(1.5), "1.5");
+    EXPECT_EQ(formatSetupNumber(1234567.25), "1234567.25");
+    double v = 0;
+    EXPECT_TRUE(parseSetupNumber("1.5", v));
+    EXPECT_EQ(v, 1.5);
+    EXPECT_FALSE(parseSetupNumber("1,5", v));
+    const std::string line = R"("TX1",Y,0.5,20,0.1,0,"2-30","S1","E1",100,"mast","")";
+    EXPECT_EQ(encodeSetupLine(exampleRecord()), line);
+    EXPECT_EQ(decodeSetupLine("3," + line).record, exampleRecord());
+}
+
+// Any record whose fields all hold values and whose texts fit the format (quoted content
+// of at most 56 characters, no CR) comes back as it went out, numbers to 15 digits.
+TEST(SetupLineProperty, RandomRecordsRoundTrip) {
+    std::mt19937 rng(20261221);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto text = [&](int maxLength) {
+        std::string t(static_cast<std::size_t>(pick(0, maxLength)), ' ');
+        for (auto& c : t) {
+            int b = pick(0, 255);
+            if (b == '\r') b = '"';
+            if (pick(0, 9) == 0) b = ',';
+            c = static_cast<char>(b);
+        }
+        const auto quotes = static_cast<std::size_t>(std::count(t.begin(), t.end(), '"'));
+        while (quotes > 0 && t.size() + static_cast<std::size_t>(std::count(t.begin(), t.end(), '"')) > 56)
+            t.pop_back();
+        return t;
+    };
+    auto number = [&]() {
+        switch (pick(0, 3)) {
+            case 0: return static_cast<double>(pick(-10000, 10000)) / 100.0;
+            case 1: return std::uniform_real_distribution<double>(0, 100)(rng);
+            case 2: return std::ldexp(std::uniform_real_distribution<double>(-1, 1)(rng), pick(-60, 60));
+            default: return 0.0;
+        }
+    };
+
+    int decodedCount = 0;
+    for (int i = 0; i < 3000; ++i) {
+        TSetupRecord r;
+        r.name = text(8);
+        r.protect = pick(0, 1) == 1;
+        r.cableLoss = number();
+        r.attenuatorLoss = number();
+        r.connectorLoss = number();
+        r.couplerOffset = number();
+        r.freqRange = text(16);
+        r.sensorType = text(4);
+        r.elementTypes = text(16);
+        r.fwdScale = number();
+        r.comments = text(40);
+        r.password = text(8);
+
+        const std::string line = numberedSetupLine(pick(1, 20), encodeSetupLine(r));
+        const auto decoded = decodeSetupLine(line);
+        if (line.size() > 255) {
+            ASSERT_TRUE(decoded.ignored());
+            continue;
+        }
+        ++decodedCount;
+        ASSERT_TRUE(decoded.decoded()) << line;
+        TSetupRecord back = decoded.record;
+        for (auto [got, sent] : {std::pair{&back.cableLoss, r.cableLoss}, {&back.attenuatorLoss, r.attenuatorLoss},
+                                 {&back.connectorLoss, r.connectorLoss}, {&back.couplerOffset, r.couplerOffset},
+                                 {&back.fwdScale, r.fwdScale}}) {
+            ASSERT_TRUE(got->has_value());
+            ASSERT_NEAR(**got, *sent, std::abs(*sent) * 1e-14) << line;
+            *got = sent;
+        }
+        ASSERT_EQ(back, r) << line;
+        // Once through, a record is stable.
+        ASSERT_EQ(encodeSetupLine(decoded.record).size() + line.find(',') + 1, line.size());
+        ASSERT_EQ(decodeSetupLine(line).record, decoded.record);
+    }
+    EXPECT_GT(decodedCount, 2000);
+}
+
+TEST(SetupLine, ConversionMessageNamesTextAndColumn) {
+    EXPECT_EQ(setupConversionMessage({fieldCableLoss, "abc"}), "'abc' is not a valid number (Cable Loss)");
+    EXPECT_EQ(setupConversionMessage({fieldFwdScale, "\xB5"}), "'\xC2\xB5' is not a valid number (Fwd Scale)");
+}
+
+}  // namespace
+}  // namespace vrx
