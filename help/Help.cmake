@@ -1,0 +1,89 @@
+# The help file "Orvelo Help.chm", compiled from the pages in this folder with chmcmd and
+# put next to the program, where it looks for it; the picture on the pages and the desktop
+# icon are rendered from the program's own drawing. Included from src/app, so the build
+# folder here is the program's.
+
+find_program(VRX_CHMCMD chmcmd)
+if(NOT VRX_CHMCMD)
+  message(FATAL_ERROR
+    "chmcmd not found: it compiles the help file. Install the Debian package fp-utils "
+    "(scripts/install-deps.sh does).")
+endif()
+
+set(vrx_help_src "${PROJECT_SOURCE_DIR}/help")
+set(vrx_help_stage "${CMAKE_CURRENT_BINARY_DIR}/help-project")
+set(vrx_help_name "Orvelo Help.chm")
+if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+  set(vrx_help_file "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${vrx_help_name}")
+else()
+  set(vrx_help_file "${CMAKE_CURRENT_BINARY_DIR}/${vrx_help_name}")
+endif()
+set_property(GLOBAL PROPERTY VRX_HELP_FILE "${vrx_help_file}")
+
+add_executable(vrx-logo MakeLogo.cpp Logo.cpp)
+target_include_directories(vrx-logo PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(vrx-logo PRIVATE Qt6::Gui)
+
+set(vrx_logo_png "${vrx_help_stage}/images/meter.png")
+set(vrx_icon_png "${CMAKE_CURRENT_BINARY_DIR}/vrxtool.png")
+add_custom_command(
+  OUTPUT "${vrx_logo_png}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${vrx_help_stage}/images"
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:vrx-logo> "${vrx_logo_png}" 415 212
+  DEPENDS vrx-logo
+  COMMENT "Drawing the help pages' picture"
+  VERBATIM)
+add_custom_command(
+  OUTPUT "${vrx_icon_png}"
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:vrx-logo> "${vrx_icon_png}" 256 256
+  DEPENDS vrx-logo
+  COMMENT "Drawing the desktop icon"
+  VERBATIM)
+
+set(vrx_help_pages
+  "Orvelo Help.hhp" toc.hhc help.css
+  index.html getting-started.html ports.html panel.html logging.html setups.html
+  troubleshooting.html)
+set(vrx_help_staged "")
+foreach(page IN LISTS vrx_help_pages)
+  add_custom_command(
+    OUTPUT "${vrx_help_stage}/${page}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${vrx_help_src}/${page}" "${vrx_help_stage}/${page}"
+    DEPENDS "${vrx_help_src}/${page}"
+    VERBATIM)
+  list(APPEND vrx_help_staged "${vrx_help_stage}/${page}")
+endforeach()
+
+add_custom_command(
+  OUTPUT "${vrx_help_file}"
+  COMMAND ${CMAKE_COMMAND}
+    "-DCHMCMD=${VRX_CHMCMD}" "-DSTAGE=${vrx_help_stage}" "-DPROJECT_FILE=Orvelo Help.hhp"
+    "-DCHM_NAME=${vrx_help_name}" "-DOUTPUT=${vrx_help_file}"
+    -P "${vrx_help_src}/compile-help.cmake"
+  DEPENDS ${vrx_help_staged} "${vrx_logo_png}" "${vrx_help_src}/compile-help.cmake"
+  COMMENT "Compiling ${vrx_help_name}"
+  VERBATIM)
+add_custom_target(vrx_help ALL DEPENDS "${vrx_help_file}" "${vrx_icon_png}")
+add_dependencies(VRXTool vrx_help)
+
+# chmlib reads the help file back in the viewer.
+find_path(VRX_CHMLIB_INCLUDE_DIR chm_lib.h)
+find_library(VRX_CHMLIB_LIBRARY chm)
+if(NOT VRX_CHMLIB_INCLUDE_DIR OR NOT VRX_CHMLIB_LIBRARY)
+  message(FATAL_ERROR
+    "chmlib not found: the help viewer reads the help file with it. Install the Debian "
+    "package libchm-dev (scripts/install-deps.sh does).")
+endif()
+target_include_directories(vrx_ui PRIVATE ${VRX_CHMLIB_INCLUDE_DIR})
+target_link_libraries(vrx_ui PRIVATE ${VRX_CHMLIB_LIBRARY})
+
+# Installed layout: the program in bin/, the help file in share/vrxtool/ (the program also
+# looks there, relative to its own folder), the desktop entry and icon where desktops find them.
+include(GNUInstallDirs)
+file(RELATIVE_PATH vrx_help_reldir "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_DATADIR}/vrxtool")
+set_property(SOURCE HelpViewer.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  "VRX_HELP_INSTALL_RELDIR=\"${vrx_help_reldir}\"")
+install(TARGETS VRXTool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES "${vrx_help_file}" DESTINATION ${CMAKE_INSTALL_DATADIR}/vrxtool)
+install(FILES vrxtool.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES "${vrx_icon_png}" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)

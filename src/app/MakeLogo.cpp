@@ -1,0 +1,32 @@
+// Build tool: renders the program's picture to a PNG file, for the help pages and the
+// desktop icon, so every copy of the picture comes from the one drawing in Logo.cpp.
+//   vrx-logo <file.png> <width> <height>
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include <cstdio>
+
+#include "app/Logo.h"
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);  // fonts need a GUI application, even offscreen
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: vrx-logo <file.png> <width> <height>\n");
+        return 2;
+    }
+    bool okW = false;
+    bool okH = false;
+    const int width = QString::fromLocal8Bit(argv[2]).toInt(&okW);
+    const int height = QString::fromLocal8Bit(argv[3]).toInt(&okH);
+    if (!okW || !okH || width < 1 || height < 1 || width > 4096 || height > 4096) {
+        std::fprintf(stderr, "vrx-logo: bad size %s x %s\n", argv[2], argv[3]);
+        return 2;
+    }
+    const QImage image = vrx::programLogoImage({width, height});
+    if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "vrx-logo: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
