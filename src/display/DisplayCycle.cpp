@@ -1,0 +1,153 @@
+#include "display/DisplayCycle.h"
+
+namespace vrx {
+
+bool unitInList(std::uint8_t unit, const std::uint8_t* list) {
+    for (; *list != 0; ++list)
+        if (*list == unit) return true;
+    return false;
+}
+
+DisplayCycle::DisplayCycle(const MeterState& state, const RegionalSettings& regional)
+    : state_(state), model_(regional.decimalSeparator) {}
+
+void DisplayCycle::displayTimerTimer(const LinkReadings& readings) {
+    const std::uint8_t commState = state_.commState;
+    const bool entering = commState != prevCommState;
+    const bool reflected = state_.hasFeature(featureRfl);
+
+    if (commState == commNoMeter && entering) {
+        model_.clearDisplay();
+        model_.showAnnunciator(code::noVRX);
+        prevMeasType = 0;
+        linkTicks = 0;
+        buttons_ = {reflected, false, false};
+    } else if (commState == commNoSensor && entering) {
+        model_.clearDisplay();
+        model_.showAnnunciator(code::noSensor);
+        fwdUnit = unitMicroW;
+        model_.fwdUnitShown = unitNone;  // clearDisplay has hidden its annunciators
+        fwdIsPower = 1;
+        rflIsPower = 0;
+        model_.setText(rflDisplay, "");
+        prevMeasType = 0;
+        linkTicks = 0;
+        buttons_ = {reflected, reflected, false};
+    } else if (commState == commData) {
+        buttons_ = {reflected, false, false};
+        model_.hideAnnunciator(code::noVRX);
+        model_.hideAnnunciator(code::noSensor);
+        if (entering) {
+            prevMeasType = 0;
+            linkTicks = 0;
+            model_.showFeatureAnnunciators(state_);
+        }
+        if (prevElemType != state_.elemType) model_.showElemType(state_.elemType);
+        if (prevMeasType != state_.measType) model_.showMeasType(state_.measType);
+        updateReadouts(readings);
+        if (loggingHook) loggingHook();
+    }
+
+    // Common tail, every state.
+    if (!readings.linked) {
+        if (sendInterrogation) sendInterrogation();
+        prevMeasType = 0;
+    } else {
+        ++linkTicks;
+        if (linkTicks > 1) {
+            prevMeasType = state_.measType;
+            prevElemType = state_.elemType;
+        }
+    }
+    prevCommState = commState;
+}
+
+void DisplayCycle::updateReadouts(const LinkReadings& readings) {
+    const bool reflected = state_.hasFeature(featureRfl);
+    double fwd = readings.fwdReading;
+    double rfl = readings.rflReading;
+
+    // Over range on the readings as the meter sent them; NaN counts as over.
+    const bool fwdOver = !(fwd <= overRangeLimit(state_.fwdFullScale));
+    const bool rflOver = reflected && !(rfl <= overRangeLimit(state_.rflFullScale));
+    if (!(fwd <= static_cast<double>(state_.fwdFullScale)) || rflOver)
+        model_.showAnnunciator(code::overRange);
+    else
+        model_.hideAnnunciator(code::overRange);
+
+    // A power readout blanks on its own over-range; a match figure uses both readings.
+    const bool fwdShown = !fwdOver && (fwdIsPower == 1 || !rflOver);
+    const bool rflShown = !rflOver && (rflIsPower == 1 || !fwdOver);
+
+    const double gain = offsetGain(state_.offset);
+    fwd *= gain;
+    rfl *= gain;
+
+    if (state_.hasFeature(featureFwd)) {
+        DisplayUnit u = fwdUnit;
+        double value;
+        if (fwdIsPower == 1) {
+            model_.showAnnunciator(code::fwd);
+            value = fwdUnit == unitAutoW ? autoRangePower(state_, rangeCode, u, fwd, state_.fwdFloor)
+                                         : convertPower(state_, fwdUnit, fwd, state_.fwdFloor);
+        } else {
+            model_.hideAnnunciator(code::fwd);
+            value = matchFigure(state_, fwdUnit, fwd, rfl);
+        }
+        model_.showFwdUnit(u);
+        if (fwdShown) {
+            // The unit above was chosen with the range code of an earlier reading; the
+            // decimals follow this one.
+            if (!reflected) rangeCode = rangeCodeFromReading(readings.rflReading);
+            model_.showFwdValue(readoutDecimals(state_, rangeCode, u, state_.fwdFullScale, state_.offset),
+                                value);
+        } else {
+            model_.blankFwd();
+        }
+    }
+
+    if (reflected) {
+        DisplayUnit u = rflUnit;
+        double value;
+        if (rflIsPower == 1) {
+            model_.showAnnunciator(code::rfl);
+            value = rflUnit == unitAutoW ? autoRangePower(state_, rangeCode, u, rfl, state_.rflFloor)
+                                         : convertPower(state_, rflUnit, rfl, state_.rflFloor);
+        } else {
+            model_.hideAnnunciator(code::rfl);
+            value = matchFigure(state_, rflUnit, fwd, rfl);
+        }
+        model_.showRflUnit(u);
+        if (rflShown)
+            model_.showRflValue(readoutDecimals(state_, rangeCode, u, state_.rflFullScale, state_.offset),
+                                value);
+        else
+            model_.blankRfl();
+    } else {
+        model_.hideAnnunciator(code::rfl);
+    }
+
+    model_.showSetupText(state_);
+    model_.showOffsetText(state_.offset);
+}
+
+DisplayUnit DisplayCycle::nextUnit(DisplayUnit unit) const {
+    if (!state_.hasFeature(featureRfl)) return unit == unitAutoW ? unitDbm : unitAutoW;
+    for (const std::uint8_t* u = unitCycle; *u != 0; ++u)
+        if (*u == unit) return static_cast<DisplayUnit>(u[1] != 0 ? u[1] : unitCycle[0]);
+    return static_cast<DisplayUnit>(unitCycle[0]);
+}
+
+void DisplayCycle::btnFwdUnitsClick() {
+    if (!state_.hasFeature(featureFwd)) return;
+    fwdUnit = nextUnit(fwdUnit);
+    fwdIsPower = unitInList(fwdUnit, powerUnits) ? 1 : 0;
+}
+
+void DisplayCycle::btnRflUnitsClick() {
+    if (!state_.hasFeature(featureRfl)) return;
+    rflUnit = nextUnit(rflUnit);
+    rflIsPower = unitInList(rflUnit, powerUnits) ? 1 : 0;
+}
+
+}  // namespace vrx

@@ -1,0 +1,393 @@
+#include "display/DisplayCycle.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace vrx {
+namespace {
+
+// A meter of 100 W full scale, ratio 10, 30 dB dynamic range (floors 0.1 W and 0.01 W).
+class CycleTest : public ::testing::Test {
+protected:
+    CycleTest() : cycle(state, regional) {
+        cycle.sendInterrogation = [this] { ++interrogations; };
+        cycle.loggingHook = [this] { ++logTicks; };
+    }
+
+    void configure(std::uint16_t features) {
+        state.features = features;
+        state.fwdFullScale = 100.0f;
+        state.rflFullScale = 10.0f;
+        state.setDynRange(30.0);
+    }
+
+    void tick(std::uint8_t commState) {
+        state.commState = commState;
+        cycle.displayTimerTimer(link);
+    }
+
+    void reading(double fwd, double rfl) {
+        link.fwdReading = fwd;
+        link.rflReading = rfl;
+    }
+
+    const DisplayModel& model() const { return cycle.model(); }
+    std::string fwdText() const { return model().text(fwdDisplay).text; }
+    std::string rflText() const { return model().text(rflDisplay).text; }
+    bool shown(LabelId id) const { return model().label(id).visible; }
+
+    std::vector<LabelId> visibleLabels() const {
+        std::vector<LabelId> ids;
+        for (int i = 0; i < labelCount; ++i)
+            if (shown(static_cast<LabelId>(i))) ids.push_back(static_cast<LabelId>(i));
+        return ids;
+    }
+
+    MeterState state;
+    LinkReadings link;
+    RegionalSettings regional;
+    DisplayCycle cycle;
+    int interrogations = 0;
+    int logTicks = 0;
+};
+
+TEST_F(CycleTest, FirstTickClearsThePanelToNoVrx) {
+    EXPECT_EQ(fwdText(), "-0.0000");
+    EXPECT_TRUE(shown(segFwd));
+    tick(commNoMeter);
+    EXPECT_EQ(visibleLabels(), std::vector<LabelId>{segNoVRX});
+    for (int i = 0; i < textCount; ++i) EXPECT_EQ(model().text(static_cast<TextId>(i)).text, "");
+    EXPECT_FALSE(cycle.buttons().setupVisible);
+    EXPECT_FALSE(cycle.buttons().setupEnabled);
+    EXPECT_FALSE(cycle.buttons().offsetVisible);
+    EXPECT_EQ(interrogations, 1);
+    EXPECT_EQ(logTicks, 0);
+}
+
+TEST_F(CycleTest, ConfiguredStateKeepsWhatWasDrawn) {
+    tick(commNoMeter);
+    const auto revision = model().revision();
+    link.linked = true;
+    configure(3);
+    tick(commConfigured);
+    tick(commConfigured);
+    EXPECT_EQ(model().revision(), revision);
+    EXPECT_TRUE(shown(segNoVRX));
+    EXPECT_EQ(interrogations, 1);  // linked: no more interrogations
+    // Unknown codes behave like the configured state.
+    tick(0);
+    tick(9);
+    EXPECT_EQ(model().revision(), revision);
+    EXPECT_EQ(logTicks, 0);
+}
+
+TEST_F(CycleTest, EmptyCallOutsAreNotCalled) {
+    cycle.sendInterrogation = nullptr;
+    cycle.loggingHook = nullptr;
+    configure(3);
+    reading(25.0, 1.0);
+    tick(commNoMeter);
+    tick(commData);
+    EXPECT_EQ(fwdText(), "25.00");
+}
+
+TEST_F(CycleTest, NoSensorWithReflectedMeasurement) {
+    configure(3);
+    link.linked = true;
+    tick(commNoSensor);
+    EXPECT_EQ(visibleLabels(), std::vector<LabelId>{segNoSensor});
+    EXPECT_EQ(rflText(), "");
+    EXPECT_TRUE(cycle.buttons().setupVisible);
+    EXPECT_TRUE(cycle.buttons().setupEnabled);
+    EXPECT_EQ(cycle.fwdUnit, unitMicroW);
+    EXPECT_EQ(cycle.fwdIsPower, 1);
+    EXPECT_EQ(cycle.rflIsPower, 0);
+    EXPECT_EQ(cycle.rflUnit, unitAutoW);
+
+    reading(25.0, 1.0);
+    tick(commData);
+    EXPECT_TRUE(cycle.buttons().setupVisible);
+    EXPECT_FALSE(cycle.buttons().setupEnabled);
+    EXPECT_FALSE(shown(segNoSensor));
+    // Forward in µW until the key is pressed; reflected treats auto W as a match figure.
+    EXPECT_TRUE(shown(segFu));
+    EXPECT_TRUE(shown(segFW));
+    EXPECT_EQ(fwdText(), "- - - - -");  // 25 W is 25,000,000 µW: too wide for the readout
+    reading(0.00005, 1.0);                // under the floor: reads 0
+    tick(commData);
+    EXPECT_EQ(fwdText(), "0");
+    EXPECT_EQ(rflText(), "0");
+    EXPECT_FALSE(shown(segRfl));
+    EXPECT_TRUE(shown(segRW));
+}
+
+TEST_F(CycleTest, NoSensorWithoutReflectedMeasurementHidesSetup) {
+    configure(1);
+    tick(commNoSensor);
+    EXPECT_FALSE(cycle.buttons().setupVisible);
+    EXPECT_FALSE(cycle.buttons().setupEnabled);
+}
+
+TEST_F(CycleTest, DataStateShowsBothReadouts) {
+    configure(3);
+    state.setupNum = 7;
+    link.linked = true;
+    reading(25.0, 1.0);
+    tick(commNoMeter);
+    tick(commConfigured);
+    tick(commData);
+    EXPECT_EQ(fwdText(), "25.00");
+    EXPECT_EQ(rflText(), "1.000");  // 10 W full scale: 3 decimals
+    EXPECT_EQ(model().text(txtSetup).text, "7");
+    EXPECT_EQ(model().text(txtOffset).text, "0.00 dB");
+    const std::vector<LabelId> lit = {segFwdUnits, segRflUnits, segFW, segRW, segRfl, segFwd,
+                                      lblOffset, lblSetupNum};
+    EXPECT_EQ(visibleLabels(), lit);
+    EXPECT_FALSE(cycle.buttons().setupEnabled);
+    EXPECT_EQ(logTicks, 1);
+    tick(commData);
+    EXPECT_EQ(logTicks, 2);
+}
+
+TEST_F(CycleTest, AutoWattUnitFollowsTheReading) {
+    configure(3);
+    reading(0.5, 0.005);  // reflected under its floor of 0.01 W
+    tick(commData);
+    EXPECT_EQ(fwdText(), "500");
+    EXPECT_TRUE(shown(segFmw));
+    EXPECT_EQ(rflText(), "0");  // unit by the floor: mW, 0 decimals for 10 W
+    EXPECT_TRUE(shown(segRmw));
+    reading(50.0, 2.0);
+    tick(commData);
+    EXPECT_EQ(fwdText(), "50.00");
+    EXPECT_FALSE(shown(segFmw));
+    EXPECT_TRUE(shown(segFW));
+}
+
+TEST_F(CycleTest, OverRange) {
+    configure(3);
+    link.linked = true;
+    // Between 1.0 and 1.2 times full scale: still shown, "Overrange" lit.
+    reading(110.0, 1.0);
+    tick(commData);
+    EXPECT_EQ(fwdText(), "110.00");
+    EXPECT_TRUE(shown(segOverRange));
+    // Above 1.2 times: the forward readout blanks; a reflected power does not.
+    reading(130.0, 1.0);
+    tick(commData);
+    EXPECT_EQ(fwdText(), "- - - - -");
+    EXPECT_EQ(rflText(), "1.000");
+    EXPECT_TRUE(shown(segOverRange));
+    // A reflected match figure uses both readings and blanks too.
+    cycle.btnRflUnitsClick();  // 11 -> 1, match efficiency
+    tick(commData);
+    EXPECT_EQ(rflText(), "- - - - -");
+    EXPECT_TRUE(shown(segRMatch));
+    // Reflected over its own limit (12 W) lights "Overrange" and blanks the forward match figure.
+    cycle.btnFwdUnitsClick();  // 11 -> 1
+    reading(50.0, 13.0);
+    tick(commData);
+    EXPECT_TRUE(shown(segOverRange));
+    EXPECT_EQ(fwdText(), "- - - - -");
+    EXPECT_EQ(rflText(), "- - - - -");
+    reading(50.0, 2.0);
+    tick(commData);
+    EXPECT_FALSE(shown(segOverRange));
+    EXPECT_EQ(fwdText(), "96.0");
+    EXPECT_EQ(rflText(), "96.0");
+}
+
+TEST_F(CycleTest, ReadingThatIsNotANumberCountsAsOverRange) {
+    configure(3);
+    reading(std::numeric_limits<double>::quiet_NaN(), 1.0);
+    tick(commData);
+    EXPECT_EQ(fwdText(), "- - - - -");
+    EXPECT_TRUE(shown(segOverRange));
+    EXPECT_EQ(rflText(), "1.000");
+}
+
+TEST_F(CycleTest, OffsetRaisesReadingsButNotTheOverRangeTest) {
+    configure(3);
+    state.offset = 3.0f;
+    reading(25.0, 1.0);
+    tick(commData);
+    EXPECT_EQ(fwdText(), "49.88");  // 25 W x 10^0.3; decimals from 199.5 W
+    EXPECT_EQ(model().text(txtOffset).text, "3.00 dB");
+    EXPECT_FALSE(shown(segOverRange));
+    reading(101.0, 1.0);
+    tick(commData);
+    EXPECT_TRUE(shown(segOverRange));
+    EXPECT_EQ(fwdText(), "201.52");
+}
+
+TEST_F(CycleTest, ForwardOnlyMeter) {
+    configure(1);
+    state.setupNum = 7;
+    reading(25.0, 6.0);  // second value: range number 6
+    tick(commData);
+    // The first reading has no range code yet: unit unresolved, 0 under "W".
+    EXPECT_EQ(fwdText(), "0");
+    EXPECT_TRUE(shown(segFW));
+    EXPECT_EQ(cycle.rangeCode, 6);
+    tick(commData);
+    EXPECT_EQ(fwdText(), "25.00");
+    EXPECT_FALSE(shown(segRfl));
+    EXPECT_EQ(model().text(txtSetup).text, "");
+    EXPECT_FALSE(shown(segRflUnits));
+    EXPECT_FALSE(cycle.buttons().setupVisible);
+
+    cycle.btnFwdUnitsClick();
+    EXPECT_EQ(cycle.fwdUnit, unitDbm);
+    EXPECT_EQ(cycle.fwdIsPower, 1);
+    tick(commData);
+    EXPECT_EQ(fwdText(), "43.98");
+    EXPECT_TRUE(shown(segFdbm));
+    cycle.btnFwdUnitsClick();
+    EXPECT_EQ(cycle.fwdUnit, unitAutoW);
+
+    cycle.btnRflUnitsClick();
+    EXPECT_EQ(cycle.rflUnit, unitAutoW);
+    EXPECT_EQ(cycle.rflIsPower, 1);
+}
+
+TEST_F(CycleTest, ForwardOnlyRangeCodeIsTakenOnlyWhenTheReadingIsShown) {
+    configure(1);
+    reading(25.0, 6.0);
+    tick(commData);
+    reading(200.0, 9.0);  // over range: blank, range code kept
+    tick(commData);
+    EXPECT_EQ(fwdText(), "- - - - -");
+    EXPECT_EQ(cycle.rangeCode, 6);
+}
+
+TEST_F(CycleTest, UnitsKeysCycleWithReflectedMeasurement) {
+    configure(3);
+    const DisplayUnit order[] = {unitMatchEff, unitRho, unitVswr, unitRL, unitDbm, unitAutoW};
+    for (DisplayUnit expected : order) {
+        cycle.btnFwdUnitsClick();
+        EXPECT_EQ(cycle.fwdUnit, expected);
+        EXPECT_EQ(cycle.fwdIsPower, expected == unitDbm || expected == unitAutoW ? 1 : 0);
+        cycle.btnRflUnitsClick();
+        EXPECT_EQ(cycle.rflUnit, expected);
+        EXPECT_EQ(cycle.rflIsPower, cycle.fwdIsPower);
+    }
+    // Units outside the list (µW after a no-sensor episode, dBr) go to the first.
+    EXPECT_EQ(cycle.nextUnit(unitMicroW), unitMatchEff);
+    EXPECT_EQ(cycle.nextUnit(unitDbr), unitMatchEff);
+    EXPECT_EQ(cycle.nextUnit(unitNone), unitMatchEff);
+}
+
+TEST_F(CycleTest, UnitsKeysNeedTheirFeature) {
+    configure(2);  // reflected only: the forward key does nothing
+    cycle.btnFwdUnitsClick();
+    EXPECT_EQ(cycle.fwdUnit, unitAutoW);
+    cycle.btnRflUnitsClick();
+    EXPECT_EQ(cycle.rflUnit, unitMatchEff);
+    EXPECT_EQ(cycle.rflIsPower, 0);
+    configure(0);
+    cycle.btnRflUnitsClick();
+    EXPECT_EQ(cycle.rflUnit, unitMatchEff);
+}
+
+TEST_F(CycleTest, MatchFiguresOnTheReadouts) {
+    configure(3);
+    reading(100.0, 1.0);
+    const struct {
+        int presses;
+        const char* fwd;
+        LabelId unit;
+    } cases[] = {{1, "99.0", segFMatch}, {1, "0.100", segFRho}, {1, "1.222", segFVSWR},
+                 {1, "-20.00", segFRL},  {1, "50.00", segFdbm}};
+    for (const auto& c : cases) {
+        for (int i = 0; i < c.presses; ++i) cycle.btnFwdUnitsClick();
+        tick(commData);
+        EXPECT_EQ(fwdText(), c.fwd) << int(cycle.fwdUnit);
+        EXPECT_TRUE(shown(c.unit)) << int(cycle.fwdUnit);
+        EXPECT_EQ(shown(segFwd), cycle.fwdIsPower == 1);
+    }
+}
+
+TEST_F(CycleTest, ModeIndicatorsOnEnteringDataAndOnChange) {
+    configure(3);
+    state.measType = 1;
+    link.linked = true;
+    tick(commNoMeter);
+    tick(commData);
+    EXPECT_TRUE(shown(indTrue));
+    EXPECT_TRUE(shown(indAvg));
+    EXPECT_TRUE(shown(indPower));
+    tick(commData);
+    EXPECT_EQ(cycle.prevMeasType, 1);
+    state.measType = 3;
+    tick(commData);
+    EXPECT_TRUE(shown(indPeak));
+    EXPECT_FALSE(shown(indTrue));
+    EXPECT_FALSE(shown(indAvg));
+}
+
+TEST_F(CycleTest, EnteringDataWithMeasTypeZeroDrawsNoModeIndicator) {
+    configure(3);
+    link.linked = true;
+    tick(commNoMeter);
+    tick(commData);
+    tick(commData);
+    EXPECT_FALSE(shown(indPower));
+}
+
+TEST_F(CycleTest, LeavingDataBlanksAndComingBackRedraws) {
+    configure(3);
+    state.measType = 2;
+    link.linked = true;
+    reading(25.0, 1.0);
+    tick(commData);
+    tick(commData);
+    tick(commData);
+    link.linked = false;
+    tick(commNoMeter);
+    EXPECT_EQ(visibleLabels(), std::vector<LabelId>{segNoVRX});
+    EXPECT_TRUE(cycle.buttons().setupVisible);
+    EXPECT_EQ(interrogations, 1);
+    link.linked = true;
+    tick(commConfigured);
+    tick(commData);
+    EXPECT_TRUE(shown(indAvg));
+    EXPECT_TRUE(shown(indPower));
+    EXPECT_TRUE(shown(segRflUnits));
+    EXPECT_EQ(fwdText(), "25.00");
+}
+
+TEST_F(CycleTest, UnlinkedTicksInterrogateAndForgetTheMeasType) {
+    configure(3);
+    state.measType = 2;
+    tick(commNoMeter);
+    tick(commConfigured);
+    tick(commNoSensor);
+    EXPECT_EQ(interrogations, 3);
+    EXPECT_EQ(logTicks, 0);
+    EXPECT_EQ(cycle.prevMeasType, 0);
+    EXPECT_EQ(cycle.linkTicks, 0);
+    link.linked = true;
+    tick(commNoSensor);
+    EXPECT_EQ(cycle.linkTicks, 1);
+    EXPECT_EQ(cycle.prevMeasType, 0);
+    tick(commNoSensor);
+    EXPECT_EQ(cycle.prevMeasType, 2);
+    EXPECT_EQ(interrogations, 3);
+}
+
+TEST_F(CycleTest, CommaSeparator) {
+    regional.decimalSeparator = ",";
+    DisplayCycle comma(state, regional);
+    configure(3);
+    state.offset = 1.5f;
+    reading(25.0, 1.0);
+    state.commState = commData;
+    comma.displayTimerTimer(link);
+    EXPECT_EQ(comma.model().text(rflDisplay).text, "1,413");
+    EXPECT_EQ(comma.model().text(txtOffset).text, "1,50 dB");
+}
+
+}  // namespace
+}  // namespace vrx
