@@ -62,6 +62,17 @@ void DisplayCycle::displayTimerTimer(const LinkReadings& readings) {
     prevCommState = commState;
 }
 
+double DisplayCycle::readoutValue(DisplayUnit& unit, bool isPower, std::uint16_t legend, double power,
+                                  double floor, double fwd, double rfl) {
+    if (isPower) {
+        model_.showAnnunciator(legend);
+        return unit == unitAutoW ? autoRangePower(state_, rangeCode, unit, power, floor)
+                                 : convertPower(state_, unit, power, floor);
+    }
+    model_.hideAnnunciator(legend);
+    return matchFigure(state_, unit, fwd, rfl);
+}
+
 void DisplayCycle::updateReadouts(const LinkReadings& readings) {
     const bool reflected = state_.hasFeature(featureRfl);
     double fwd = readings.fwdReading;
@@ -85,15 +96,7 @@ void DisplayCycle::updateReadouts(const LinkReadings& readings) {
 
     if (state_.hasFeature(featureFwd)) {
         DisplayUnit u = fwdUnit;
-        double value;
-        if (fwdIsPower == 1) {
-            model_.showAnnunciator(code::fwd);
-            value = fwdUnit == unitAutoW ? autoRangePower(state_, rangeCode, u, fwd, state_.fwdFloor)
-                                         : convertPower(state_, fwdUnit, fwd, state_.fwdFloor);
-        } else {
-            model_.hideAnnunciator(code::fwd);
-            value = matchFigure(state_, fwdUnit, fwd, rfl);
-        }
+        const double value = readoutValue(u, fwdIsPower == 1, code::fwd, fwd, state_.fwdFloor, fwd, rfl);
         model_.showFwdUnit(u);
         if (fwdShown) {
             // The unit above was chosen with the range code of an earlier reading; the
@@ -108,15 +111,7 @@ void DisplayCycle::updateReadouts(const LinkReadings& readings) {
 
     if (reflected) {
         DisplayUnit u = rflUnit;
-        double value;
-        if (rflIsPower == 1) {
-            model_.showAnnunciator(code::rfl);
-            value = rflUnit == unitAutoW ? autoRangePower(state_, rangeCode, u, rfl, state_.rflFloor)
-                                         : convertPower(state_, rflUnit, rfl, state_.rflFloor);
-        } else {
-            model_.hideAnnunciator(code::rfl);
-            value = matchFigure(state_, rflUnit, fwd, rfl);
-        }
+        const double value = readoutValue(u, rflIsPower == 1, code::rfl, rfl, state_.rflFloor, fwd, rfl);
         model_.showRflUnit(u);
         if (rflShown)
             model_.showRflValue(readoutDecimals(state_, rangeCode, u, state_.rflFullScale, state_.offset),

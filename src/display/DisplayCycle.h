@@ -67,6 +67,11 @@ public:
     std::int32_t linkTicks = 0;
 
 private:
+    // The value of one readout: a power (lighting its "Fwd"/"Rfl" legend) or a match figure.
+    // An auto-ranging unit comes back resolved.
+    double readoutValue(DisplayUnit& unit, bool isPower, std::uint16_t legend, double power,
+                        double floor, double fwd, double rfl);
+
     const MeterState& state_;
     DisplayModel model_;
     PanelButtons buttons_;
