@@ -1,5 +1,7 @@
 #include "setups/SetupLine.h"
 
+#include "SetupTestPrint.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,6 +146,8 @@ struct DecodeCase {
     std::string name;  // expected name (when decoded)
     std::string comments;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.what; }
 
 class SetupLineDecodesTexts : public ::testing::TestWithParam<DecodeCase> {};
 

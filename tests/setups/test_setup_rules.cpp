@@ -21,6 +21,8 @@ struct RuleCase {
     std::vector<SetupRuleMessage> messages;
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.what; }
+
 SetupLossGrid gridWith(std::initializer_list<std::pair<int, SetupLossRow>> rows) {
     SetupLossGrid g{};
     for (const auto& [r, values] : rows) g[static_cast<std::size_t>(r)] = values;

@@ -1,0 +1,15 @@
+#pragma once
+// Readable failure output for setup records in tests.
+
+#include <ostream>
+
+#include "setups/SetupLine.h"
+
+namespace vrx {
+
+inline void PrintTo(const TSetupRecord& r, std::ostream* os) {
+    // The line form shows every field, and a field without a value as nothing.
+    *os << "{" << encodeSetupLine(r) << "}";
+}
+
+}  // namespace vrx
