@@ -57,7 +57,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     lblCopyright = makeLabel(this, QStringLiteral("VRXTool for the VRX digital power meter."), 31, 152);
     lblCopyright->setObjectName(QStringLiteral("lblCopyright"));
 
-    lblXGrid = new QLabel(QStringLiteral("Setup editor table built with the Qt toolkit."), this);
+    lblXGrid = new QLabel(QStringLiteral("Setup grid by the Qt toolkit, \u00a9 The Qt Company Ltd."), this);
     lblXGrid->setObjectName(QStringLiteral("lblXGrid"));
     lblXGrid->setGeometry(59, 168, 139, 26);
     lblXGrid->setWordWrap(true);

@@ -1,0 +1,400 @@
+// The About box, the help file reader and the help viewer, on the offscreen platform.
+// The compiled program help file is copied next to this test, as it lies next to the
+// program; a small fixture help file covers sub-folders and 8-bit pages.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/About.h"
+#include "app/ChmFile.h"
+#include "app/HelpContents.h"
+#include "app/HelpViewer.h"
+#include "app/Messages.h"
+
+namespace vrx {
+namespace {
+
+struct Message {
+    std::string text;
+    std::string caption;
+};
+
+// Records every message for the duration of a test.
+class MessageRecorder {
+public:
+    MessageRecorder()
+        : previous_(setMessageSink([this](const std::string& text, const std::string& caption) {
+              messages.push_back({text, caption});
+          })) {}
+    ~MessageRecorder() { setMessageSink(std::move(previous_)); }
+    std::vector<Message> messages;
+
+private:
+    MessageSink previous_;
+};
+
+// Runs the test from another working folder, and puts the program's help file back in
+// charge of nothing afterwards.
+class HelpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(work.isValid());
+        oldCwd = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(work.path()));
+    }
+    void TearDown() override {
+        helpQuit();
+        setHelpFile(QString());
+        QDir::setCurrent(oldCwd);
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = work.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    static QStringList treeTexts(const QTreeWidget* tree) {
+        QStringList texts;
+        for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it) {
+            int depth = 0;
+            for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+            texts << QString(depth * 2, QLatin1Char(' ')) + (*it)->text(0);
+        }
+        return texts;
+    }
+
+    QTemporaryDir work;
+    QString oldCwd;
+    MessageRecorder recorder;
+};
+
+QString programHelpPath() { return QCoreApplication::applicationDirPath() + "/Orvelo Help.chm"; }
+
+// --- About box -------------------------------------------------------------------------
+
+TEST(About, ShowsTheVersionAndDateNeverTheDesignTexts) {
+    TfrmAbout about;
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE(showing);
+        // Whatever the labels held, showing the box puts the version texts in.
+        about.lblVersion->setText("Version: X.X.X.X");
+        about.lblDate->setText("XX/XX/XXXX");
+        about.show();
+        EXPECT_EQ(about.lblVersion->text(), "Version 1.1.0.0");
+        EXPECT_EQ(about.lblDate->text(), "6/29/2001");
+        EXPECT_GE(about.lblVersion->width(), about.lblVersion->sizeHint().width());
+        about.btnAboutOKClick();
+        EXPECT_FALSE(about.isVisible());
+        EXPECT_EQ(about.result(), QDialog::Accepted);
+    }
+}
+
+TEST(About, IsTheFixedDialogOfTheLayout) {
+    TfrmAbout about;
+    about.show();
+    EXPECT_EQ(about.windowTitle(), "VRX Orvelo");
+    EXPECT_EQ(about.size(), QSize(262, 257));
+    EXPECT_EQ(about.minimumSize(), about.maximumSize());
+    const Qt::WindowFlags flags = about.windowFlags();
+    EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    EXPECT_EQ(about.Label1->text(), "VRX Orvelo");
+    EXPECT_EQ(about.Label1->font().pixelSize(), 32);
+    EXPECT_EQ(about.ProgramIcon->geometry(), QRect(24, 64, 217, 81));
+    ASSERT_FALSE(about.ProgramIcon->pixmap().isNull());
+    EXPECT_TRUE(about.ProgramIcon->hasScaledContents());
+    for (const QLabel* notice : {about.lblCopyright, about.lblXGrid}) {
+        EXPECT_FALSE(notice->text().isEmpty());
+        EXPECT_TRUE(about.rect().contains(notice->geometry())) << notice->objectName().toStdString();
+    }
+    EXPECT_EQ(about.btnAboutOK->geometry(), QRect(82, 200, 97, 41));
+    EXPECT_TRUE(about.btnAboutOK->isDefault());
+}
+
+TEST(About, EnterAndTheButtonCloseTheBox) {
+    TfrmAbout about;
+    about.show();
+    QTest::keyClick(&about, Qt::Key_Return);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(about.result(), QDialog::Accepted);
+
+    about.setResult(QDialog::Rejected);
+    about.show();
+    QTest::mouseClick(about.btnAboutOK, Qt::LeftButton);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+TEST(About, ModalShowingReturnsWhenOkIsPressed) {
+    TfrmAbout about;
+    QTimer::singleShot(0, &about, [&] { about.btnAboutOK->click(); });
+    QTimer::singleShot(10000, &about, [&] { about.reject(); });  // never hang the suite
+    EXPECT_EQ(about.exec(), QDialog::Accepted);
+}
+
+// --- Reading help files ------------------------------------------------------------------
+
+TEST(ChmFile, ReadsTheProgramHelpFile) {
+    const auto file = ChmFile::open(QFile::encodeName(programHelpPath()).toStdString());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->contentsPath(), "/toc.hhc");
+    EXPECT_EQ(file->defaultTopic(), "/index.html");
+    EXPECT_EQ(file->title(), "VRXTool Help");
+    const auto index = file->read("index.html");
+    ASSERT_TRUE(index);
+    EXPECT_NE(index->find("<title>VRXTool Help</title>"), std::string::npos);
+    EXPECT_EQ(file->read("/INDEX.HTML"), index);
+    EXPECT_FALSE(file->read("/no-such-page.html"));
+    EXPECT_FALSE(file->contains("/no-such-page.html"));
+    EXPECT_FALSE(file->read(std::string(600, 'a')));
+}
+
+// Every contents entry leads to a page of the file whose title is the entry's name, and
+// every link and picture of every page resolves inside the file.
+TEST(ChmFile, ProgramHelpHasNoBrokenEntriesOrLinks) {
+    const auto file = ChmFile::open(QFile::encodeName(programHelpPath()).toStdString());
+    ASSERT_TRUE(file);
+    const auto hhc = file->read(file->contentsPath());
+    ASSERT_TRUE(hhc);
+    const std::vector<HelpTopic> topics = parseHelpContents(*hhc);
+    ASSERT_GE(topics.size(), 7u);
+    const QRegularExpression ref(R"((?:href|src)="([^"#]*)[^"]*")");
+    for (const HelpTopic& topic : topics) {
+        SCOPED_TRACE(topic.local);
+        const QUrl page(QStringLiteral("chm:") + QString::fromStdString(chmInternalPath(topic.local)));
+        const auto html = file->read(page.path().toStdString());
+        ASSERT_TRUE(html);
+        const QString text = QString::fromUtf8(html->data(), qsizetype(html->size()));
+        EXPECT_TRUE(text.contains("<title>" + QString::fromStdString(topic.name) + "</title>"));
+        for (auto it = ref.globalMatch(text); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            if (target.isEmpty()) continue;
+            SCOPED_TRACE(target.toStdString());
+            EXPECT_TRUE(file->contains(page.resolved(QUrl(target)).path().toStdString()));
+        }
+    }
+}
+
+TEST_F(HelpTest, FilesThatAreNoHelpFileAreRefused) {
+    QFile real(programHelpPath());
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray bytes = real.readAll();
+    struct Case {
+        const char* what;
+        QString path;
+    };
+    const Case cases[] = {
+        {"missing", work.filePath("missing.chm")},
+        {"empty", writeFile("empty.chm", {})},
+        {"text", writeFile("text.chm", "This is not a help file.\n")},
+        {"folder", work.path()},
+        {"header only", writeFile("header.chm", bytes.left(0x60))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(ChmFile::open(QFile::encodeName(c.path).toStdString()));
+    }
+}
+
+TEST_F(HelpTest, DamagedHelpFilesDoNotCrashTheReader) {
+    QFile real(programHelpPath());
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray bytes = real.readAll();
+    for (const double part : {0.25, 0.5, 0.9}) {
+        SCOPED_TRACE(part);
+        QByteArray damaged = bytes.left(qsizetype(double(bytes.size()) * part));
+        const QString path = writeFile("cut.chm", damaged);
+        const auto file = ChmFile::open(QFile::encodeName(path).toStdString());
+        if (!file) continue;
+        for (const char* name : {"/index.html", "/toc.hhc", "/setups.html", "/images/meter.png"})
+            (void)file->read(name);
+    }
+}
+
+TEST(ChmFile, InternalPathsFromContentsEntries) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"page.html", "/page.html"},
+        {"/page.html", "/page.html"},
+        {"sub/page.html#part", "/sub/page.html#part"},
+        {"Orvelo Help.chm::/page.html", "/page.html"},
+        {"ms-its:Orvelo Help.chm::/sub/p.html", "/sub/p.html"},
+        {"", "/"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(chmInternalPath(in), out) << in;
+}
+
+// --- The viewer --------------------------------------------------------------------------
+
+TEST_F(HelpTest, HelpFileIsFoundInTheProgramFolderFromAnotherWorkingFolder) {
+    // A broken file of the same name in the working folder must not be the one used.
+    writeFile("Orvelo Help.chm", "decoy");
+    ASSERT_NE(QDir::currentPath(), QCoreApplication::applicationDirPath());
+    EXPECT_EQ(programHelpFile(), programHelpPath());
+
+    setHelpFile(programHelpFile());
+    ASSERT_TRUE(showHelpContents());
+    EXPECT_TRUE(recorder.messages.empty());
+    ASSERT_TRUE(helpViewer());
+    EXPECT_EQ(helpViewer()->fileName(), programHelpPath());
+}
+
+TEST_F(HelpTest, ViewerOpensAtTheContentsWithThePageTitles) {
+    setHelpFile(programHelpFile());
+    ASSERT_TRUE(showHelpContents());
+    THelpViewer* viewer = helpViewer();
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->windowTitle(), "VRXTool Help");
+    EXPECT_EQ(treeTexts(viewer->tvContents),
+              QStringList({"VRXTool Help", "  Getting started", "  Choosing a port",
+                           "  The front panel and its units", "  Logging readings",
+                           "  The setup editor and setup files", "  Troubleshooting"}));
+    EXPECT_EQ(viewer->currentPage(), "/index.html");
+    EXPECT_TRUE(viewer->browser->toPlainText().contains("VRXTool works beside the VRX"));
+    EXPECT_EQ(viewer->tvContents->currentItem()->text(0), "VRXTool Help");
+
+    // The page's picture and style sheet come out of the help file.
+    const QVariant picture =
+        viewer->browser->loadResource(QTextDocument::ImageResource, QUrl("images/meter.png"));
+    EXPECT_EQ(QImage::fromData(picture.toByteArray()).size(), QSize(415, 212));
+    EXPECT_TRUE(viewer->browser->loadResource(QTextDocument::StyleSheetResource, QUrl("help.css"))
+                    .toString()
+                    .contains("font-family"));
+
+    // Asking again shows the same viewer, on the page the user had reached.
+    viewer->tvContents->setCurrentItem(viewer->tvContents->topLevelItem(0)->child(1));
+    emit viewer->tvContents->itemActivated(viewer->tvContents->currentItem(), 0);
+    EXPECT_EQ(viewer->currentPage(), "/ports.html");
+    viewer->hide();
+    ASSERT_TRUE(showHelpContents());
+    EXPECT_EQ(helpViewer(), viewer);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->currentPage(), "/ports.html");
+}
+
+TEST_F(HelpTest, LinksBetweenPagesAndEightBitPagesWork) {
+    setHelpFile(QStringLiteral(VRX_HELP_FIXTURE));
+    ASSERT_TRUE(showHelpContents());
+    THelpViewer* viewer = helpViewer();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->windowTitle(), "Fixture Help");
+    // The sitemap is Latin-1; its names are shown as such.
+    EXPECT_EQ(treeTexts(viewer->tvContents),
+              QStringList({"First", "  Second \u00b5W", "  Third & last"}));
+    EXPECT_EQ(viewer->currentPage(), "/first.html");
+    EXPECT_TRUE(viewer->browser->toPlainText().contains("First page 5 \u00b5W"));
+
+    struct Step {
+        const char* link;
+        const char* page;
+        const char* text;
+        const char* item;
+    };
+    const Step steps[] = {
+        {"sub/second.html", "/sub/second.html", "Second page 7 \u00b5W", "Second \u00b5W"},  // declared Latin-1
+        {"third.html", "/sub/third.html", "Third page 9 \u00b5W", "Third & last"},     // undeclared 8-bit
+        {"../first.html", "/first.html", "First page 5 \u00b5W", "First"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.link);
+        emit viewer->browser->anchorClicked(QUrl(QString::fromUtf8(s.link)));
+        EXPECT_EQ(viewer->currentPage(), s.page);
+        EXPECT_TRUE(viewer->browser->toPlainText().contains(QString::fromUtf8(s.text)))
+            << viewer->browser->toPlainText().toStdString();
+        ASSERT_TRUE(viewer->tvContents->currentItem());
+        EXPECT_EQ(viewer->tvContents->currentItem()->text(0), QString::fromUtf8(s.item));
+    }
+    // Links out of the help file do not replace the page.
+    emit viewer->browser->anchorClicked(QUrl("file:///etc/passwd"));
+    EXPECT_EQ(viewer->currentPage(), "/first.html");
+}
+
+TEST_F(HelpTest, CloseStepClosesTheViewerOnlyForTheProgramsOwnHelpFile) {
+    setHelpFile(programHelpFile());
+    ASSERT_TRUE(showHelpContents());
+    QPointer<THelpViewer> viewer = helpViewer();
+    helpCloseStep();
+    EXPECT_FALSE(viewer);
+    EXPECT_FALSE(helpViewer());
+    helpCloseStep();  // nothing open: no effect
+
+    setHelpFile(QStringLiteral(VRX_HELP_FIXTURE));
+    ASSERT_TRUE(showHelpContents());
+    helpCloseStep();
+    EXPECT_TRUE(helpViewer());
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
+TEST_F(HelpTest, MissingOrUnreadableHelpFileGivesAMessageAndNoViewer) {
+    const QString cases[] = {
+        work.filePath("Orvelo Help.chm"),  // missing
+        writeFile("broken.chm", QByteArray(4096, '\x07')),
+        work.path(),
+        QString(),
+    };
+    for (const QString& path : cases) {
+        SCOPED_TRACE(path.toStdString());
+        recorder.messages.clear();
+        setHelpFile(path);
+        EXPECT_FALSE(showHelpContents());
+        EXPECT_FALSE(helpViewer());
+        ASSERT_EQ(recorder.messages.size(), 1u);
+        EXPECT_EQ(recorder.messages[0].caption, "VRXTool Help");
+        EXPECT_NE(recorder.messages[0].text.find(path.toStdString()), std::string::npos);
+    }
+    // A viewer already open on another file stays as it was.
+    setHelpFile(programHelpFile());
+    ASSERT_TRUE(showHelpContents());
+    THelpViewer* viewer = helpViewer();
+    recorder.messages.clear();
+    setHelpFile(work.filePath("gone.chm"));
+    EXPECT_FALSE(showHelpContents());
+    EXPECT_EQ(helpViewer(), viewer);
+    EXPECT_EQ(recorder.messages.size(), 1u);
+}
+
+TEST_F(HelpTest, OpenHelpDoesNotKeepTheProgramRunning) {
+    QWidget mainWindow;
+    mainWindow.show();
+    setHelpFile(programHelpFile());
+    ASSERT_TRUE(showHelpContents());
+    bool timedOut = false;
+    QTimer::singleShot(0, &mainWindow, [&] { mainWindow.close(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(timedOut);
+}
+
+}  // namespace
+}  // namespace vrx
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
