@@ -13,6 +13,9 @@
 #include <locale>
 #include <random>
 #include <stdexcept>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace vrx {
 namespace {
@@ -278,6 +281,13 @@ TEST(SetupLine, NumbersAreWrittenShortAndPlain) {
 
 // Installs a German locale (decimal comma) for the C library and iostreams. When the system
 // has none, one is built with localedef into a temporary folder, if localedef is there.
+// The C library keeps copies of LOCPATH that it never frees; the leak checker is told so.
+#ifdef __SANITIZE_ADDRESS__
+#define VRX_LOCALE_ALLOCATIONS_KEPT __lsan::ScopedDisabler keptByTheCLibrary
+#else
+#define VRX_LOCALE_ALLOCATIONS_KEPT
+#endif
+
 bool selectGermanLocale() {
     if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
     const std::string dir = ::testing::TempDir() + "vrx-setuplogic-locale";
@@ -291,6 +301,7 @@ bool selectGermanLocale() {
 class GermanLocale : public ::testing::Test {
 protected:
     void SetUp() override {
+        VRX_LOCALE_ALLOCATIONS_KEPT;
         oldC_ = std::setlocale(LC_ALL, nullptr);
         if (!selectGermanLocale()) GTEST_SKIP() << "no de_DE.UTF-8 locale here";
         try {
@@ -305,6 +316,7 @@ protected:
         ASSERT_STREQ(buf, "1,5");
     }
     void TearDown() override {
+        VRX_LOCALE_ALLOCATIONS_KEPT;
         std::locale::global(oldGlobal_);
         std::setlocale(LC_ALL, oldC_.c_str());
     }
@@ -391,6 +403,55 @@ TEST(SetupLineProperty, RandomRecordsRoundTrip) {
         ASSERT_EQ(decodeSetupLine(line).record, decoded.record);
     }
     EXPECT_GT(decodedCount, 2000);
+}
+
+// Lines made of the characters the splitter cares about: decoding never fails in any other
+// way than the three results, texts stay within the cut, and whatever decodes comes back
+// the same after one more trip when its quoted texts fit.
+TEST(SetupLineProperty, ArbitraryLinesDecodeSafely) {
+    std::mt19937 rng(4689);
+    const std::string letters = "  YyN0123456789.eE+-abc\xB5\xFF";
+    const std::string specials = "\",\r";
+    int decodedCount = 0;
+    for (int i = 0; i < 20000; ++i) {
+        // Thirteen fields, mostly well-formed numbers where numbers belong, noise elsewhere.
+        std::string line;
+        for (int f = 0; f < 13; ++f) {
+            if (f > 0) line += ',';
+            const bool numeric = f == 3 || f == 4 || f == 5 || f == 6 || f == 10;
+            if (numeric && rng() % 20 != 0) {
+                line += std::to_string(static_cast<int>(rng() % 2000) - 1000);
+                if (rng() % 2) line += ".5";
+                continue;
+            }
+            std::string noise(rng() % 40, ' ');
+            for (auto& c : noise)
+                c = rng() % 30 == 0 ? specials[rng() % specials.size()] : letters[rng() % letters.size()];
+            line += noise;
+        }
+        const auto result = decodeSetupLine(line);
+        if (line.size() > 255) {
+            ASSERT_TRUE(result.ignored());
+            continue;
+        }
+        ASSERT_FALSE(result.ignored());
+        if (!result.decoded()) continue;
+        ++decodedCount;
+        const TSetupRecord& r = result.record;
+        bool fits = true;
+        for (const auto* t : {&r.name, &r.freqRange, &r.sensorType, &r.elementTypes, &r.comments, &r.password}) {
+            ASSERT_TRUE(t->has_value());
+            ASSERT_LE((*t)->size(), 57u);
+            const auto quotes = std::count((*t)->begin(), (*t)->end(), '"');
+            if (quotes > 0 && (*t)->size() + static_cast<std::size_t>(quotes) > 56) fits = false;
+        }
+        const std::string again = numberedSetupLine(1, encodeSetupLine(r));
+        if (!fits || again.size() > 255) continue;
+        const auto back = decodeSetupLine(again);
+        ASSERT_TRUE(back.decoded()) << again;
+        ASSERT_EQ(encodeSetupLine(back.record), encodeSetupLine(r)) << line;
+    }
+    EXPECT_GT(decodedCount, 1000) << "too few lines decoded to test anything";
 }
 
 TEST(SetupLine, ConversionMessageNamesTextAndColumn) {
