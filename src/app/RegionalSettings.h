@@ -13,6 +13,9 @@ struct RegionalSettings {
     // QLocale::timeFormat(QLocale::LongFormat)).
     std::string shortDateFormat = "M/d/yyyy";
     std::string longTimeFormat = "h:mm:ss AP";
+    // What "AP"/"ap" in a time pattern stand for (QLocale::amText(), QLocale::pmText()).
+    std::string amText = "AM";
+    std::string pmText = "PM";
 };
 
 }  // namespace vrx

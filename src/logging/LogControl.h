@@ -1,0 +1,98 @@
+#pragma once
+// Logging control of the main window: switching the log on and off, the rate, the file, and
+// which display ticks write a record. It owns the log file and no widget: the window forwards
+// its menu clicks and the display cycle's data ticks here, answers the two dialogs through the
+// functions it passes in, and shows "&Active?" checked and the "Logging" label while
+// activeChecked() is true (onIndicatorChanged tells it when that changes on its own).
+
+#include "app/MeterState.h"
+#include "app/RegionalSettings.h"
+#include "logging/LogFile.h"
+#include "logging/LogRecord.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vrx {
+
+// Display ticks (500 ms) from one record to the next, by row of the "times" list; the rows
+// stand for 1, 2, 3, 4, 6, 12, 30 and 60 records per minute or per hour.
+struct LogIntervalRow {
+    int perMinute;
+    int perHour;
+};
+inline constexpr LogIntervalRow logIntervalTable[8] = {
+    {120, 7200}, {60, 3600}, {40, 2400}, {30, 1800}, {20, 1200}, {10, 600}, {4, 240}, {2, 120},
+};
+inline constexpr int logTimesCount = 8;
+
+inline constexpr const char* logFailedText = "Error during logging.  Log file deactivated.";
+inline constexpr const char* logErrorCaption = "Logging Error!";
+
+// What the frequency dialog returns on OK: the selected rows of its two lists (-1 for none).
+struct LogFrequencyChoice {
+    int timesIndex = 0;
+    int perHour = 0;
+};
+
+class LogControl {
+public:
+    using ReadingsSource = std::function<LinkReadings()>;
+    using Clock = std::function<LocalDateTime()>;
+    // Shows the frequency dialog set to the rate in force; nothing when it was not left by OK.
+    using FrequencyDialog = std::function<std::optional<LogFrequencyChoice>(int timesIndex, int perHour)>;
+    // Shows the save dialog; the chosen path, or nothing when cancelled.
+    using FileDialog = std::function<std::optional<std::string>()>;
+
+    // `cfg` and `regional` are read at each record; `readings` gives the link's last readings.
+    LogControl(const MeterState& cfg, const RegionalSettings& regional, ReadingsSource readings,
+               Clock clock = localDateTimeNow);
+
+    // "&Active?": switches logging on (opening the file) or off (closing it).
+    void Active1Click();
+    // "F&requency...": asks for a rate and applies it on OK.
+    void Frequency1Click(const FrequencyDialog& dialog);
+    // "L&og File...": asks for the file used the next time logging is switched on.
+    void LogFile1Click(const FileDialog& dialog);
+    // The display cycle's hook, once per tick in the data state: counts towards the interval
+    // and writes a record when one is due.
+    void dataTick();
+    // The logging step of the main window's close query.
+    void FormCloseQuery();
+
+    // Applies the rows of the two lists (the frequency dialog's OK) and re-arms the count so
+    // the next data tick writes a record. Rows out of range keep the value in force.
+    void setFrequency(int timesIndex, int perHour);
+
+    // Builds a record from the current snapshot and appends it.
+    bool writeLogRecord();
+
+    // "&Active?" checked and the "Logging" label shown.
+    bool activeChecked() const { return activeChecked_; }
+    // Called whenever activeChecked() changes.
+    std::function<void(bool)> onIndicatorChanged;
+
+    const LogFile& logFile() const { return file_; }
+
+    // Logging state; the window and tests read it.
+    bool logActive = false;
+    int logTimesIndex = 0;
+    int logPerHour = 0;  // 0 per minute; any other value per hour
+    int logInterval = logIntervalTable[0].perMinute;
+    int logTickCount = 0;
+    std::string logFileName = "vrx.log";
+
+private:
+    void setIndicator(bool checked);
+    void switchOff();
+
+    const MeterState& cfg_;
+    const RegionalSettings& regional_;
+    ReadingsSource readings_;
+    Clock clock_;
+    LogFile file_;
+    bool activeChecked_ = false;
+};
+
+}  // namespace vrx

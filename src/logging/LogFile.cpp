@@ -1,0 +1,98 @@
+#include "logging/LogFile.h"
+
+#include "logging/LogRecord.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vrx {
+
+namespace {
+
+constexpr std::string_view lineEnd = "\r\n";
+
+}  // namespace
+
+LogFile::~LogFile() { closeLogFile(); }
+
+void LogFile::fail(int err) { error_ = std::strerror(err); }
+
+bool LogFile::openLogFile(const std::string& path) {
+    if (isOpen()) {
+        fail(EBUSY);
+        return false;
+    }
+    error_.clear();
+    // O_APPEND puts every write at the current end: nothing is ever truncated or rewritten,
+    // even if another program appends too. Exclusive creation tells "created here" from
+    // "existed" without a window in between.
+    constexpr int flags = O_WRONLY | O_APPEND | O_CLOEXEC;
+    bool created = false;
+    for (int attempt = 0; attempt < 2 && fd_ < 0; ++attempt) {
+        fd_ = ::open(path.c_str(), flags);
+        if (fd_ >= 0 || errno != ENOENT) break;
+        fd_ = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        if (fd_ >= 0) created = true;
+        else if (errno != EEXIST) break;  // EEXIST: someone created it meanwhile; open it
+    }
+    if (fd_ < 0) {
+        fail(errno);
+        return false;
+    }
+    if (created && !writeLogRecord(logHeader)) {
+        const std::string why = error_;
+        closeLogFile();
+        error_ = why;
+        return false;
+    }
+    return true;
+}
+
+bool LogFile::writeAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+            return false;
+        }
+        if (n == 0) {
+            fail(EIO);
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool LogFile::writeLogRecord(std::string_view record) {
+    if (!isOpen()) {
+        fail(EBADF);
+        return false;
+    }
+    // One write for the whole line, so a reader never sees a record without its line end
+    // unless the disk fills in the middle of it.
+    std::string line;
+    line.reserve(record.size() + lineEnd.size());
+    line.append(record);
+    line.append(lineEnd);
+    if (!writeAll(line)) return false;
+    // Put the record on the medium now: a full disk or a removed medium shows here, on the
+    // record that meets it, not later when the file is closed. Files that cannot be synced
+    // (devices, pipes) answer EINVAL, which is no failure of the record.
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+        fail(errno);
+        return false;
+    }
+    return true;
+}
+
+void LogFile::closeLogFile() {
+    if (!isOpen()) return;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace vrx

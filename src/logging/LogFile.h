@@ -1,0 +1,46 @@
+#pragma once
+// The log file: opened for appending only, a header for a file that did not exist, one line
+// per record with CR LF, each line handed to the system as soon as it is written so the file
+// is complete up to the last record, and any failed write reported. Other programs may read
+// the file while it is open. Unbuffered POSIX I/O: every write's result is its own report, so
+// a full disk or a vanished medium shows on the record that meets it.
+
+#include <string>
+#include <string_view>
+
+namespace vrx {
+
+class LogFile {
+public:
+    LogFile() = default;
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    // Opens `path` for appending, creating it if missing. A file created here gets the header
+    // line; an existing file (even an empty one) gets nothing. False when the file cannot be
+    // opened or the header cannot be written; the file is closed again then, and errorText()
+    // says why. Fails on a file that is already open.
+    bool openLogFile(const std::string& path);
+
+    // Appends `record` and CR LF. False when any of it could not be written or synced; the
+    // file stays open (the caller closes it). A failed write may leave part of the line.
+    bool writeLogRecord(std::string_view record);
+
+    // Closes the file if open; does nothing otherwise.
+    void closeLogFile();
+
+    bool isOpen() const { return fd_ >= 0; }
+
+    // The system's reason for the last failure, such as "No such file or directory".
+    const std::string& errorText() const { return error_; }
+
+private:
+    bool writeAll(std::string_view bytes);
+    void fail(int err);
+
+    int fd_ = -1;
+    std::string error_;
+};
+
+}  // namespace vrx

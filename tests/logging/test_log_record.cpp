@@ -1,0 +1,173 @@
+#include "logging/LogRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+using vrx::LinkReadings;
+using vrx::LocalDateTime;
+using vrx::MeterState;
+using vrx::RegionalSettings;
+
+// Wednesday 5 November 2003, 14:07:41.
+LocalDateTime afternoon() {
+    LocalDateTime t;
+    t.year = 2003;
+    t.month = 11;
+    t.day = 5;
+    t.dayOfWeek = 3;
+    t.hour = 14;
+    t.minute = 7;
+    t.second = 41;
+    t.millisecond = 7;
+    t.timeZone = "CET";
+    return t;
+}
+
+// A 100 W sensor with a 10 W reflected range and 50 dB of dynamic range: floors 1 mW and
+// 0.1 mW, so the readings of the cases below are above them unless a case says otherwise.
+MeterState meter(std::uint16_t features, float offset = 0.0f) {
+    MeterState s;
+    s.fwdFullScale = 100.0f;
+    s.fwdRflRatio = 10.0f;
+    s.rflFullScale = 10.0f;
+    s.features = features;
+    s.offset = offset;
+    s.setDynRange(50);
+    return s;
+}
+
+LinkReadings readings(double fwd, double rfl) {
+    LinkReadings r;
+    r.fwdReading = fwd;
+    r.rflReading = rfl;
+    r.linked = true;
+    return r;
+}
+
+TEST(LogRecord, WorkedExampleWithUsEnglishSettings) {
+    EXPECT_EQ(vrx::logRecord(readings(25, 1), meter(3), afternoon(), RegionalSettings{}),
+              "11/5/2003,2:07:41 PM,25.000000,43.979000,1.000000,30.000000,96.0,0.200,1.500,-13.98");
+}
+
+TEST(LogRecord, CommaSeparatorGoesInsideTheNumbers) {
+    RegionalSettings de;
+    de.decimalSeparator = ",";
+    de.shortDateFormat = "dd.MM.yy";
+    de.longTimeFormat = "HH:mm:ss";
+    EXPECT_EQ(vrx::logRecord(readings(25, 1), meter(3), afternoon(), de),
+              "05.11.03,14:07:41,25,000000,43,979000,1,000000,30,000000,96,0,0,200,1,500,-13,98");
+}
+
+struct RecordCase {
+    const char* name;
+    std::uint16_t features;
+    float offset;
+    double fwd;
+    double rfl;
+    const char* fields;  // everything after the date and time
+};
+
+class LogRecordFields : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(LogRecordFields, MatchTheTable) {
+    const RecordCase& c = GetParam();
+    const std::string line =
+        vrx::logRecord(readings(c.fwd, c.rfl), meter(c.features, c.offset), afternoon(), RegionalSettings{});
+    const std::string prefix = "11/5/2003,2:07:41 PM,";
+    ASSERT_EQ(line.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(line.substr(prefix.size()), c.fields);
+}
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogRecordFields,
+    testing::Values(
+        // Without the reflected reading the forward watts get seven decimals and the line
+        // ends with six empty fields.
+        RecordCase{"ForwardOnly", 1, 0, 0.001234567, 0, "0.0012346,0.915150,,,,,,"},
+        RecordCase{"ReflectedOnly", 2, 0, 25, 1, ",,1.000000,30.000000,,,,"},
+        RecordCase{"NeitherFeature", 0, 0, 25, 1, ",,,,,,,"},
+        // Readings above 1.2 x full scale are logged at exactly that limit.
+        RecordCase{"ClampedAtOverRange", 3, 0, 500, 50,
+                   "120.000000,50.792000,12.000000,40.792000,90.0,0.320,1.920,-10.00"},
+        // A positive offset multiplies both powers by 10^(offset/10); the ratio stays.
+        RecordCase{"OffsetThreeDb", 3, 3, 10, 1,
+                   "19.953000,43.000000,1.995300,33.000000,90.0,0.320,1.920,-10.00"},
+        RecordCase{"NegativeOffsetChangesNothing", 3, -3, 10, 1,
+                   "10.000000,40.000000,1.000000,30.000000,90.0,0.320,1.920,-10.00"},
+        // The clamp comes first, so the offset lifts a logged value past the limit.
+        RecordCase{"OffsetAfterClamp", 3, 3, 500, 50,
+                   "239.430000,53.792000,23.943000,43.792000,90.0,0.320,1.920,-10.00"},
+        RecordCase{"NoForwardPower", 3, 0, 0, 1,
+                   "0.000000,0.000000,1.000000,30.000000,0.0,1.000,0.000,0.00"},
+        RecordCase{"NoReflectedPower", 3, 0, 25, 0,
+                   "25.000000,43.979000,0.000000,-10.000000,100.0,0.000,1.000,-35.00"},
+        RecordCase{"ReflectedAboveForward", 3, 0, 1, 4,
+                   "1.000000,30.000000,4.000000,36.021000,-300.0,2.000,-3.000,6.02"},
+        // Below the floors: the watts as read, the dBm of the floor, and no match.
+        RecordCase{"BelowFloors", 3, 0, 0.0005, 0.00005,
+                   "0.000500,0.000000,0.000050,-10.000000,0.0,1.000,0.000,0.00"}),
+    [](const testing::TestParamInfo<RecordCase>& p) { return std::string(p.param.name); });
+
+TEST(LogRecord, ValuesWithoutANumberLeaveTheirFieldEmpty) {
+    // Before the meter has reported its dynamic range the floors are 0 and a power of 0 has
+    // no dBm; a reading that is not a number has no watts either.
+    MeterState noRange = meter(3);
+    noRange.fwdFloor = 0.0;
+    noRange.rflFloor = 0.0;
+    EXPECT_EQ(vrx::logRecord(readings(0, 0), noRange, afternoon(), RegionalSettings{}),
+              "11/5/2003,2:07:41 PM,0.000000,,0.000000,,0.0,1.000,0.000,0.00");
+    EXPECT_EQ(vrx::logRecord(readings(nan, 1), meter(3), afternoon(), RegionalSettings{}),
+              "11/5/2003,2:07:41 PM,,0.000000,1.000000,30.000000,0.0,1.000,0.000,0.00");
+    EXPECT_EQ(vrx::logRecord(readings(std::numeric_limits<double>::infinity(), 1), meter(3), afternoon(),
+                             RegionalSettings{}).substr(21, 11),
+              "120.000000,");  // clamped like any large reading
+}
+
+struct DateCase {
+    const char* pattern;
+    int hour;
+    const char* expected;
+};
+
+class DateTimePatterns : public testing::TestWithParam<DateCase> {};
+
+TEST_P(DateTimePatterns, FormatLikeQt) {
+    const DateCase& c = GetParam();
+    LocalDateTime t = afternoon();
+    t.hour = c.hour;
+    EXPECT_EQ(vrx::formatDateTime(c.pattern, t, RegionalSettings{}), c.expected) << c.pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, DateTimePatterns,
+    testing::Values(DateCase{"M/d/yyyy", 14, "11/5/2003"}, DateCase{"dd.MM.yy", 14, "05.11.03"},
+                    DateCase{"yyyy-MM-dd", 14, "2003-11-05"},
+                    DateCase{"dddd, MMMM d, yyyy", 14, "Wednesday, November 5, 2003"},
+                    DateCase{"ddd d MMM", 14, "Wed 5 Nov"},
+                    DateCase{"h:mm:ss AP", 14, "2:07:41 PM"}, DateCase{"h:mm:ss AP", 0, "12:07:41 AM"},
+                    DateCase{"hh:mm:ss A", 12, "12:07:41 PM"}, DateCase{"h:mm:ss ap", 9, "9:07:41 am"},
+                    // Without AM/PM, h is the 24-hour clock.
+                    DateCase{"h:mm:ss", 14, "14:07:41"}, DateCase{"HH:mm:ss", 9, "09:07:41"},
+                    DateCase{"H:mm:ss AP", 14, "14:07:41 PM"},
+                    DateCase{"HH:mm:ss t", 14, "14:07:41 CET"}, DateCase{"HH:mm:ss.zzz", 14, "14:07:41.007"},
+                    DateCase{"h 'h' mm", 14, "14 h 07"}, DateCase{"h 'o''clock'", 14, "14 o'clock"},
+                    DateCase{"'ap' h", 14, "ap 14"}, DateCase{"HH''mm", 14, "14'07"},
+                    DateCase{"", 14, ""}));
+
+TEST(LogRecord, AmPmTextsComeFromTheRegionalSettings) {
+    RegionalSettings s;
+    s.amText = "vorm.";
+    s.pmText = "nachm.";
+    EXPECT_EQ(vrx::formatDateTime("h:mm ap", afternoon(), s), "2:07 nachm.");
+    s.longTimeFormat = "h:mm AP";
+    EXPECT_EQ(vrx::logRecord(readings(25, 1), meter(0), afternoon(), s), "11/5/2003,2:07 NACHM.,,,,,,,,");
+}
+
+}  // namespace
