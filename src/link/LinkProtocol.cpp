@@ -1,0 +1,237 @@
+#include "link/LinkProtocol.h"
+
+#include <cmath>
+#include <limits>
+
+#include "setups/SetupLine.h"
+
+namespace vrx {
+
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The configuration fields are single precision: a value beyond float's range would turn
+// into infinity on the panel, so it counts as not converting.
+bool parseWireSingle(std::string_view text, float& value) {
+    double v = 0.0;
+    if (!parseWireDecimal(text, v)) return false;
+    if (std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+    value = static_cast<float>(v);
+    return true;
+}
+
+}  // namespace
+
+std::string_view trimBlanks(std::string_view text) {
+    auto blank = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7F;
+    };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool parseWireDecimal(std::string_view text, double& value) {
+    // Same grammar as a setup line's number fields, once the blanks are off.
+    double v = 0.0;
+    if (!parseSetupNumber(trimBlanks(text), v) || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+bool parseWireWhole(std::string_view text, std::int32_t& value) {
+    text = trimBlanks(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return false;
+    std::int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+        if (v > std::int64_t{1} << 31) return false;  // past any 32-bit value
+    }
+    if (negative) v = -v;
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        return false;
+    value = static_cast<std::int32_t>(v);
+    return true;
+}
+
+LinkProtocol::LinkProtocol(MeterState& state, MeterPort& port, LinkTimer& pollTimer)
+    : state_(state), port_(port), pollTimer_(pollTimer) {
+    pollTimer_.stop();
+    setPollTimer(dataPollIntervalMs, pollData);
+}
+
+void LinkProtocol::setPollTimer(int intervalMs, int mode) {
+    pollTimer_.setInterval(intervalMs);
+    pollMode_ = mode;
+}
+
+void LinkProtocol::resetLink() {
+    // commState, the readings, missCount and the poll timer stay: a timer still running
+    // finds meterFound false at its next tick and stops there.
+    readings_.linked = false;
+    meterFound_ = false;
+    configDone_ = false;
+    dataPending_ = false;
+    sendInterrogation();
+}
+
+void LinkProtocol::sendInterrogation() {
+    if (port_.isOpen()) port_.putString("I");
+}
+
+void LinkProtocol::portLost() {
+    readings_.linked = false;
+    meterFound_ = false;
+    configDone_ = false;
+    dataPending_ = false;
+    state_.commState = commNoMeter;
+    pollTimer_.stop();
+}
+
+void LinkProtocol::pktInterrogatePacket(const std::string& /*text: not looked at*/) {
+    meterFound_ = true;
+    port_.putString("C");
+    // Already at 10000 ms: its period goes on; at 500 ms: a new 10000 ms period begins.
+    setPollTimer(configPollIntervalMs, pollConfig);
+    pollTimer_.start();
+}
+
+void LinkProtocol::pktConfigPacket(const std::string& text) {
+    const std::string_view line(text);
+    const std::size_t eq = line.find('=');
+    const std::string_view key = eq == std::string_view::npos ? std::string_view{} : trimBlanks(line.substr(0, eq));
+    const std::string_view value = eq == std::string_view::npos ? std::string_view{} : trimBlanks(line.substr(eq + 1));
+
+    auto recomputeRflFullScale = [this] {
+        // A ratio of 0 is kept, but the reflected full scale keeps its previous value.
+        if (state_.fwdRflRatio != 0.0f) state_.rflFullScale = state_.fwdFullScale / state_.fwdRflRatio;
+    };
+
+    float f = 0.0f;
+    std::int32_t w = 0;
+    if (equalsIgnoringCase(key, "fwdFullScale")) {
+        if (parseWireSingle(value, f)) {
+            state_.fwdFullScale = f;
+            recomputeRflFullScale();
+        }
+    } else if (equalsIgnoringCase(key, "fwdRflRatio")) {
+        if (parseWireSingle(value, f)) {
+            state_.fwdRflRatio = f;
+            recomputeRflFullScale();
+        }
+    } else if (equalsIgnoringCase(key, "DynRange")) {
+        double d = 0.0;
+        if (parseWireDecimal(value, d)) {
+            state_.setDynRange(d);
+            configDone_ = true;
+        } else {
+            state_.setDynRange(0.0);
+        }
+    } else if (equalsIgnoringCase(key, "offset")) {
+        state_.offset = parseWireSingle(value, f) ? f : 0.0f;
+    } else if (equalsIgnoringCase(key, "Features")) {
+        state_.features = parseWireWhole(value, w) ? static_cast<std::uint16_t>(w & 0xFFFF) : 0;
+    } else if (equalsIgnoringCase(key, "elemType")) {
+        state_.elemType = parseWireWhole(value, w) ? static_cast<std::uint8_t>(w & 0xFF) : 0;
+    } else if (equalsIgnoringCase(key, "measType")) {
+        state_.measType = parseWireWhole(value, w) ? static_cast<std::uint8_t>(w & 0xFF) : 0;
+    } else if (equalsIgnoringCase(key, "setupNum")) {
+        state_.setupNum = parseWireWhole(value, w) ? w : 0;
+    }
+
+    // Every line once the configuration is complete (re)starts polling: a full 500 ms passes
+    // before the next data request.
+    if (configDone_) {
+        pollTimer_.stop();
+        readings_.linked = true;
+        state_.commState = commConfigured;
+        setPollTimer(dataPollIntervalMs, pollData);
+        pollTimer_.start();
+    }
+}
+
+void LinkProtocol::pktDataStringPacket(const std::string& text) {
+    state_.commState = commData;
+
+    // "!": the meter's configuration changed; read it again before the next reading.
+    if (text.find('!') != std::string::npos) {
+        pollTimer_.stop();
+        port_.putString("C");
+        setPollTimer(configPollIntervalMs, pollConfig);
+        pollTimer_.start();
+        return;
+    }
+
+    // "D", one character the meter fills as it likes, the forward value, ",", the second
+    // value (only its first 20 characters count).
+    const std::string_view line(text);
+    const std::size_t comma = line.find(',');
+    std::string_view fwdText;
+    std::string_view rflText;
+    if (comma != std::string_view::npos) {
+        if (comma > 1) fwdText = line.substr(1, comma - 1);
+        rflText = line.substr(comma + 1, 20);
+    }
+    double fwd = 0.0;
+    double rfl = 0.0;
+    if (parseWireDecimal(fwdText, fwd) && parseWireDecimal(rflText, rfl)) {
+        readings_.fwdReading = fwd;
+        readings_.rflReading = rfl;
+        dataPending_ = false;
+    } else {
+        // Counts as unanswered at the next tick.
+        readings_.fwdReading = 0.0;
+        readings_.rflReading = 0.0;
+    }
+}
+
+void LinkProtocol::pktErrorPacket(const std::string& text) {
+    const std::string_view word = trimBlanks(text);
+    if (equalsIgnoringCase(word, "sensor")) state_.commState = commNoSensor;
+    if (equalsIgnoringCase(word, "setup") && setupError_) setupError_();
+    dataPending_ = false;
+}
+
+void LinkProtocol::dataPollTimerTimer() {
+    if (!meterFound_) {
+        state_.commState = commNoMeter;
+        pollTimer_.stop();
+        return;
+    }
+    if (pollMode_ == pollConfig) {
+        port_.putString("C");
+        return;
+    }
+    if (dataPending_) {
+        if (++missCount_ >= maxMissedPolls) {
+            // Link lost: the display cycle goes back to interrogating.
+            readings_.linked = false;
+            meterFound_ = false;
+            configDone_ = false;
+            dataPending_ = false;
+            state_.commState = commNoMeter;
+            return;
+        }
+    } else {
+        missCount_ = 0;
+    }
+    if (port_.isOpen()) port_.putString("D");
+    dataPending_ = true;
+}
+
+}  // namespace vrx
