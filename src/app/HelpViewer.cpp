@@ -202,15 +202,16 @@ void THelpViewer::browserSourceChanged(const QUrl& url) {
     }
 }
 
-QString programHelpFile() {
-    const QString dir = QCoreApplication::applicationDirPath();
-    const QString beside = dir + QLatin1Char('/') + QLatin1String(helpFileName);
+QString helpFileIn(const QString& programDir) {
+    const QString beside = programDir + QLatin1Char('/') + QLatin1String(helpFileName);
     if (QFileInfo::exists(beside)) return beside;
-    const QString shared = QDir::cleanPath(dir + QLatin1String("/" VRX_HELP_INSTALL_RELDIR "/") +
+    const QString shared = QDir::cleanPath(programDir + QLatin1String("/" VRX_HELP_INSTALL_RELDIR "/") +
                                            QLatin1String(helpFileName));
     if (QFileInfo::exists(shared)) return shared;
     return beside;
 }
+
+QString programHelpFile() { return helpFileIn(QCoreApplication::applicationDirPath()); }
 
 void setHelpFile(const QString& path) { applicationHelpFile() = path; }
 

@@ -66,6 +66,8 @@ private:
 // An installed program keeps its data under share/: when the file is not beside the
 // program but is in ../share/vrxtool (the installed layout), that one is meant.
 QString programHelpFile();
+// The same lookup for a given program folder.
+QString helpFileIn(const QString& programDir);
 
 // The application's help file: empty until the main window sets it.
 void setHelpFile(const QString& path);

@@ -256,6 +256,19 @@ TEST_F(HelpTest, HelpFileIsFoundInTheProgramFolderFromAnotherWorkingFolder) {
     EXPECT_EQ(helpViewer()->fileName(), programHelpPath());
 }
 
+TEST_F(HelpTest, InstalledLayoutKeepsTheHelpUnderShare) {
+    // prefix/bin/VRXTool finds prefix/share/vrxtool/Orvelo Help.chm; a file beside the
+    // program wins; with neither, the path beside the program is the one named.
+    ASSERT_TRUE(QDir(work.path()).mkpath("bin"));
+    ASSERT_TRUE(QDir(work.path()).mkpath("share/vrxtool"));
+    const QString bin = work.filePath("bin");
+    EXPECT_EQ(helpFileIn(bin), bin + "/Orvelo Help.chm");
+    writeFile("share/vrxtool/Orvelo Help.chm", "x");
+    EXPECT_EQ(helpFileIn(bin), work.filePath("share/vrxtool/Orvelo Help.chm"));
+    writeFile("bin/Orvelo Help.chm", "x");
+    EXPECT_EQ(helpFileIn(bin), bin + "/Orvelo Help.chm");
+}
+
 TEST_F(HelpTest, ViewerOpensAtTheContentsWithThePageTitles) {
     setHelpFile(programHelpFile());
     ASSERT_TRUE(showHelpContents());
