@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <random>
 #include <utility>
 
 namespace vrx {
@@ -63,10 +64,23 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-mode_t currentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+// Creates a new file beside `path` under a name nobody holds. Created with 0666 like any
+// new file, so the umask applies as it would to the file itself.
+int createTemporary(const std::string& path, std::string& tempPath) {
+    std::random_device seed;
+    std::mt19937 rng(seed());
+    static constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        std::string name = path + ".~";
+        for (int i = 0; i < 6; ++i) name += digits[rng() % (sizeof digits - 1)];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            tempPath = std::move(name);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
 }
 
 std::string folderOf(const std::string& path) {
@@ -118,11 +132,10 @@ OpenOutcome openForSave(const std::string& path, SaveTarget& target) {
     }
 
     if (replace) {
-        std::string temp = finalPath + ".~XXXXXX";
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        std::string temp;
+        const int fd = createTemporary(finalPath, temp);
         if (fd >= 0) {
-            const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
-            (void)::fchmod(fd, mode);
+            if (exists) (void)::fchmod(fd, st.st_mode & 07777);
             target.fd.reset(fd);
             target.finalPath = finalPath;
             target.tempPath = temp;

@@ -54,7 +54,7 @@ using SetupRowWritten = std::function<void(int row)>;
 // exist), the lines go to a new temporary file in the same folder, which is synced and
 // renamed over path only once all 20 lines are written. On any failure the temporary file
 // is removed and path keeps its previous content. The new file takes the previous file's
-// permission bits (or the usual 0666 less umask). A symbolic link is followed: the file
+// permission bits (a new one the usual 0666 less umask). A symbolic link is followed: the file
 // it points to is replaced and the link stays.
 // When a temporary file cannot be made there (folder not writable) or path is not a
 // regular file (a device, a pipe), the lines are written into path directly: it is

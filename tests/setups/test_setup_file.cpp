@@ -145,6 +145,16 @@ TEST_F(SetupFileTest, SaveReplacesTheWholeOldFileAndKeepsItsPermissions) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+TEST_F(SetupFileTest, NewFileGetsTheUsualPermissions) {
+    const mode_t old = ::umask(027);
+    const auto result = saveSetupFile(path("new"), sampleSetups());
+    ::umask(old);
+    ASSERT_TRUE(result.ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(path("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST_F(SetupFileTest, SaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
     const std::string target = write("target", "old\r\n");
     ASSERT_EQ(::symlink(target.c_str(), path("link").c_str()), 0);
