@@ -9,15 +9,6 @@ namespace vrx {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // The configuration fields are single precision: a value beyond float's range would turn
 // into infinity on the panel, so it counts as not converting.
 bool parseWireSingle(std::string_view text, float& value) {
@@ -29,6 +20,14 @@ bool parseWireSingle(std::string_view text, float& value) {
 }
 
 }  // namespace
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
 
 std::string_view trimBlanks(std::string_view text) {
     auto blank = [](char c) {

@@ -28,6 +28,8 @@ constexpr int maxMissedPolls = 3;
 // optional point and fraction, an optional exponent; one beyond the range of a double
 // ("1e400") does not convert. A whole number is an optional sign and digits within 32 bits.
 std::string_view trimBlanks(std::string_view text);
+// Protocol words ("OK", "GET", "sensor", configuration keys) compare ignoring ASCII case.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool parseWireDecimal(std::string_view text, double& value);
 bool parseWireWhole(std::string_view text, std::int32_t& value);
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "link/LinkInterfaces.h"
 
@@ -16,6 +17,7 @@ public:
     bool open = true;
     std::string written;
     int inFlushes = 0;
+    std::size_t writtenWhenFlushed = 0;  // size of `written` at the last input flush
     int outFlushes = 0;
 
     bool isOpen() const override { return open; }
@@ -23,7 +25,10 @@ public:
         if (!open) throw std::runtime_error("write to a closed port");
         written.append(bytes);
     }
-    void flushInBuffer() override { ++inFlushes; }
+    void flushInBuffer() override {
+        ++inFlushes;
+        writtenWhenFlushed = written.size();
+    }
     void flushOutBuffer() override { ++outFlushes; }
 
     // What was written since the last call.
