@@ -1,0 +1,147 @@
+#include "logging/LogFile.h"
+
+#include "LogTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+using vrx::LogFile;
+using vrx::test::headerLine;
+using vrx::test::readWhole;
+using vrx::test::writeWhole;
+
+class LogFileTest : public testing::Test {
+protected:
+    vrx::test::ScratchFolder dir;
+};
+
+TEST_F(LogFileTest, NewFileGetsTheHeaderAndEveryRecordIsOnDiskAtOnce) {
+    const std::string path = dir.file("vrx.log");
+    LogFile log;
+    ASSERT_TRUE(log.openLogFile(path));
+    // Read by another stream while the log is still open: nothing waits in a buffer.
+    EXPECT_EQ(readWhole(path), headerLine);
+    ASSERT_TRUE(log.writeLogRecord("a,b"));
+    EXPECT_EQ(readWhole(path), headerLine + "a,b\r\n");
+    ASSERT_TRUE(log.writeLogRecord("c,d"));
+    EXPECT_EQ(readWhole(path), headerLine + "a,b\r\nc,d\r\n");
+    log.closeLogFile();
+    EXPECT_FALSE(log.isOpen());
+}
+
+TEST_F(LogFileTest, ExistingFileIsAppendedToWithoutHeaderEvenWhenEmpty) {
+    for (const std::string& old : {std::string(), std::string("old line\r\n"), std::string("torn")}) {
+        const std::string path = dir.file("existing.log");
+        writeWhole(path, old);
+        LogFile log;
+        ASSERT_TRUE(log.openLogFile(path));
+        ASSERT_TRUE(log.writeLogRecord("x"));
+        log.closeLogFile();
+        EXPECT_EQ(readWhole(path), old + "x\r\n") << "existing content: " << old;
+    }
+}
+
+TEST_F(LogFileTest, ReopeningKeepsWhatIsThereAndAddsNoSecondHeader) {
+    const std::string path = dir.file("vrx.log");
+    LogFile log;
+    ASSERT_TRUE(log.openLogFile(path));
+    ASSERT_TRUE(log.writeLogRecord("1"));
+    log.closeLogFile();
+    log.closeLogFile();  // closing a closed file does nothing
+    ASSERT_TRUE(log.openLogFile(path));
+    ASSERT_TRUE(log.writeLogRecord("2"));
+    EXPECT_EQ(readWhole(path), headerLine + "1\r\n2\r\n");
+}
+
+TEST_F(LogFileTest, AnOpenFileCannotBeOpenedAgain) {
+    LogFile log;
+    ASSERT_TRUE(log.openLogFile(dir.file("a.log")));
+    EXPECT_FALSE(log.openLogFile(dir.file("b.log")));
+    EXPECT_TRUE(log.isOpen());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("b.log")));
+}
+
+TEST_F(LogFileTest, OpenFailuresLeaveTheFileClosedWithTheReason) {
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    std::filesystem::create_directory(dir.file("folder"));
+    for (const Case& c : {Case{dir.file("missing/vrx.log"), "No such file or directory"},
+                          Case{dir.file("folder"), "Is a directory"}, Case{"", "No such file or directory"}}) {
+        LogFile log;
+        EXPECT_FALSE(log.openLogFile(c.path)) << c.path;
+        EXPECT_FALSE(log.isOpen());
+        EXPECT_EQ(log.errorText(), c.reason) << c.path;
+    }
+}
+
+TEST_F(LogFileTest, FullDeviceFailsTheRecord) {
+    // /dev/full exists, so it opens without a header; every write then meets a full disk.
+    LogFile log;
+    ASSERT_TRUE(log.openLogFile("/dev/full"));
+    EXPECT_FALSE(log.writeLogRecord("25.000000"));
+    EXPECT_EQ(log.errorText(), "No space left on device");
+    EXPECT_FALSE(log.writeLogRecord("again"));
+}
+
+TEST_F(LogFileTest, WritingToAClosedFileFails) {
+    LogFile log;
+    EXPECT_FALSE(log.writeLogRecord("x"));
+}
+
+// A file size limit makes a real file fill up part-way through a line, as a full disk does.
+class FillingDisk : public LogFileTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_), 0);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);  // report EFBIG instead of ending the process
+    }
+    void TearDown() override {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    void limitFileSize(rlim_t bytes) {
+        rlimit l = saved_;
+        l.rlim_cur = bytes;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &l), 0);
+    }
+    void unlimit() { ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved_), 0); }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+TEST_F(FillingDisk, TornHeaderFailsTheOpenAndTheNextOpenWritesNone) {
+    const std::string path = dir.file("vrx.log");
+    limitFileSize(10);
+    LogFile log;
+    EXPECT_FALSE(log.openLogFile(path));
+    EXPECT_FALSE(log.isOpen());
+    EXPECT_EQ(log.errorText(), "File too large");
+    EXPECT_EQ(readWhole(path), headerLine.substr(0, 10));
+    unlimit();
+    ASSERT_TRUE(log.openLogFile(path));
+    ASSERT_TRUE(log.writeLogRecord("x"));
+    EXPECT_EQ(readWhole(path), headerLine.substr(0, 10) + "x\r\n");
+}
+
+TEST_F(FillingDisk, RecordThatDoesNotFitFailsAndEarlierRecordsStay) {
+    const std::string path = dir.file("vrx.log");
+    LogFile log;
+    ASSERT_TRUE(log.openLogFile(path));
+    ASSERT_TRUE(log.writeLogRecord("first"));
+    limitFileSize(headerLine.size() + 7 + 3);
+    EXPECT_FALSE(log.writeLogRecord("second"));
+    EXPECT_TRUE(log.isOpen());
+    EXPECT_EQ(readWhole(path), headerLine + "first\r\nsec");
+}
+
+}  // namespace
