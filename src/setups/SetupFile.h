@@ -55,7 +55,9 @@ using SetupRowWritten = std::function<void(int row)>;
 // renamed over path only once all 20 lines are written. On any failure the temporary file
 // is removed and path keeps its previous content. The new file takes the previous file's
 // permission bits (a new one the usual 0666 less umask). A symbolic link is followed: the file
-// it points to is replaced and the link stays.
+// it points to is replaced and the link stays. A read-only file or a folder is refused
+// (openFailed), as opening it for writing would be. When the complete temporary file
+// cannot be synced or renamed, the result is writeFailed at row 19.
 // When a temporary file cannot be made there (folder not writable) or path is not a
 // regular file (a device, a pipe), the lines are written into path directly: it is
 // emptied first and the lines written before a failure stay in it.
