@@ -1,0 +1,15 @@
+#pragma once
+// The user's regional settings as the program reads them from the system locale.
+
+#include "app/RegionalSettings.h"
+
+class QLocale;
+
+namespace vrx {
+
+RegionalSettings regionalSettings(const QLocale& locale);
+
+// regionalSettings(QLocale::system()).
+RegionalSettings systemRegionalSettings();
+
+}  // namespace vrx

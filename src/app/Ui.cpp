@@ -1,0 +1,408 @@
+#include "app/Ui.h"
+
+#include "app/Messages.h"
+#include "app/QtRegional.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+#include <utility>
+
+namespace vrx {
+
+namespace {
+
+const QString windowCaption = QStringLiteral("Varnel Model 4689® Digital Power Meter Orvelo 1.1.0.0");
+
+// Liberation Sans has the metrics of the faces the panel was laid out for; DejaVu Sans
+// stands in where it is missing.
+QFont windowFont(int pixels) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(pixels);
+    return f;
+}
+
+enum class Picture { scale, fwdUnits, rflUnits, elemType, avgPeak };
+
+// The 32 x 32 images of the five picture buttons.
+QIcon buttonImage(Picture which) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x20, 0x20, 0x20);
+    const QColor accent(0x00, 0x60, 0xB0);
+    p.setPen(QPen(ink, 2));
+    switch (which) {
+    case Picture::scale: {
+        // A meter scale with its needle.
+        p.drawArc(QRectF(3, 7, 26, 26), 30 * 16, 120 * 16);
+        for (int i = 0; i <= 4; ++i) {
+            p.save();
+            p.translate(16, 20);
+            p.rotate(-60 + 30 * i);
+            p.drawLine(QPointF(0, -13), QPointF(0, -10));
+            p.restore();
+        }
+        p.setPen(QPen(accent, 2));
+        p.drawLine(QPointF(16, 26), QPointF(22, 9));
+        p.setBrush(ink);
+        p.drawEllipse(QPointF(16, 26), 2, 2);
+        break;
+    }
+    case Picture::fwdUnits:
+    case Picture::rflUnits: {
+        // An arrow towards the load (forward) or back from it (reflected), with a unit.
+        const bool fwd = which == Picture::fwdUnits;
+        p.setPen(QPen(accent, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const qreal tip = fwd ? 28 : 4, tail = fwd ? 4 : 28, back = fwd ? 21 : 11;
+        p.drawLine(QPointF(tail, 9), QPointF(tip, 9));
+        p.drawLine(QPointF(tip, 9), QPointF(back, 3));
+        p.drawLine(QPointF(tip, 9), QPointF(back, 15));
+        p.setPen(ink);
+        QFont f = windowFont(13);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRectF(0, 15, 32, 17), Qt::AlignCenter, QStringLiteral("dBm"));
+        break;
+    }
+    case Picture::elemType: {
+        // A sensor head on its cable.
+        p.setBrush(QColor(0xD0, 0xD0, 0xD0));
+        p.drawRoundedRect(QRectF(4, 9, 16, 14), 3, 3);
+        p.drawLine(QPointF(20, 16), QPointF(29, 16));
+        p.setPen(QPen(accent, 2));
+        p.drawLine(QPointF(8, 16), QPointF(16, 16));
+        p.drawLine(QPointF(12, 12), QPointF(12, 20));
+        break;
+    }
+    case Picture::avgPeak: {
+        // A pulsed envelope with its peak and its average.
+        QPainterPath wave;
+        wave.moveTo(2, 26);
+        wave.lineTo(8, 26);
+        wave.lineTo(10, 8);
+        wave.lineTo(14, 8);
+        wave.lineTo(16, 26);
+        wave.lineTo(20, 26);
+        wave.lineTo(22, 8);
+        wave.lineTo(26, 8);
+        wave.lineTo(28, 26);
+        wave.lineTo(30, 26);
+        p.drawPath(wave);
+        p.setPen(QPen(accent, 1.5, Qt::DashLine));
+        p.drawLine(QPointF(2, 6), QPointF(30, 6));
+        p.setPen(QPen(QColor(0xC0, 0x30, 0x20), 1.5));
+        p.drawLine(QPointF(2, 19), QPointF(30, 19));
+        break;
+    }
+    }
+    p.end();
+    return QIcon(pm);
+}
+
+QPushButton* pictureButton(QWidget* parent, const char* name, int x, Picture picture) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(x, 376, 41, 41);
+    b->setIcon(buttonImage(picture));
+    b->setIconSize(QSize(32, 32));
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QAction* menuItem(QMenu* menu, const char* name, const QString& caption) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+QAction* separator(QMenu* menu, const char* name) {
+    QAction* a = menu->addSeparator();
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent)
+    : QMainWindow(parent,
+                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      regional(systemRegionalSettings()) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(windowCaption);
+
+    clientArea = new QWidget(this);
+    clientArea->setObjectName(QStringLiteral("clientArea"));
+    clientArea->setFixedSize(419, 430);
+    clientArea->setFont(windowFont(11));
+    clientArea->setAutoFillBackground(true);
+    clientArea->setBackgroundRole(QPalette::Button);
+    setCentralWidget(clientArea);
+
+    Bevel1 = new QFrame(clientArea);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Bevel1->setGeometry(5, 4, 409, 322);
+
+    btnScale = pictureButton(clientArea, "btnScale", 40, Picture::scale);
+    btnFwdUnits = pictureButton(clientArea, "btnFwdUnits", 117, Picture::fwdUnits);
+    btnRflUnits = pictureButton(clientArea, "btnRflUnits", 193, Picture::rflUnits);
+    btnElemType = pictureButton(clientArea, "btnElemType", 270, Picture::elemType);
+    btnAvgPeak = pictureButton(clientArea, "btnAvgPeak", 346, Picture::avgPeak);
+
+    btnSetup = new QPushButton(QStringLiteral("KNT Setup"), clientArea);
+    btnSetup->setObjectName(QStringLiteral("btnSetup"));
+    btnSetup->setGeometry(344, 288, 65, 33);
+    btnSetup->setEnabled(false);
+
+    btnOffset = new QPushButton(QStringLiteral("OffSet"), clientArea);
+    btnOffset->setObjectName(QStringLiteral("btnOffset"));
+    btnOffset->setGeometry(16, 272, 57, 25);
+    btnOffset->hide();
+
+    Logging = new QLabel(QStringLiteral("Logging"), clientArea);
+    Logging->setObjectName(QStringLiteral("Logging"));
+    Logging->setFont(windowFont(16));
+    Logging->adjustSize();
+    Logging->move(336, 104);
+    Logging->hide();
+
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    Exit1 = menuItem(File1, "Exit1", QStringLiteral("E&xit"));
+
+    Logging1 = MainMenu1->addMenu(QStringLiteral("&Logging"));
+    Logging1->setObjectName(QStringLiteral("Logging1"));
+    Active1 = menuItem(Logging1, "Active1", QStringLiteral("&Active?"));
+    Active1->setCheckable(true);
+    N1 = separator(Logging1, "N1");
+    Frequency1 = menuItem(Logging1, "Frequency1", QStringLiteral("F&requency..."));
+    LogFile1 = menuItem(Logging1, "LogFile1", QStringLiteral("L&og File..."));
+
+    Setup1 = MainMenu1->addMenu(QStringLiteral("&Comm"));
+    Setup1->setObjectName(QStringLiteral("Setup1"));
+    comGroup = new QActionGroup(this);
+    comGroup->setObjectName(QStringLiteral("comGroup"));
+    // Radio items, but clicking the marked one unmarks it: at most one, possibly none.
+    comGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    COM11 = menuItem(Setup1, "COM11", QStringLiteral("COM&1"));
+    COM21 = menuItem(Setup1, "COM21", QStringLiteral("COM&2"));
+    COM31 = menuItem(Setup1, "COM31", QStringLiteral("COM&3"));
+    COM41 = menuItem(Setup1, "COM41", QStringLiteral("COM&4"));
+
+    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    VRXToolHelp1 = menuItem(Help1, "VRXToolHelp1", QStringLiteral("&VRXTool Help"));
+    VRXToolHelp1->setStatusTip(QStringLiteral("Help File"));
+    N2 = separator(Help1, "N2");
+    About1 = menuItem(Help1, "About1", QStringLiteral("A&bout"));
+
+    // A checkable QAction flips its mark before it reports the click; the handlers decide
+    // the mark themselves, so they get the item as it was before the click.
+    auto handMarked = [this](QAction* item, void (TfrmMain::*handler)()) {
+        connect(item, &QAction::triggered, this, [this, item, handler](bool checked) {
+            item->setChecked(!checked);
+            (this->*handler)();
+        });
+    };
+    const std::pair<QAction*, void (TfrmMain::*)()> comItems[] = {
+        {COM11, &TfrmMain::COM11Click}, {COM21, &TfrmMain::COM21Click},
+        {COM31, &TfrmMain::COM31Click}, {COM41, &TfrmMain::COM41Click}};
+    for (const auto& [item, handler] : comItems) {
+        item->setCheckable(true);
+        comGroup->addAction(item);
+        handMarked(item, handler);
+    }
+    handMarked(Active1, &TfrmMain::Active1Click);
+
+    connect(Exit1, &QAction::triggered, this, &TfrmMain::Exit1Click);
+    connect(Frequency1, &QAction::triggered, this, &TfrmMain::Frequency1Click);
+    connect(LogFile1, &QAction::triggered, this, &TfrmMain::LogFile1Click);
+    connect(VRXToolHelp1, &QAction::triggered, this, &TfrmMain::VRXToolHelp1Click);
+    connect(About1, &QAction::triggered, this, &TfrmMain::About1Click);
+    connect(btnFwdUnits, &QPushButton::clicked, this, &TfrmMain::btnFwdUnitsClick);
+    connect(btnRflUnits, &QPushButton::clicked, this, &TfrmMain::btnRflUnitsClick);
+    connect(btnSetup, &QPushButton::clicked, this, &TfrmMain::btnSetupClick);
+
+    // No resizing: the window is exactly the menu bar over the client area.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(17, 28);
+
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &TfrmMain::focusWindowChanged);
+
+    displayTimer = new QTimer(this);
+    displayTimer->setObjectName(QStringLiteral("displayTimer"));
+    displayTimer->setInterval(500);
+    connect(displayTimer, &QTimer::timeout, this, &TfrmMain::displayTimerTimer);
+    displayTimer->start();
+
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+    // Logging: close the log stream and release the log file name.
+}
+
+QAction* TfrmMain::comItem(int n) const {
+    switch (n) {
+    case 1: return COM11;
+    case 2: return COM21;
+    case 3: return COM31;
+    case 4: return COM41;
+    default: return nullptr;
+    }
+}
+
+void TfrmMain::setOtherForms(std::vector<QWidget*> forms) {
+    otherForms_.assign(forms.begin(), forms.end());
+}
+
+void TfrmMain::FormCreate() {
+    // Help: set the application's help file to "Orvelo Help.chm" beside the program.
+}
+
+void TfrmMain::FormActivate() {
+    for (int n = 1; n <= 4; ++n)
+        if (comItem(n)->isChecked()) return;
+    showMessage("Please select a serial port with the Comm menu item to enable communications with the VRX.",
+                "Select Serial Port");
+}
+
+void TfrmMain::FormCloseQuery(bool& CanClose) {
+    // Logging: close an open log file.
+    // Help: tell the viewer to quit while the application's help file is the program's own.
+    CanClose = true;
+}
+
+void TfrmMain::FormClose() {
+    // Help: the same help step as in FormCloseQuery.
+    QCoreApplication::quit();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    FormClose();
+}
+
+void TfrmMain::Exit1Click() { close(); }
+
+void TfrmMain::COM11Click() { comClick(1); }
+void TfrmMain::COM21Click() { comClick(2); }
+void TfrmMain::COM31Click() { comClick(3); }
+void TfrmMain::COM41Click() { comClick(4); }
+
+void TfrmMain::comClick(int n) {
+    QAction* item = comItem(n);
+    auto enableOthers = [&](bool enabled) {
+        for (int k = 1; k <= 4; ++k)
+            if (k != n) comItem(k)->setEnabled(enabled);
+    };
+    if (item->isChecked()) {
+        item->setChecked(false);
+        enableOthers(true);
+        link.closePort();
+    } else if (link.openPort(n)) {  // an exception here leaves the menu as it was, unreset
+        item->setChecked(true);
+        enableOthers(false);
+    } else {
+        // openPort has told the user why.
+        for (int k = 1; k <= 4; ++k) comItem(k)->setChecked(false);
+    }
+    link.resetLink();
+}
+
+void TfrmMain::commPortLost(const QString& device) {
+    for (int k = 1; k <= 4; ++k) {
+        comItem(k)->setChecked(false);
+        comItem(k)->setEnabled(true);
+    }
+    if (link.closePort) link.closePort();
+    if (link.resetLink) link.resetLink();
+    showMessage("The serial port device " + device.toStdString() +
+                    " is no longer there (unplugged?) and has been closed. Select a serial port with "
+                    "the Comm menu item to communicate with the VRX again.",
+                "Serial Port Lost");
+}
+
+void TfrmMain::Active1Click() {
+    // Logging: start or stop logging; Active1 comes with its mark as before the click.
+}
+
+void TfrmMain::Frequency1Click() {
+    // Logging: show frmLogFreq and take the interval chosen.
+}
+
+void TfrmMain::LogFile1Click() {
+    // Logging: "Save logged data to file..." dialog for the log file name.
+}
+
+void TfrmMain::VRXToolHelp1Click() {
+    // Help: open the application's help file at its contents.
+}
+
+void TfrmMain::About1Click() {
+    // About: show frmAbout modally.
+}
+
+void TfrmMain::displayTimerTimer() {
+    // Display: the 500 ms cycle, then render the model and apply the button states.
+}
+
+void TfrmMain::btnFwdUnitsClick() {
+    // Display: next forward unit.
+}
+
+void TfrmMain::btnRflUnitsClick() {
+    // Display: next reflected unit.
+}
+
+void TfrmMain::btnSetupClick() {
+    // Setup editor: hand the link to frmSetup and show it.
+}
+
+// The main window counts as activated again only when the focus comes from one of the
+// program's own forms (or at the first activation); a message box or a file dialog closing
+// gives the focus back too, but must not bring up the port prompt once more.
+void TfrmMain::focusWindowChanged(QWindow* window) {
+    if (!window) return;  // between two windows, or another program has the focus
+    QWindow* from = std::exchange(lastFocus_, window);
+    if (window != windowHandle() || from == window) return;
+    const bool first = !std::exchange(activatedOnce_, true);
+    if (first || isOtherForm(from))
+        // Not from inside the focus change: the prompt runs an event loop of its own.
+        QMetaObject::invokeMethod(this, &TfrmMain::FormActivate, Qt::QueuedConnection);
+}
+
+bool TfrmMain::isOtherForm(const QWindow* window) const {
+    if (!window) return false;
+    for (const auto& form : otherForms_)
+        if (form && form->windowHandle() == window) return true;
+    return false;
+}
+
+}  // namespace vrx

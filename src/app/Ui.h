@@ -1,0 +1,143 @@
+#pragma once
+// The main window: the front panel of the meter, its menu bar and the block of shared state
+// that the meter link writes and the display and the data log read. One instance (frmMain)
+// lives for the whole run; closing it ends the program.
+
+#include "app/MeterState.h"
+#include "app/RegionalSettings.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTimer;
+class QWindow;
+
+namespace vrx {
+
+// The meter-link operations the Comm menu calls; createForms() points them at frmComm.
+struct CommMenuLink {
+    std::function<bool(int n)> openPort;  // true if COMn is open; false: the user was told why
+    std::function<void()> closePort;
+    std::function<void()> resetLink;      // forgets the meter; writes "I" if a port is open
+};
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Shared state: link state code and meter configuration.
+    MeterState meter;
+    // The PC's number, date and time formats for the readouts and the log.
+    RegionalSettings regional;
+
+    CommMenuLink link;
+
+    // The windows of the program whose return to this one counts as the main window becoming
+    // active again (About box, logging-frequency dialog, setup editor, password dialog).
+    void setOtherForms(std::vector<QWidget*> forms);
+
+    // Client area below the menu bar (419 x 430); the display area's labels are its children.
+    QWidget* clientArea;
+
+    QFrame* Bevel1;
+    QPushButton* btnScale;
+    QPushButton* btnFwdUnits;
+    QPushButton* btnRflUnits;
+    QPushButton* btnElemType;
+    QPushButton* btnAvgPeak;
+    QPushButton* btnSetup;
+    QPushButton* btnOffset;
+    QLabel* Logging;  // "Logging" status word, shown while logging is on
+    QTimer* displayTimer;
+
+    QMenuBar* MainMenu1;
+    QMenu* File1;
+    QAction* Exit1;
+    QMenu* Logging1;
+    QAction* Active1;
+    QAction* N1;
+    QAction* Frequency1;
+    QAction* LogFile1;
+    QMenu* Setup1;  // "&Comm"
+    QAction* COM11;
+    QAction* COM21;
+    QAction* COM31;
+    QAction* COM41;
+    QActionGroup* comGroup;
+    QMenu* Help1;
+    QAction* VRXToolHelp1;
+    QAction* N2;
+    QAction* About1;
+
+    // COM1..COM4 items by port number 1..4.
+    QAction* comItem(int n) const;
+
+public slots:
+    // Sets the application's help file to the one beside the program.
+    void FormCreate();
+    // Runs when this window becomes the program's active form: prompts for a port while none
+    // is marked.
+    void FormActivate();
+    // Asks whether the window may close: closes an open log file and the help viewer.
+    void FormCloseQuery(bool& CanClose);
+    // After the close was allowed: the help step again, then the application ends.
+    void FormClose();
+
+    // "E&xit": closes the main window, which ends the program.
+    void Exit1Click();
+    // "COM&1".."COM&4": open the port and mark it, or close the marked one.
+    void COM11Click();
+    void COM21Click();
+    void COM31Click();
+    void COM41Click();
+    // The link lost the device of the open port (unplugged): unmark, enable all, tell the user.
+    void commPortLost(const QString& device);
+
+    // "&Active?": starts or stops logging.
+    void Active1Click();
+    // "F&requency...": lets the user pick the logging interval.
+    void Frequency1Click();
+    // "L&og File...": lets the user pick the log file.
+    void LogFile1Click();
+
+    // "&VRXTool Help": opens the help file at its contents.
+    void VRXToolHelp1Click();
+    // "A&bout": shows the About box.
+    void About1Click();
+
+    // Every 500 ms: redraws the display from the link state, paces the log, interrogates.
+    void displayTimerTimer();
+    // Units keys: step the forward or reflected readout to its next unit.
+    void btnFwdUnitsClick();
+    void btnRflUnitsClick();
+    // "KNT Setup": opens the setup editor.
+    void btnSetupClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The algorithm of one COM item, n = 1..4.
+    void comClick(int n);
+    void focusWindowChanged(QWindow* window);
+    bool isOtherForm(const QWindow* window) const;
+
+    std::vector<QPointer<QWidget>> otherForms_;
+    QPointer<QWindow> lastFocus_;  // the program's last focused window
+    bool activatedOnce_ = false;
+};
+
+}  // namespace vrx
