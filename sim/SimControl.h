@@ -1,0 +1,28 @@
+#pragma once
+// Text commands that change a MeterSim's settings and faults at run time: vrx-sim reads them
+// from its control FIFO and turns its command-line options into them, so both take the same
+// words. One command per line, for example "silent on", "late 700", "fwd 12.5",
+// "config DynRange 40", "inject ERRsensor\r\n".
+
+#include "MeterSim.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vrx {
+
+struct SimControlResult {
+    bool ok = false;
+    std::string message;  // what was done, or why not
+};
+
+SimControlResult applySimControl(MeterSim& sim, std::string_view line, std::int64_t nowMs);
+
+// The command list, for --help.
+const char* simControlHelp();
+
+// "\r", "\n", "\t", "\\" and "\xHH" in text become the bytes they name; false on a bad escape.
+bool unescapeBytes(std::string_view text, std::string& bytes);
+
+}  // namespace vrx
