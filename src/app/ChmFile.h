@@ -1,31 +1,32 @@
 #pragma once
 // Read-only access to a compiled HTML help file (.chm) through chmlib. Plain C++: the help
 // viewer uses it to fetch pages, pictures and the contents sitemap.
+//
+// chmlib trusts the structures inside the file and can crash or spin on a damaged one, so it
+// never runs in the program's own process: open() reads every stored file in a short-lived
+// child process and takes the contents over a pipe. A help file is small; the limits below
+// bound what a damaged one can make us hold.
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-
-struct chmFile;
 
 namespace vrx {
 
 class ChmFile {
 public:
-    // Nothing larger is read out of a help file, so a damaged or hostile file cannot make
-    // the viewer allocate without bound.
-    static constexpr std::size_t maxObjectSize = 16 * 1024 * 1024;
+    static constexpr std::size_t maxObjectSize = 16 * 1024 * 1024;  // larger ones are skipped
+    static constexpr std::size_t maxTotalSize = 64 * 1024 * 1024;    // more refuses the file
+    static constexpr unsigned readTimeoutSeconds = 10;               // then the reader is killed
 
     // Opens the file (path in the file system's encoding); nullptr when it is missing, not
-    // readable or not a compiled help file.
+    // readable, not a compiled help file, or damaged so that chmlib cannot read it through.
     static std::unique_ptr<ChmFile> open(const std::string& path);
-    ~ChmFile();
-    ChmFile(const ChmFile&) = delete;
-    ChmFile& operator=(const ChmFile&) = delete;
 
     // The bytes of one stored file ("/setups.html"; the leading '/' may be left out, case
-    // is ignored). nullopt if it is not there, cannot be read or exceeds maxObjectSize.
+    // is ignored, as in the help format). nullopt if it is not there.
     std::optional<std::string> read(const std::string& path) const;
     bool contains(const std::string& path) const;
 
@@ -37,11 +38,11 @@ public:
     const std::string& title() const { return title_; }
 
 private:
-    explicit ChmFile(::chmFile* handle);
+    ChmFile() = default;
     void readSystemRecord();
     void findContentsByName();
 
-    ::chmFile* handle_;
+    std::map<std::string, std::string> objects_;  // lower-cased path -> bytes
     std::string contents_;
     std::string defaultTopic_;
     std::string title_;

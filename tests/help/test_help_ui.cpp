@@ -18,6 +18,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,19 +217,48 @@ TEST_F(HelpTest, FilesThatAreNoHelpFileAreRefused) {
     }
 }
 
+// chmlib crashes on some damaged files (bad compression parameters, directory entries);
+// the reader must survive all of them and either refuse the file or read what it can.
 TEST_F(HelpTest, DamagedHelpFilesDoNotCrashTheReader) {
     QFile real(programHelpPath());
     ASSERT_TRUE(real.open(QIODevice::ReadOnly));
     const QByteArray bytes = real.readAll();
-    for (const double part : {0.25, 0.5, 0.9}) {
-        SCOPED_TRACE(part);
-        QByteArray damaged = bytes.left(qsizetype(double(bytes.size()) * part));
-        const QString path = writeFile("cut.chm", damaged);
-        const auto file = ChmFile::open(QFile::encodeName(path).toStdString());
-        if (!file) continue;
-        for (const char* name : {"/index.html", "/toc.hhc", "/setups.html", "/images/meter.png"})
-            (void)file->read(name);
+    std::vector<QByteArray> damaged;
+    for (const double part : {0.25, 0.5, 0.9}) damaged.push_back(bytes.left(qsizetype(double(bytes.size()) * part)));
+    std::mt19937 random(8);
+    for (int i = 0; i < 150; ++i) {
+        QByteArray b = bytes;
+        // Most of the structure chmlib trusts lies in the first few kilobytes.
+        const qsizetype zone = i % 2 ? std::min<qsizetype>(b.size(), 5000) : b.size();
+        for (unsigned n = 1 + random() % 4; n > 0; --n) b[qsizetype(random() % std::uint32_t(zone))] = char(random());
+        damaged.push_back(b);
     }
+    // Compression parameters that crash chmlib (a division by zero, a wild read): such a
+    // file is refused.
+    const qsizetype lzx = bytes.indexOf("LZXC");
+    ASSERT_GT(lzx, 0);
+    for (const auto& [offset, value] : {std::pair{lzx + 16, '\0'}, std::pair{lzx + 6, '\x8f'}}) {
+        QByteArray b = bytes;
+        b[offset] = value;
+        EXPECT_FALSE(ChmFile::open(QFile::encodeName(writeFile("lzx.chm", b)).toStdString()))
+            << offset - lzx;
+    }
+    int refused = 0;
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString path = writeFile("damaged.chm", damaged[i]);
+        const auto file = ChmFile::open(QFile::encodeName(path).toStdString());
+        if (!file) {
+            ++refused;
+            continue;
+        }
+        for (const char* name : {"/index.html", "/toc.hhc", "/setups.html", "/images/meter.png"}) {
+            if (const auto page = file->read(name)) {
+                EXPECT_LE(page->size(), ChmFile::maxObjectSize);
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 TEST(ChmFile, InternalPathsFromContentsEntries) {
