@@ -341,8 +341,6 @@ void TfrmMain::commPortLost(const QString& device) {
         comItem(k)->setChecked(false);
         comItem(k)->setEnabled(true);
     }
-    if (link.closePort) link.closePort();
-    if (link.resetLink) link.resetLink();
     showMessage("The serial port device " + device.toStdString() +
                     " is no longer there (unplugged?) and has been closed. Select a serial port with "
                     "the Comm menu item to communicate with the VRX again.",

@@ -1,10 +1,9 @@
-// Placeholder start-up until the main window lands.
-#include <QApplication>
-#include <QLabel>
+// VRXTool: the program's entry point.
+#include "app/Application.h"
+#include "app/QtMessages.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel label("VRXTool");
-    label.show();
-    return app.exec();
+    vrx::Application app(argc, argv);
+    vrx::installQtMessageSink();
+    return vrx::runProgram();
 }

@@ -1,0 +1,50 @@
+#include "app/Forms.h"
+
+#include "app/About.h"
+#include "app/Ui.h"
+#include "link/Comm.h"
+#include "logging/Log.h"
+#include "setups/Password.h"
+#include "setups/Setup.h"
+
+namespace vrx {
+
+TfrmMain* frmMain = nullptr;
+TfrmComm* frmComm = nullptr;
+TfrmSetup* frmSetup = nullptr;
+TfrmPassword* frmPassword = nullptr;
+TfrmAbout* frmAbout = nullptr;
+TfrmLogFreq* frmLogFreq = nullptr;
+
+void createForms() {
+    frmMain = new TfrmMain;
+    // The link writes the meter's state into the main window, so it comes second.
+    frmComm = new TfrmComm(frmMain->meter);
+    // The dialogs belong to the main window so that they open over it.
+    frmSetup = new TfrmSetup(frmMain);
+    frmPassword = new TfrmPassword(frmMain);
+    frmAbout = new TfrmAbout(frmMain);
+    frmLogFreq = new TfrmLogFreq(frmMain);
+    frmMain->setOtherForms({frmSetup, frmPassword, frmAbout, frmLogFreq});
+    frmMain->show();
+    frmMain->activateWindow();
+}
+
+namespace {
+template <class T>
+void destroy(T*& form) {
+    delete form;
+    form = nullptr;
+}
+}  // namespace
+
+void destroyForms() {
+    destroy(frmLogFreq);
+    destroy(frmAbout);
+    destroy(frmPassword);
+    destroy(frmSetup);
+    destroy(frmComm);  // closes the serial port
+    destroy(frmMain);
+}
+
+}  // namespace vrx

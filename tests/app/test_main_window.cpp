@@ -1,0 +1,485 @@
+// The main window, its menus, the Comm menu, the port prompt, the standard error box and
+// start-up, on the offscreen platform with the link replaced by a fake.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/About.h"
+#include "app/Application.h"
+#include "app/Forms.h"
+#include "app/Messages.h"
+#include "app/QtMessages.h"
+#include "app/QtRegional.h"
+#include "app/Ui.h"
+#include "logging/Log.h"
+
+namespace vrx {
+namespace {
+
+const std::string promptText =
+    "Please select a serial port with the Comm menu item to enable communications with the VRX.";
+const std::string promptCaption = "Select Serial Port";
+
+struct Message {
+    std::string text;
+    std::string caption;
+};
+
+class MessageRecorder {
+public:
+    explicit MessageRecorder(std::function<void(const Message&)> also = {})
+        : previous_(setMessageSink([this, also](const std::string& text, const std::string& caption) {
+              messages.push_back({text, caption});
+              if (also) also(messages.back());
+          })) {}
+    ~MessageRecorder() { setMessageSink(std::move(previous_)); }
+    int prompts() const {
+        int n = 0;
+        for (const auto& m : messages) n += m.text == promptText && m.caption == promptCaption;
+        return n;
+    }
+    std::vector<Message> messages;
+
+private:
+    MessageSink previous_;
+};
+
+bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// Lets queued calls and pending window-system events run.
+void settle() {
+    for (int i = 0; i < 5; ++i) QTest::qWait(10);
+}
+
+// Stands in for the meter link: records the calls, opens what it is told to.
+struct FakeLink {
+    std::vector<std::string> calls;
+    bool opens = true;
+    bool throwOnOpen = false;
+
+    void wire(TfrmMain& w) {
+        w.link.openPort = [this](int n) {
+            calls.push_back("open " + std::to_string(n));
+            if (throwOnOpen) throw std::runtime_error("COM" + std::to_string(n) + ": the driver said no");
+            return opens;
+        };
+        w.link.closePort = [this] { calls.push_back("close"); };
+        w.link.resetLink = [this] { calls.push_back("reset"); };
+    }
+};
+
+std::vector<QAction*> comItems(const TfrmMain& w) { return {w.COM11, w.COM21, w.COM31, w.COM41}; }
+
+// The marks and enabled flags of COM1..COM4 as "m"/"e"/"-" strings, e.g. "-e me -e -e".
+std::string comMenuState(const TfrmMain& w) {
+    std::string s;
+    for (QAction* a : comItems(w)) {
+        if (!s.empty()) s += ' ';
+        s += a->isChecked() ? 'm' : '-';
+        s += a->isEnabled() ? 'e' : '-';
+    }
+    return s;
+}
+
+// The six windows as main() builds them, the fake link wired in.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        createForms();
+        link.wire(*frmMain);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
+    }
+    void TearDown() override { destroyForms(); }
+
+    MessageRecorder recorder;
+    FakeLink link;
+};
+
+TEST_F(MainWindowTest, WindowIsFixedSizeAtItsPlaceWithItsCaption) {
+    EXPECT_EQ(frmMain->windowTitle(), QStringLiteral("Varnel Model 4689® Digital Power Meter Orvelo 1.1.0.0"));
+    EXPECT_EQ(frmMain->windowTitle().toUtf8(),
+              QByteArray("Varnel Model 4689\xC2\xAE Digital Power Meter Orvelo 1.1.0.0"));
+    EXPECT_EQ(frmMain->clientArea->size(), QSize(419, 430));
+    EXPECT_EQ(frmMain->clientArea->mapTo(frmMain, QPoint(0, 0)).y(), frmMain->menuBar()->height());
+    EXPECT_EQ(frmMain->height(), frmMain->menuBar()->height() + 430);
+    EXPECT_EQ(frmMain->width(), 419);
+    EXPECT_EQ(frmMain->minimumSize(), frmMain->maximumSize());
+    EXPECT_EQ(frmMain->pos(), QPoint(17, 28));
+    const Qt::WindowFlags flags = frmMain->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(frmMain->clientArea->font().pixelSize(), 11);
+    EXPECT_EQ(frmMain->displayTimer->interval(), 500);
+    EXPECT_TRUE(frmMain->displayTimer->isActive());
+    EXPECT_EQ(frmMain->windowHandle(), QGuiApplication::focusWindow());
+
+    // Only the main window is shown.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != frmMain) {
+            EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+        }
+
+    QDir().mkpath(QStringLiteral(VRX_ARTIFACT_DIR));
+    EXPECT_TRUE(frmMain->grab().save(QStringLiteral(VRX_ARTIFACT_DIR "/main-window.png")));
+}
+
+TEST_F(MainWindowTest, ControlsOutsideTheDisplayAreaAreInPlace) {
+    struct Case {
+        const char* name;
+        QRect place;
+        const char* caption;
+        bool visible;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"Bevel1", {5, 4, 409, 322}, nullptr, true, true},
+        {"btnScale", {40, 376, 41, 41}, "", true, true},
+        {"btnFwdUnits", {117, 376, 41, 41}, "", true, true},
+        {"btnRflUnits", {193, 376, 41, 41}, "", true, true},
+        {"btnElemType", {270, 376, 41, 41}, "", true, true},
+        {"btnAvgPeak", {346, 376, 41, 41}, "", true, true},
+        {"btnSetup", {344, 288, 65, 33}, "KNT Setup", true, false},
+        {"btnOffset", {16, 272, 57, 25}, "OffSet", false, true},
+        {"Logging", {336, 104, -1, -1}, "Logging", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* w = frmMain->clientArea->findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->pos(), c.place.topLeft());
+        if (c.place.width() > 0) {
+            EXPECT_EQ(w->size(), c.place.size());
+        }
+        EXPECT_EQ(w->isVisibleTo(frmMain), c.visible);
+        EXPECT_EQ(w->isEnabled(), c.enabled);
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            EXPECT_EQ(b->text().toStdString(), c.caption);
+            if (!*c.caption) {
+                EXPECT_EQ(b->iconSize(), QSize(32, 32));
+                EXPECT_EQ(b->icon().pixmap(32, 32).size(), QSize(32, 32));
+            }
+        }
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(l->text().toStdString(), c.caption);
+        }
+    }
+    EXPECT_EQ(frmMain->Logging->font().pixelSize(), 16);
+    // The five pictures differ from one another.
+    std::vector<QImage> images;
+    for (QPushButton* b : {frmMain->btnScale, frmMain->btnFwdUnits, frmMain->btnRflUnits, frmMain->btnElemType,
+                           frmMain->btnAvgPeak})
+        images.push_back(b->icon().pixmap(32, 32).toImage());
+    for (std::size_t i = 0; i < images.size(); ++i)
+        for (std::size_t j = i + 1; j < images.size(); ++j) EXPECT_NE(images[i], images[j]) << i << " " << j;
+}
+
+TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
+    struct Item {
+        const char* name;
+        const char* caption;  // empty for a separator
+    };
+    struct Menu {
+        const char* name;
+        const char* caption;
+        std::vector<Item> items;
+    };
+    const Menu menus[] = {
+        {"File1", "&File", {{"Exit1", "E&xit"}}},
+        {"Logging1", "&Logging", {{"Active1", "&Active?"}, {"N1", ""}, {"Frequency1", "F&requency..."}, {"LogFile1", "L&og File..."}}},
+        {"Setup1", "&Comm", {{"COM11", "COM&1"}, {"COM21", "COM&2"}, {"COM31", "COM&3"}, {"COM41", "COM&4"}}},
+        {"Help1", "&Help", {{"VRXToolHelp1", "&VRXTool Help"}, {"N2", ""}, {"About1", "A&bout"}}},
+    };
+    const QList<QAction*> bar = frmMain->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 4);
+    for (int m = 0; m < 4; ++m) {
+        const Menu& want = menus[m];
+        SCOPED_TRACE(want.name);
+        QMenu* menu = bar[m]->menu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->objectName().toStdString(), want.name);
+        EXPECT_EQ(menu->title().toStdString(), want.caption);
+        const QList<QAction*> items = menu->actions();
+        ASSERT_EQ(items.size(), static_cast<qsizetype>(want.items.size()));
+        for (std::size_t i = 0; i < want.items.size(); ++i) {
+            SCOPED_TRACE(want.items[i].name);
+            EXPECT_EQ(items[i]->objectName().toStdString(), want.items[i].name);
+            EXPECT_EQ(items[i]->isSeparator(), !*want.items[i].caption);
+            EXPECT_EQ(items[i]->text().toStdString(), want.items[i].caption);
+            EXPECT_TRUE(items[i]->shortcut().isEmpty());
+            EXPECT_TRUE(items[i]->isEnabled());
+        }
+    }
+    EXPECT_EQ(frmMain->VRXToolHelp1->statusTip(), QStringLiteral("Help File"));
+    EXPECT_TRUE(frmMain->Active1->isCheckable());
+    EXPECT_FALSE(frmMain->Active1->isChecked());
+    // The COM items are one radio group, unmarked at start.
+    EXPECT_EQ(frmMain->comGroup->actions(), QList<QAction*>({frmMain->COM11, frmMain->COM21, frmMain->COM31, frmMain->COM41}));
+    EXPECT_TRUE(frmMain->comGroup->isExclusive());
+    EXPECT_EQ(comMenuState(*frmMain), "-e -e -e -e");
+}
+
+// A click as the menu delivers it: through the event loop, so an escaping exception goes
+// to the standard error box.
+void click(QAction* item) {
+    QMetaObject::invokeMethod(item, &QAction::trigger, Qt::QueuedConnection);
+    settle();
+}
+
+TEST_F(MainWindowTest, CommMenuMarksGreysAndClosesOnASecondClick) {
+    click(frmMain->COM21);
+    EXPECT_EQ(comMenuState(*frmMain), "-- me -- --");
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"open 2", "reset"}));
+
+    link.calls.clear();
+    click(frmMain->COM21);
+    EXPECT_EQ(comMenuState(*frmMain), "-e -e -e -e");
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"close", "reset"}));
+
+    // Changing ports: the marked one first, then another.
+    link.calls.clear();
+    click(frmMain->COM41);
+    click(frmMain->COM41);
+    click(frmMain->COM11);
+    EXPECT_EQ(comMenuState(*frmMain), "me -- -- --");
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"open 4", "reset", "close", "reset", "open 1", "reset"}));
+}
+
+TEST_F(MainWindowTest, CommMenuLeavesEverythingUnmarkedWhenThePortDoesNotOpen) {
+    link.opens = false;
+    for (QAction* item : comItems(*frmMain)) {
+        link.calls.clear();
+        click(item);
+        EXPECT_EQ(comMenuState(*frmMain), "-e -e -e -e");
+        ASSERT_EQ(link.calls.size(), 2u);
+        EXPECT_EQ(link.calls[1], "reset");
+    }
+    link.calls.clear();
+    recorder.messages.clear();
+    link.opens = true;
+    click(frmMain->COM31);
+    EXPECT_EQ(comMenuState(*frmMain), "-- -- me --");
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
+TEST_F(MainWindowTest, UnreportedOpenFailureGoesToTheErrorBoxWithoutMarkOrReset) {
+    settle();
+    recorder.messages.clear();
+    link.throwOnOpen = true;
+    click(frmMain->COM31);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].text, "COM3: the driver said no.");
+    EXPECT_EQ(recorder.messages[0].caption, "VRXTool");
+    EXPECT_EQ(comMenuState(*frmMain), "-e -e -e -e");
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"open 3"}));
+
+    // The program goes on.
+    link.throwOnOpen = false;
+    click(frmMain->COM31);
+    EXPECT_EQ(comMenuState(*frmMain), "-- -- me --");
+}
+
+TEST_F(MainWindowTest, LostPortIsUnmarkedAndNamedToTheUser) {
+    click(frmMain->COM21);
+    settle();
+    recorder.messages.clear();
+    frmMain->commPortLost(QStringLiteral("/dev/pts/17"));
+    EXPECT_EQ(comMenuState(*frmMain), "-e -e -e -e");
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_NE(recorder.messages[0].text.find("/dev/pts/17"), std::string::npos) << recorder.messages[0].text;
+
+    // A new choice works as at start.
+    link.calls.clear();
+    click(frmMain->COM11);
+    EXPECT_EQ(comMenuState(*frmMain), "me -- -- --");
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"open 1", "reset"}));
+}
+
+// Shows `w`, gives it the focus, hides it and gives the focus back to the main window, as
+// closing a window over the main window does.
+void visit(QWidget* w) {
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(waitFor([w] { return QGuiApplication::focusWindow() == w->windowHandle(); }));
+    w->hide();
+    frmMain->activateWindow();
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::focusWindow() == frmMain->windowHandle(); }));
+    settle();
+}
+
+TEST_F(MainWindowTest, PromptAtStartAndAfterAnotherFormWhileNoPortIsMarked) {
+    ASSERT_TRUE(waitFor([this] { return recorder.prompts() == 1; }));
+    settle();
+    EXPECT_EQ(recorder.prompts(), 1);
+
+    visit(frmAbout);
+    EXPECT_EQ(recorder.prompts(), 2);
+    visit(frmLogFreq);
+    EXPECT_EQ(recorder.prompts(), 3);
+
+    click(frmMain->COM21);
+    visit(frmAbout);
+    EXPECT_EQ(recorder.prompts(), 3);
+
+    click(frmMain->COM21);
+    EXPECT_EQ(recorder.prompts(), 3);  // unmarking alone does not prompt
+    visit(frmAbout);
+    EXPECT_EQ(recorder.prompts(), 4);
+}
+
+TEST_F(MainWindowTest, NoPromptAfterAMessageBoxOrAFileDialog) {
+    ASSERT_TRUE(waitFor([this] { return recorder.prompts() == 1; }));
+    {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Caption"), QStringLiteral("Text"), QMessageBox::Ok,
+                        frmMain);
+        visit(&box);
+    }
+    {
+        QFileDialog dialog(frmMain, QStringLiteral("Save logged data to file..."));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        visit(&dialog);
+    }
+    // Focus leaving the program and coming back.
+    frmMain->windowHandle()->requestActivate();
+    settle();
+    EXPECT_EQ(recorder.prompts(), 1);
+}
+
+// The prompt in a real box, closed the way a user closes it: it must not come back.
+TEST(MainWindowPrompt, ClosingThePromptDoesNotShowItAgain) {
+    int shown = 0;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isActiveWindow()) {
+            box->button(QMessageBox::Ok)->click();
+            // The focus goes back to the window below, as a window manager gives it.
+            QTimer::singleShot(0, [] { frmMain->activateWindow(); });
+        }
+    });
+    closer.start();
+    auto previous = setMessageSink([&](const std::string& text, const std::string& caption) {
+        if (text == promptText && caption == promptCaption) ++shown;
+        showMessageBox(text, caption);
+    });
+    createForms();
+    FakeLink link;
+    link.wire(*frmMain);
+    ASSERT_TRUE(waitFor([&] { return shown == 1; }));
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::focusWindow() == frmMain->windowHandle(); }));
+    settle();
+    EXPECT_EQ(shown, 1);
+    destroyForms();
+    setMessageSink(std::move(previous));
+}
+
+TEST(StandardErrorBox, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
+    MessageRecorder recorder;
+    QObject target;
+    bool laterRan = false;
+    QMetaObject::invokeMethod(&target, [] { throw std::runtime_error("Invalid floating point operation"); },
+                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&target, [] { throw 42; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&target, [&] { laterRan = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitFor([&] { return laterRan; }));
+    ASSERT_EQ(recorder.messages.size(), 2u);
+    EXPECT_EQ(recorder.messages[0].text, "Invalid floating point operation.");
+    EXPECT_EQ(recorder.messages[0].caption, "VRXTool");
+    EXPECT_EQ(recorder.messages[1].text, "An unexpected error occurred.");
+}
+
+TEST(StandardErrorBox, TextEndsWithAFullStopUnlessItEndsInPunctuation) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Access violation", "Access violation."},
+        {"I/O error 103.", "I/O error 103."},
+        {"Stream read error!", "Stream read error!"},
+        {"value (3)", "value (3)"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(exceptionText(std::runtime_error(in)), out) << in;
+}
+
+TEST(StartUp, ErrorEscapingStartUpIsShownAndEndsWithExitCodeZero) {
+    MessageRecorder recorder;
+    const int code = runProgram([] {
+        createForms();
+        throw std::runtime_error("Cannot create form");
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_FALSE(recorder.messages.empty());
+    EXPECT_EQ(recorder.messages.back().text, "Cannot create form.");
+    EXPECT_EQ(recorder.messages.back().caption, "VRXTool");
+    // The windows that were made are gone again.
+    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_EQ(frmAbout, nullptr);
+}
+
+TEST(StartUp, ClosingTheMainWindowEndsTheProgram) {
+    MessageRecorder recorder;
+    FakeLink link;
+    bool mainWindowSeen = false;
+    const int code = runProgram([&] {
+        createForms();
+        link.wire(*frmMain);
+        // The user picks a port, then chooses File, Exit.
+        QTimer::singleShot(0, [&] {
+            mainWindowSeen = frmMain->isVisible() && !frmAbout->isVisible();
+            frmMain->COM11->trigger();
+            frmMain->Exit1->trigger();
+        });
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(mainWindowSeen);
+    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"open 1", "reset"}));
+}
+
+TEST(Regional, SettingsComeFromTheLocaleWithoutTimeZone) {
+    const RegionalSettings us = regionalSettings(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(us.decimalSeparator, ".");
+    EXPECT_EQ(us.shortDateFormat, "M/d/yy");
+    EXPECT_EQ(us.longTimeFormat, "h:mm:ss AP");
+    EXPECT_EQ(us.amText, "AM");
+    const RegionalSettings de = regionalSettings(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(de.decimalSeparator, ",");
+    EXPECT_EQ(de.longTimeFormat, "HH:mm:ss");
+}
+
+}  // namespace
+}  // namespace vrx
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests at build time runs this too, outside of ctest's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    vrx::Application app(argc, argv);
+    return RUN_ALL_TESTS();
+}
