@@ -1,0 +1,284 @@
+#include "link/Comm.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include <unistd.h>
+
+#include "app/Messages.h"
+
+namespace vrx {
+
+const char* const portNotFoundText = "Error setting COM Port!  Please select a different port.";
+const char* const portNotFoundCaption = "Error";
+const char* const portInUseText =
+    "Selected COM port is already in use by another application.  Please close the other "
+    "application and try again.";
+const char* const portInUseCaption = "Port in Use";
+
+namespace {
+
+constexpr Detector allDetectors[] = {Detector::pktInterrogate, Detector::pktConfig, Detector::pktData,
+                                     Detector::pktError, Detector::pktSetup};
+constexpr Detector measurementDetectors[] = {Detector::pktInterrogate, Detector::pktConfig,
+                                             Detector::pktData};
+
+enum class OpenFailure { notFound, inUse, other };
+
+// QSerialPort reports a missing device as DeviceNotFoundError, and a device locked by
+// another QSerialPort ("...while locking the device"), held in exclusive mode ("Device or
+// resource busy") or not ours to open ("Permission denied") all as PermissionError: only
+// the text and the file's access rights tell them apart.
+OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QString& text,
+                                const QString& device, std::string& reason) {
+    reason = text.toStdString();
+    if (error == QSerialPort::DeviceNotFoundError) return OpenFailure::notFound;
+    if (error != QSerialPort::PermissionError) return OpenFailure::other;
+    if (text.contains(QLatin1String("lock"), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("busy"), Qt::CaseInsensitive))
+        return OpenFailure::inUse;
+    const QByteArray path = QFile::encodeName(device);
+    if (::access(path.constData(), R_OK | W_OK) != 0) reason = std::strerror(errno);
+    return OpenFailure::other;
+}
+
+}  // namespace
+
+QtLinkTimer::QtLinkTimer() { timer_.setTimerType(Qt::PreciseTimer); }
+
+void QtLinkTimer::start() {
+    if (!timer_.isActive()) timer_.start();
+}
+
+void QtLinkTimer::stop() { timer_.stop(); }
+
+void QtLinkTimer::setInterval(int ms) {
+    if (timer_.interval() != ms) timer_.setInterval(ms);  // restarts a running QTimer
+}
+
+TfrmComm::TfrmComm(MeterState& state, QObject* parent)
+    : QObject(parent),
+      framer_([this] { return static_cast<std::int64_t>(clock_.elapsed()); }),
+      protocol_(state, *this, dataPollTimer_),
+      transfer_(*this, setupTimer_) {
+    clock_.start();
+    framer_.setPacketHandler([this](Detector d, const std::string& text) { onPacket(d, text); });
+    protocol_.setSetupErrorHandler([this] { transfer_.abortTransfer(); });
+    transfer_.setSettledHandler([this] {
+        if (wait_) wait_->quit();
+    });
+
+    connect(&comPort, &QSerialPort::readyRead, this, &TfrmComm::onReadyRead);
+    connect(&comPort, &QSerialPort::errorOccurred, this, &TfrmComm::onPortError);
+    connect(&dataPollTimer_.timer(), &QTimer::timeout, this, [this] { protocol_.dataPollTimerTimer(); });
+    connect(&setupTimer_.timer(), &QTimer::timeout, this, [this] { transfer_.setupTimerTimer(); });
+    captureTimer_.setSingleShot(true);
+    connect(&captureTimer_, &QTimer::timeout, this, [this] {
+        framer_.checkTimeouts();
+        armCaptureTimer();
+    });
+
+    protocol_.resetLink();
+}
+
+TfrmComm::~TfrmComm() {
+    if (comPort.isOpen()) comPort.close();
+}
+
+QString TfrmComm::deviceForCom(int n) {
+    if (n < 1) return {};
+    const QString fromEnv = qEnvironmentVariable(QStringLiteral("VRXTOOL_COM%1").arg(n).toLatin1().constData());
+    if (!fromEnv.isEmpty()) return fromEnv;
+    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+}
+
+bool TfrmComm::openPort(int n) {
+    bool result = true;
+    for (Detector d : allDetectors) framer_.setEnabled(d, false);
+    if (comPort.isOpen()) {
+        flushInBuffer();
+        flushOutBuffer();
+        closeDevice();
+    }
+
+    comNumber_ = n;
+    device_ = deviceForCom(n);
+    comPort.setPortName(device_);
+    const bool opened = !device_.isEmpty() && comPort.open(QIODevice::ReadWrite);
+    if (!opened) {
+        const QSerialPort::SerialPortError error =
+            device_.isEmpty() ? QSerialPort::DeviceNotFoundError : comPort.error();
+        std::string reason;
+        const OpenFailure failure = classifyOpenFailure(error, comPort.errorString(), device_, reason);
+        comPort.clearError();
+        closeDevice();
+        if (failure == OpenFailure::other) {
+            throw std::runtime_error("Cannot open the serial port " + device_.toStdString() + " (COM" +
+                                     std::to_string(n) + "): " + reason);
+        }
+        if (failure == OpenFailure::notFound)
+            showMessage(portNotFoundText, portNotFoundCaption);
+        else
+            showMessage(portInUseText, portInUseCaption);
+        result = false;
+    } else {
+        const bool settled = comPort.setBaudRate(QSerialPort::Baud9600) &&
+                             comPort.setDataBits(QSerialPort::Data8) &&
+                             comPort.setParity(QSerialPort::NoParity) &&
+                             comPort.setStopBits(QSerialPort::OneStop) &&
+                             comPort.setFlowControl(QSerialPort::NoFlowControl);
+        if (!settled) {
+            const std::string reason = comPort.errorString().toStdString();
+            closeDevice();
+            throw std::runtime_error("Cannot set up the serial port " + device_.toStdString() +
+                                     " for 9600 baud 8N1: " + reason);
+        }
+        // A pseudo-terminal has no modem lines: Qt reports UnsupportedOperationError for
+        // these two, which is no failure to open (onPortError ignores it).
+        comPort.setDataTerminalReady(true);
+        comPort.setRequestToSend(true);
+        comPort.clearError();
+        // Qt does not clear the device's buffers on open: bytes from before are stale.
+        comPort.clear();
+        ++openGeneration_;
+        lossPending_ = false;
+    }
+
+    if (result) {
+        framer_.reset();
+        for (Detector d : allDetectors) framer_.setEnabled(d, true);
+    }
+    QCoreApplication::processEvents();
+    return result;
+}
+
+void TfrmComm::closePort() {
+    closeDevice();
+}
+
+void TfrmComm::closeDevice() {
+    // Closing drops every partial packet; the detectors keep their enabled flags.
+    if (comPort.isOpen()) comPort.close();
+    framer_.reset();
+    armCaptureTimer();
+    comNumber_ = 0;
+}
+
+bool TfrmComm::isOpen() const { return comPort.isOpen(); }
+
+void TfrmComm::putString(std::string_view bytes) {
+    if (!comPort.isOpen()) throw std::runtime_error("Cannot write to the meter: the serial port is not open.");
+    if (comPort.write(bytes.data(), static_cast<qint64>(bytes.size())) < 0)
+        onPortError(QSerialPort::WriteError);
+}
+
+void TfrmComm::flushInBuffer() {
+    if (comPort.isOpen()) comPort.clear(QSerialPort::Input);
+    framer_.flush();
+    armCaptureTimer();
+}
+
+void TfrmComm::flushOutBuffer() {
+    if (comPort.isOpen()) comPort.clear(QSerialPort::Output);
+}
+
+void TfrmComm::setDetectorEnabled(Detector d, bool enabled) {
+    framer_.setEnabled(d, enabled);
+    armCaptureTimer();
+}
+
+void TfrmComm::setMeasurementDetectorsEnabled(bool enabled) {
+    for (Detector d : measurementDetectors) framer_.setEnabled(d, enabled);
+    armCaptureTimer();
+}
+
+void TfrmComm::onReadyRead() {
+    // readyRead is not raised again while we are inside it: always take everything.
+    const QByteArray bytes = comPort.readAll();
+    try {
+        framer_.accept(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (...) {
+        // A handler failed. Let the error reach the application's error box from a clean
+        // event of our own rather than unwinding through QSerialPort's notifier.
+        QMetaObject::invokeMethod(
+            this, [e = std::current_exception()] { std::rethrow_exception(e); }, Qt::QueuedConnection);
+    }
+    armCaptureTimer();
+}
+
+void TfrmComm::armCaptureTimer() {
+    const auto deadline = framer_.deadline();
+    if (!deadline) {
+        captureTimer_.stop();
+        return;
+    }
+    const std::int64_t left = *deadline - static_cast<std::int64_t>(clock_.elapsed());
+    captureTimer_.start(static_cast<int>(std::max<std::int64_t>(left, 0)) + 1);
+}
+
+void TfrmComm::onPacket(Detector d, const std::string& text) {
+    switch (d) {
+        case Detector::pktInterrogate: protocol_.pktInterrogatePacket(text); break;
+        case Detector::pktConfig: protocol_.pktConfigPacket(text); break;
+        case Detector::pktData: protocol_.pktDataStringPacket(text); break;
+        case Detector::pktError: protocol_.pktErrorPacket(text); break;
+        case Detector::pktSetup: transfer_.pktSetupStringPacket(text); break;
+    }
+}
+
+void TfrmComm::onPortError(QSerialPort::SerialPortError error) {
+    // DTR/RTS on a pseudo-terminal; and errors while opening are openPort's to report.
+    if (error == QSerialPort::NoError || error == QSerialPort::UnsupportedOperationError) return;
+    if (!comPort.isOpen()) return;
+    // Any other error on an open port means it is gone. Qt 6.4 reports an unplug as a
+    // ReadError some half a million times a second while the port stays "open", so close
+    // it once from a queued call and ignore the rest.
+    if (lossPending_) return;
+    lossPending_ = true;
+    const std::uint64_t generation = openGeneration_;
+    QMetaObject::invokeMethod(this, [this, generation] { handlePortLost(generation); }, Qt::QueuedConnection);
+}
+
+void TfrmComm::handlePortLost(std::uint64_t generation) {
+    lossPending_ = false;
+    if (generation != openGeneration_ || !comPort.isOpen()) return;  // closed or reopened meanwhile
+    const QString device = device_;
+    comPort.clearError();
+    closeDevice();
+    protocol_.portLost();
+    if (transfer_.waiting()) transfer_.abortTransfer();
+    emit portLost(device);
+}
+
+bool TfrmComm::getSetup(int n, std::string& line) {
+    transfer_.beginGet(n);
+    waitForTransfer();
+    return transfer_.finishGet(line);
+}
+
+bool TfrmComm::storeSetup(int /*index: the number travels inside text*/, const std::string& text) {
+    transfer_.beginStore(text);
+    // Sleeps until the acknowledgement like the fetch does, rather than polling for it.
+    waitForTransfer();
+    return transfer_.finishStore();
+}
+
+void TfrmComm::waitForTransfer() {
+    QEventLoop loop;
+    struct Restore {
+        QEventLoop*& slot;
+        QEventLoop* outer;
+        ~Restore() { slot = outer; }
+    } restore{wait_, std::exchange(wait_, &loop)};
+    while (transfer_.waiting()) loop.exec();
+}
+
+}  // namespace vrx

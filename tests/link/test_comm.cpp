@@ -1,0 +1,313 @@
+// TfrmComm against a pseudo-terminal the test holds itself: the test plays the meter on the
+// master side, the real QSerialPort opens the slave.
+
+#include "link/Comm.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Messages.h"
+
+namespace {
+
+using vrx::Detector;
+using vrx::TfrmComm;
+
+// Bounded wait on a condition with the event loop running.
+bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// One pseudo-terminal: the master stays with the test, the slave path goes to the program.
+class Pty {
+public:
+    Pty() {
+        int slave = -1;
+        char name[256] = {};
+        if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+        termios tio{};
+        ::tcgetattr(slave, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(slave, TCSANOW, &tio);
+        ::close(slave);
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        path_ = name;
+    }
+    ~Pty() { closeMaster(); }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    const std::string& path() const { return path_; }
+    int master() const { return master_; }
+
+    void send(const std::string& bytes) const {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Everything the program wrote so far.
+    std::string& received() {
+        char buf[4096];
+        ssize_t n = 0;
+        while (master_ >= 0 && (n = ::read(master_, buf, sizeof buf)) > 0) got_.append(buf, static_cast<std::size_t>(n));
+        return got_;
+    }
+    // Waits until the program has written `bytes` (after what was taken before) and takes it.
+    bool expect(const std::string& bytes) {
+        const bool ok = waitFor([&] { return received().find(bytes) != std::string::npos; });
+        if (ok) got_.erase(0, got_.find(bytes) + bytes.size());
+        return ok;
+    }
+    void closeMaster() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+
+private:
+    int master_ = -1;
+    std::string path_;
+    std::string got_;
+};
+
+struct CommFixture : ::testing::Test {
+    vrx::MeterState state;
+    std::unique_ptr<Pty> pty = std::make_unique<Pty>();
+    std::unique_ptr<TfrmComm> comm;
+    std::vector<std::pair<std::string, std::string>> messages;
+    vrx::MessageSink previousSink;
+
+    CommFixture() {
+        qputenv("VRXTOOL_COM1", QByteArray::fromStdString(pty->path()));
+        qputenv("VRXTOOL_COM2", "/nonexistent/vrx-no-such-port");
+        previousSink = vrx::setMessageSink(
+            [this](const std::string& t, const std::string& c) { messages.emplace_back(t, c); });
+        comm = std::make_unique<TfrmComm>(state);
+    }
+    ~CommFixture() override {
+        comm.reset();
+        vrx::setMessageSink(previousSink);
+    }
+};
+
+TEST_F(CommFixture, DeviceNamesComeFromTheEnvironmentOrTheUsualTtys) {
+    EXPECT_EQ(TfrmComm::deviceForCom(1).toStdString(), pty->path());
+    qunsetenv("VRXTOOL_COM4");
+    EXPECT_EQ(TfrmComm::deviceForCom(4), QStringLiteral("/dev/ttyS3"));
+}
+
+TEST_F(CommFixture, OpensThePtyAndRunsTheLinkUpToReadings) {
+    pty->send("stale");  // waiting before the port opens: cleared on open
+    ASSERT_TRUE(comm->openPort(1));
+    EXPECT_TRUE(comm->isOpen());
+    EXPECT_EQ(comm->comNumber(), 1);
+    EXPECT_TRUE(messages.empty());
+    for (Detector d : {Detector::pktInterrogate, Detector::pktConfig, Detector::pktData, Detector::pktError,
+                       Detector::pktSetup})
+        EXPECT_TRUE(comm->detectorEnabled(d));
+
+    comm->resetLink();
+    ASSERT_TRUE(pty->expect("I"));
+    pty->send("4689 VRX\r\n");
+    ASSERT_TRUE(pty->expect("C"));
+    pty->send("CfwdFullScale=100\r\nCDynRange=20\r\n");
+    ASSERT_TRUE(waitFor([&] { return state.commState == vrx::commConfigured; }));
+    EXPECT_TRUE(comm->readings().linked);
+    EXPECT_EQ(state.fwdFullScale, 100.0f);
+
+    ASSERT_TRUE(pty->expect("D"));  // the poll timer's first tick, 500 ms on
+    pty->send("D 1.5,0.25\r\n");
+    ASSERT_TRUE(waitFor([&] { return state.commState == vrx::commData; }));
+    EXPECT_EQ(comm->readings().fwdReading, 1.5);
+    EXPECT_EQ(comm->readings().rflReading, 0.25);
+
+    comm->closePort();
+    EXPECT_FALSE(comm->isOpen());
+    EXPECT_EQ(comm->comNumber(), 0);
+    std::string line;
+    EXPECT_THROW(comm->getSetup(1, line), std::runtime_error);
+}
+
+TEST_F(CommFixture, MissingDeviceIsReportedAndLeavesNoPort) {
+    EXPECT_FALSE(comm->openPort(2));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, "Error setting COM Port!  Please select a different port.");
+    EXPECT_EQ(messages[0].second, "Error");
+    EXPECT_FALSE(comm->isOpen());
+    EXPECT_EQ(comm->comNumber(), 0);
+    EXPECT_FALSE(comm->detectorEnabled(Detector::pktData));  // until a later open succeeds
+    comm->resetLink();  // nothing to write to, nothing thrown
+
+    ASSERT_TRUE(comm->openPort(1));
+    EXPECT_TRUE(comm->detectorEnabled(Detector::pktData));
+}
+
+TEST_F(CommFixture, DeviceHeldByAnotherPortIsInUse) {
+    QSerialPort other(QString::fromStdString(pty->path()));
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+    EXPECT_FALSE(comm->openPort(1));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first,
+              "Selected COM port is already in use by another application.  Please close the other "
+              "application and try again.");
+    EXPECT_EQ(messages[0].second, "Port in Use");
+    EXPECT_FALSE(comm->isOpen());
+    EXPECT_EQ(comm->comNumber(), 0);
+}
+
+TEST_F(CommFixture, OtherOpenFailuresThrowNamingTheDevice) {
+    qputenv("VRXTOOL_COM3", "/dev/null");  // exists, but is no serial device
+    try {
+        comm->openPort(3);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("/dev/null"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(comm->isOpen());
+}
+
+TEST_F(CommFixture, UnplugClosesThePortAndReportsOnce) {
+    QSignalSpy lost(comm.get(), &TfrmComm::portLost);
+    ASSERT_TRUE(comm->openPort(1));
+    comm->resetLink();
+    ASSERT_TRUE(pty->expect("I"));
+    pty->send("4689\r\nCDynRange=20\r\n");
+    ASSERT_TRUE(waitFor([&] { return state.commState == vrx::commConfigured; }));
+
+    pty->closeMaster();
+    ASSERT_TRUE(waitFor([&] { return lost.count() > 0; }));
+    EXPECT_FALSE(comm->isOpen());
+    EXPECT_EQ(comm->comNumber(), 0);
+    EXPECT_EQ(state.commState, vrx::commNoMeter);
+    EXPECT_FALSE(comm->readings().linked);
+    EXPECT_EQ(lost.at(0).at(0).toString().toStdString(), pty->path());
+    QTest::qWait(300);  // a storm of errors would show up as more reports
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_TRUE(messages.empty());  // telling the user is the main window's job
+    comm->sendInterrogation();      // closed: nothing written, nothing thrown
+}
+
+TEST(QtLinkTimer, KeepsItsPeriodWhenNothingChanges) {
+    vrx::QtLinkTimer t;
+    t.setInterval(10000);
+    t.start();
+    ASSERT_TRUE(waitFor([&] { return t.timer().remainingTime() <= 9900; }));
+    t.start();
+    t.setInterval(10000);
+    EXPECT_LE(t.timer().remainingTime(), 9900);  // a restart would be back near 10000
+    t.setInterval(500);  // a new interval begins a new period
+    EXPECT_GT(t.timer().remainingTime(), 0);
+    EXPECT_LE(t.timer().remainingTime(), 500);
+    EXPECT_EQ(t.interval(), 500);
+    EXPECT_TRUE(t.isActive());
+}
+
+// A meter that answers setup commands on the master side while the program waits.
+struct SetupMeter {
+    Pty& pty;
+    std::function<std::string(const std::string& command)> answer;
+    std::vector<std::string> commands;
+    QSocketNotifier notifier;
+    std::string pending;
+
+    SetupMeter(Pty& p, std::function<std::string(const std::string&)> a)
+        : pty(p), answer(std::move(a)), notifier(p.master(), QSocketNotifier::Read) {
+        QObject::connect(&notifier, &QSocketNotifier::activated, [this] {
+            pending += pty.received();
+            pty.received().clear();
+            for (std::size_t cr; (cr = pending.find('\r')) != std::string::npos;) {
+                const std::string command = pending.substr(0, cr + 1);
+                pending.erase(0, cr + 1);
+                commands.push_back(command);
+                const std::string reply = answer(command);
+                if (!reply.empty()) pty.send(reply);
+            }
+        });
+    }
+};
+
+struct SetupFixture : CommFixture {
+    bool timedOut = false;  // setupTimer fired: the wait ran its full 5 s
+
+    void SetUp() override {
+        ASSERT_TRUE(comm->openPort(1));
+        comm->setMeasurementDetectorsEnabled(false);
+        QObject::connect(&dynamic_cast<vrx::QtLinkTimer&>(comm->setupTimer()).timer(), &QTimer::timeout,
+                         [this] { timedOut = true; });
+    }
+};
+
+TEST_F(SetupFixture, FetchAndStoreThroughTheWire) {
+    SetupMeter meter(*pty, [](const std::string& c) -> std::string {
+        if (c == "SGET,3\r") return "SGET,3,\"Cable, \"\"A\"\"\",N,0.5,0,0,0,\"\",\"\",\"\",100,\"\",\"\"\r\n";
+        if (c.rfind("SSTO,12,", 0) == 0) return "sok,stored\r";
+        return {};
+    });
+    std::string line;
+    ASSERT_TRUE(comm->getSetup(3, line));
+    EXPECT_EQ(line, "3,\"Cable, \"\"A\"\"\",N,0.5,0,0,0,\"\",\"\",\"\",100,\"\",\"\"");
+    EXPECT_TRUE(comm->storeSetup(12, "12,\"x\",N,0,0,0,0,\"\",\"\",\"\",100,\"\",\"\""));
+    ASSERT_EQ(meter.commands.size(), 2u);
+    EXPECT_EQ(meter.commands[0], "SGET,3\r");
+    EXPECT_EQ(meter.commands[1], "SSTO,12,\"x\",N,0,0,0,0,\"\",\"\",\"\",100,\"\",\"\"\r");
+    EXPECT_FALSE(comm->setupTimer().isActive());
+}
+
+TEST_F(SetupFixture, SetupErrorEndsTheWaitAtOnce) {
+    SetupMeter meter(*pty, [](const std::string&) { return std::string("ERRsetup\r\n"); });
+    std::string line = "unchanged";
+    EXPECT_FALSE(comm->getSetup(5, line));
+    EXPECT_EQ(line, "unchanged");
+    EXPECT_TRUE(comm->setupTransfer().setupAbort());
+    EXPECT_FALSE(comm->storeSetup(5, "5,x"));
+    EXPECT_FALSE(timedOut);
+}
+
+TEST_F(SetupFixture, SilenceEndsTheWaitAfterFiveSecondsWhileTimersKeepRunning) {
+    int ticks = 0;
+    QTimer other;
+    QObject::connect(&other, &QTimer::timeout, [&] { ++ticks; });
+    other.start(100);
+    std::string line;
+    EXPECT_FALSE(comm->getSetup(1, line));
+    EXPECT_TRUE(pty->expect("SGET,1\r"));
+    EXPECT_TRUE(timedOut);
+    EXPECT_GT(ticks, 0);
+    EXPECT_FALSE(comm->setupTimer().isActive());
+}
+
+TEST_F(SetupFixture, PortLostDuringAWaitEndsIt) {
+    QTimer::singleShot(50, [&] { pty->closeMaster(); });
+    std::string line;
+    EXPECT_FALSE(comm->getSetup(1, line));
+    EXPECT_FALSE(comm->isOpen());
+    EXPECT_FALSE(timedOut);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
