@@ -1,7 +1,11 @@
 #include "app/Ui.h"
 
+#include "app/About.h"
+#include "app/Forms.h"
+#include "app/HelpViewer.h"
 #include "app/Messages.h"
 #include "app/QtRegional.h"
+#include "app/Version.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -25,7 +29,8 @@ namespace vrx {
 
 namespace {
 
-const QString windowCaption = QStringLiteral("Varnel Model 4689® Digital Power Meter Orvelo 1.1.0.0");
+const QString windowCaption = QStringLiteral("Varnel Model 4689® Digital Power Meter Orvelo ") +
+                              QString::fromLatin1(versionNumber.data(), qsizetype(versionNumber.size()));
 
 // Liberation Sans has the metrics of the faces the panel was laid out for; DejaVu Sans
 // stands in where it is missing.
@@ -278,6 +283,7 @@ void TfrmMain::setOtherForms(std::vector<QWidget*> forms) {
 
 void TfrmMain::FormCreate() {
     // Help: set the application's help file to "Orvelo Help.chm" beside the program.
+    setHelpFile(programHelpFile());
 }
 
 void TfrmMain::FormActivate() {
@@ -290,11 +296,13 @@ void TfrmMain::FormActivate() {
 void TfrmMain::FormCloseQuery(bool& CanClose) {
     // Logging: close an open log file.
     // Help: tell the viewer to quit while the application's help file is the program's own.
+    helpCloseStep();
     CanClose = true;
 }
 
 void TfrmMain::FormClose() {
     // Help: the same help step as in FormCloseQuery.
+    helpCloseStep();
     QCoreApplication::quit();
 }
 
@@ -361,10 +369,14 @@ void TfrmMain::LogFile1Click() {
 
 void TfrmMain::VRXToolHelp1Click() {
     // Help: open the application's help file at its contents.
+    showHelpContents();
 }
 
 void TfrmMain::About1Click() {
     // About: show frmAbout modally.
+    if (!frmAbout) return;
+    frmAbout->refreshVersionTexts();
+    frmAbout->exec();
 }
 
 void TfrmMain::displayTimerTimer() {
