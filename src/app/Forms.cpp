@@ -26,6 +26,13 @@ void createForms() {
     frmAbout = new TfrmAbout(frmMain);
     frmLogFreq = new TfrmLogFreq(frmMain);
     frmMain->setOtherForms({frmSetup, frmPassword, frmAbout, frmLogFreq});
+
+    TfrmComm* comm = frmComm;
+    frmMain->link.openPort = [comm](int n) { return comm->openPort(n); };
+    frmMain->link.closePort = [comm] { comm->closePort(); };
+    frmMain->link.resetLink = [comm] { comm->resetLink(); };
+    QObject::connect(frmComm, &TfrmComm::portLost, frmMain, &TfrmMain::commPortLost);
+
     frmMain->show();
     frmMain->activateWindow();
 }
