@@ -1,0 +1,115 @@
+#include "setups/Password.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "app/Messages.h"
+
+namespace vrx {
+
+namespace {
+
+QLineEdit* makePasswordEdit(QWidget* parent, int top) {
+    auto* edit = new QLineEdit(parent);
+    edit->setGeometry(16, top, 145, 21);
+    edit->setMaxLength(TfrmPassword::passwordMaxLength);
+    // Password echo also keeps the text out of the clipboard and the context menu's copy.
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
+    edit->setContextMenuPolicy(Qt::NoContextMenu);
+    return edit;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* text, int left, int top) {
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+}  // namespace
+
+TfrmPassword::TfrmPassword(QWidget* parent)
+    // A title but no title-bar buttons: OK and Cancel are the only ways out.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("frmPassword"));
+    setWindowTitle(QStringLiteral("Password"));
+    setModal(true);
+    setFixedSize(189, 195);
+
+    lblPassword = makeLabel(this, "Enter Password", 16, 16);
+    pwdEnter = makePasswordEdit(this, 32);
+    lblVerify = makeLabel(this, "Verify Password", 16, 80);
+    pwdVerify = makePasswordEdit(this, 96);
+    Label1 = makeLabel(this, "Note: Passwords are case sensitive", 8, 136);
+
+    btnPwdOk = new QPushButton(QStringLiteral("OK"), this);
+    btnPwdOk->setGeometry(8, 160, 75, 25);
+    btnPwdOk->setDefault(true);
+    btnPwdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnPwdCancel->setGeometry(96, 160, 75, 25);
+    btnPwdCancel->setAutoDefault(false);
+
+    pwdEnter->setObjectName(QStringLiteral("pwdEnter"));
+    pwdVerify->setObjectName(QStringLiteral("pwdVerify"));
+    lblVerify->setObjectName(QStringLiteral("lblVerify"));
+    btnPwdOk->setObjectName(QStringLiteral("btnPwdOk"));
+    btnPwdCancel->setObjectName(QStringLiteral("btnPwdCancel"));
+
+    setTabOrder(pwdEnter, pwdVerify);
+    setTabOrder(pwdVerify, btnPwdOk);
+    setTabOrder(btnPwdOk, btnPwdCancel);
+
+    connect(btnPwdOk, &QPushButton::clicked, this, &TfrmPassword::btnPwdOkClick);
+    connect(btnPwdCancel, &QPushButton::clicked, this, &TfrmPassword::btnPwdCancelClick);
+}
+
+void TfrmPassword::setVerifyShown(bool shown) {
+    pwdVerify->setVisible(shown);
+    lblVerify->setVisible(shown);
+}
+
+bool TfrmPassword::verifyShown() const { return !pwdVerify->isHidden(); }
+
+void TfrmPassword::btnPwdOkClick() {
+    if (verifyShown() && pwdVerify->text() != pwdEnter->text()) {
+        showMessage("Passwords do no match!", "Verify Error");
+        return;
+    }
+    done(QDialog::Accepted);
+}
+
+void TfrmPassword::btnPwdCancelClick() { done(QDialog::Rejected); }
+
+void TfrmPassword::FormShow() {
+    // No password typed at an earlier showing is ever shown again.
+    pwdEnter->clear();
+    pwdVerify->clear();
+    pwdEnter->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmPassword::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TfrmPassword::keyPressEvent(QKeyEvent* event) {
+    // Escape is no Cancel here.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmPassword::closeEvent(QCloseEvent* event) {
+    // A close request from the window system (there is no close box, but Alt+F4 still
+    // exists) is refused: the caller must get OK or Cancel.
+    event->ignore();
+}
+
+}  // namespace vrx

@@ -1,0 +1,300 @@
+#include "setups/Setup.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+#include "app/Messages.h"
+#include "setups/Password.h"
+#include "setups/SetupFile.h"
+#include "setups/SetupGridModel.h"
+#include "setups/SetupGridView.h"
+#include "setups/SetupLine.h"
+
+namespace vrx {
+
+namespace {
+
+QPushButton* makeButton(QWidget* parent, const char* name, const char* text, int left, int width) {
+    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, 428, width, 33);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TfrmSetup::TfrmSetup(QWidget* parent)
+    // Minimise and maximise only: no system menu, no close box; Close is the way out.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint) {
+    setObjectName(QStringLiteral("frmSetup"));
+    setWindowTitle(QStringLiteral("VRX Setups"));
+    resize(1017, 516);
+
+    model = new SetupGridModel(this);
+    setupGrid = new SetupGridView(this);
+    setupGrid->setModel(model);
+    setupGrid->setGeometry(0, 0, 1009, 377);
+
+    pbProgress = new QProgressBar(this);
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setGeometry(0, 392, 1017, 17);
+    pbProgress->setRange(0, setupCount);
+    pbProgress->setValue(0);
+    pbProgress->setTextVisible(false);
+
+    btnSend = makeButton(this, "btnSend", "Send To VRX", 4, 97);
+    btnSaveFile = makeButton(this, "btnSaveFile", "Save Setups To File", 308, 121);
+    btnReadFile = makeButton(this, "btnReadFile", "Read Setups from File", 612, 121);
+    btnClose = makeButton(this, "btnClose", "Close", 908, 97);
+
+    getTimer = new QTimer(this);
+    getTimer->setObjectName(QStringLiteral("getTimer"));
+    getTimer->setSingleShot(true);
+    getTimer->setInterval(2000);  // always re-timed before use
+
+    dlgFileSave = &TfrmSetup::chooseSaveFile;
+    dlgFileOpen = &TfrmSetup::chooseOpenFile;
+
+    model->setPasswordPrompt([this](SetupLockMode mode) { return askPassword(mode == SetupLockMode::lock); });
+
+    connect(getTimer, &QTimer::timeout, this, &TfrmSetup::getTimerTimer);
+    connect(btnSend, &QPushButton::clicked, this, &TfrmSetup::btnSendClick);
+    connect(btnSaveFile, &QPushButton::clicked, this, &TfrmSetup::btnSaveFileClick);
+    connect(btnReadFile, &QPushButton::clicked, this, &TfrmSetup::btnReadFileClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmSetup::btnCloseClick);
+    connect(setupGrid->gridDelegate(), &SetupGridDelegate::buttonPressed, this, &TfrmSetup::setupGridAction);
+}
+
+std::string TfrmSetup::buildSetupLine(int row) const { return model->buildSetupLine(row); }
+
+bool TfrmSetup::parseSetupLine(std::string_view text, int row, SetupConversionError* error) {
+    return model->parseSetupLine(text, row, error);
+}
+
+void TfrmSetup::setButtonsEnabled(bool enabled) {
+    busy_ = !enabled;
+    for (QPushButton* b : {btnSend, btnSaveFile, btnReadFile, btnClose}) b->setEnabled(enabled);
+}
+
+void TfrmSetup::resetProgress() { pbProgress->setValue(pbProgress->minimum()); }
+
+void TfrmSetup::stepProgress() { pbProgress->setValue(std::min(pbProgress->value() + 1, pbProgress->maximum())); }
+
+void TfrmSetup::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;  // restored from minimised: no new opening
+    if (!centred_) {
+        centred_ = true;
+        if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    }
+    FormShow();
+}
+
+void TfrmSetup::FormShow() {
+    setButtonsEnabled(false);
+    resetProgress();
+    getTimer->stop();
+    model->clearGrid();
+    // The pause runs after show() has returned, so the caller can hide the main window and
+    // the editor paints meanwhile.
+    QTimer::singleShot(0, this, &TfrmSetup::pauseThenArmGetTimer);
+}
+
+void TfrmSetup::pauseThenArmGetTimer() {
+    QPointer<TfrmSetup> self(this);
+    QEventLoop pause;
+    QTimer::singleShot(openPauseMs, &pause, &QEventLoop::quit);
+    pause.exec();
+    if (!self) return;
+    if (!isVisible()) {
+        setButtonsEnabled(true);
+        return;
+    }
+    getTimer->start(getDelayMs);
+}
+
+void TfrmSetup::getTimerTimer() {
+    getTimer->stop();
+    fetchSetups();
+}
+
+void TfrmSetup::fetchSetups() {
+    QPointer<TfrmSetup> self(this);
+    setButtonsEnabled(false);
+    resetProgress();
+    for (int n = 1; n <= setupCount; ++n) {
+        std::string line;
+        const bool got = link.getSetup && link.getSetup(n, line);
+        if (!self) return;
+        if (!got) {
+            showMessage("Error retrieving setup information", "Setup Error");
+            break;
+        }
+        SetupConversionError error;
+        error.field = -1;
+        if (!parseSetupLine(line, n - 1, &error) && error.field >= 0) {
+            showMessage(setupConversionMessage(error), setupConversionCaption);
+            break;
+        }
+        stepProgress();
+    }
+    if (self) setButtonsEnabled(true);
+}
+
+void TfrmSetup::btnSendClick() {
+    if (busy_) return;
+    QPointer<TfrmSetup> self(this);
+    setupGrid->SelectCell(0, 0);
+    setButtonsEnabled(false);
+    resetProgress();
+    for (int row = 0; row < setupCount; ++row) {
+        const std::string text = numberedSetupLine(row + 1, buildSetupLine(row));
+        const bool stored = link.storeSetup && link.storeSetup(row, text);
+        if (!self) return;
+        if (!stored) {
+            showMessage("Error sending setup information", "Setup Error");
+            break;
+        }
+        stepProgress();
+    }
+    if (self) setButtonsEnabled(true);
+}
+
+void TfrmSetup::btnSaveFileClick() {
+    if (busy_) return;
+    setupGrid->SelectCell(0, 0);
+    setButtonsEnabled(false);
+    const QString path = dlgFileSave ? dlgFileSave(this) : QString();
+    if (!path.isEmpty()) {
+        resetProgress();
+        const SetupSaveResult result = saveSetupFile(
+            QFile::encodeName(path).toStdString(), [this](int row) { return buildSetupLine(row); },
+            [this](int) { stepProgress(); });
+        if (!result.ok()) {
+            const SetupFileMessage message = setupFileMessage(result);
+            showMessage(message.text, message.caption);
+        }
+    }
+    setButtonsEnabled(true);
+}
+
+void TfrmSetup::btnReadFileClick() {
+    if (busy_) return;
+    const QString path = dlgFileOpen ? dlgFileOpen(this) : QString();
+    if (path.isEmpty()) return;
+    resetProgress();
+    const SetupReadResult result =
+        readSetupFile(QFile::encodeName(path).toStdString(), [this](int row, const std::optional<TSetupRecord>& record) {
+            if (record) model->showSetupRow(row, *record);
+            stepProgress();
+        });
+    if (!result.ok()) {
+        const SetupFileMessage message = setupFileMessage(result);
+        showMessage(message.text, message.caption);
+    }
+    setButtonsEnabled(true);
+}
+
+void TfrmSetup::btnCloseClick() {
+    if (busy_) return;
+    if (link.enableMeasurementDetectors) link.enableMeasurementDetectors();
+    if (link.flushInBuffer) link.flushInBuffer();
+    closingByButton_ = true;
+    close();
+    closingByButton_ = false;
+}
+
+void TfrmSetup::closeEvent(QCloseEvent* event) {
+    // No closing in the middle of a transfer; a close from the window system (Alt+F4) does
+    // what Close does, so the link is always handed back whole.
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    if (!isVisible()) {
+        event->accept();
+        return;
+    }
+    if (!closingByButton_) {
+        if (link.enableMeasurementDetectors) link.enableMeasurementDetectors();
+        if (link.flushInBuffer) link.flushInBuffer();
+    }
+    event->accept();
+    FormClose();
+}
+
+void TfrmSetup::FormClose() {
+    getTimer->stop();
+    if (link.showMainWindow) link.showMainWindow();
+    if (link.setCommNoMeter) link.setCommNoMeter();
+    if (link.startDisplayTimer) link.startDisplayTimer();
+    if (link.resetLink) link.resetLink();
+    if (link.startDataPollTimer) link.startDataPollTimer();
+}
+
+void TfrmSetup::setupGridAction(int col, int row) { model->setupGridAction(col, row); }
+
+std::optional<std::string> TfrmSetup::askPassword(bool lockMode) {
+    TfrmPassword* dialog = passwordDialog;
+    if (!dialog) {
+        if (!ownPasswordDialog_) ownPasswordDialog_ = new TfrmPassword(this);
+        dialog = ownPasswordDialog_;
+    }
+    if (!lockMode) dialog->setVerifyShown(false);
+    const int result = dialog->exec();
+    std::optional<std::string> entered;
+    if (result == QDialog::Accepted) entered = dialog->pwdEnter->text().toLatin1().toStdString();
+    // The typed text stays in the dialog no longer than needed.
+    dialog->pwdEnter->clear();
+    dialog->pwdVerify->clear();
+    dialog->setVerifyShown(true);
+    return entered;
+}
+
+void TfrmSetup::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Maximised: the grid takes the room, the progress bar and the buttons stay below it.
+    const int w = width();
+    const int h = height();
+    setupGrid->setGeometry(0, 0, std::max(w - 8, 100), std::max(h - 139, 100));
+    pbProgress->setGeometry(0, h - 124, w, 17);
+    btnSend->move(4, h - 88);
+    btnSaveFile->move(308 * w / 1017, h - 88);
+    btnReadFile->move(612 * w / 1017, h - 88);
+    btnClose->move(w - 109, h - 88);
+}
+
+QString TfrmSetup::chooseSaveFile(QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The folder must exist; an existing file is replaced only after asking.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString TfrmSetup::chooseOpenFile(QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Open"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace vrx

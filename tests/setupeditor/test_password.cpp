@@ -1,0 +1,180 @@
+// The password dialog on the offscreen platform: shown with show() and driven with QTest,
+// so no test waits in a modal loop.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "EditorTestSupport.h"
+#include "setups/Password.h"
+
+namespace vrx {
+namespace {
+
+using test::Message;
+using test::MessageRecorder;
+
+class PasswordDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { dlg.setVerifyShown(true); }
+    void TearDown() override {
+        if (dlg.isVisible()) dlg.btnPwdCancelClick();
+    }
+    void open(bool lockMode) {
+        dlg.setVerifyShown(lockMode);
+        dlg.setResult(0);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    }
+    void type(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        QTest::keyClicks(edit, text);
+    }
+
+    MessageRecorder recorder;
+    TfrmPassword dlg;
+};
+
+TEST_F(PasswordDialogTest, LayoutAndEntries) {
+    EXPECT_EQ(dlg.windowTitle(), "Password");
+    EXPECT_EQ(dlg.size(), QSize(189, 195));
+    EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize()) << "fixed border";
+    const Qt::WindowFlags flags = dlg.windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
+    for (QLineEdit* edit : {dlg.pwdEnter, dlg.pwdVerify}) {
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(edit->maxLength(), 8);
+        EXPECT_EQ(edit->width(), 145);
+    }
+    EXPECT_EQ(dlg.pwdEnter->pos(), QPoint(16, 32));
+    EXPECT_EQ(dlg.pwdVerify->pos(), QPoint(16, 96));
+    EXPECT_EQ(dlg.lblVerify->text(), "Verify Password");
+    EXPECT_EQ(dlg.Label1->text(), "Note: Passwords are case sensitive");
+    EXPECT_TRUE(dlg.btnPwdOk->isDefault());
+    EXPECT_EQ(dlg.btnPwdOk->text(), "OK");
+    EXPECT_EQ(dlg.btnPwdCancel->text(), "Cancel");
+}
+
+struct LockCase {
+    const char* name;
+    QString enter;
+    QString verify;
+    bool closesWithOk;
+};
+
+TEST_F(PasswordDialogTest, LockModeRequiresTheSameEntryTwice) {
+    const LockCase cases[] = {
+        {"equal", "Secret1", "Secret1", true},
+        {"both empty", "", "", true},
+        {"case differs", "Secret", "secret", false},
+        {"verify empty", "abc", "", false},
+        {"enter empty", "", "abc", false},
+        {"trailing blank", "abc", "abc ", false},
+    };
+    for (const LockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.messages.clear();
+        open(true);
+        type(dlg.pwdEnter, c.enter);
+        type(dlg.pwdVerify, c.verify);
+        QTest::mouseClick(dlg.btnPwdOk, Qt::LeftButton);
+        if (c.closesWithOk) {
+            EXPECT_FALSE(dlg.isVisible());
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_EQ(dlg.pwdEnter->text(), c.enter) << "the caller reads pwdEnter after OK";
+            EXPECT_TRUE(recorder.messages.empty());
+        } else {
+            EXPECT_TRUE(dlg.isVisible());
+            ASSERT_EQ(recorder.messages.size(), 1u);
+            EXPECT_EQ(recorder.messages[0], (Message{"Passwords do no match!", "Verify Error"}));
+            // Both entries stay as typed so the user can correct one.
+            EXPECT_EQ(dlg.pwdEnter->text(), c.enter);
+            EXPECT_EQ(dlg.pwdVerify->text(), c.verify);
+            QTest::mouseClick(dlg.btnPwdCancel, Qt::LeftButton);
+            EXPECT_FALSE(dlg.isVisible());
+            EXPECT_EQ(dlg.result(), QDialog::Rejected);
+        }
+    }
+}
+
+TEST_F(PasswordDialogTest, CorrectingTheVerifyEntryThenOk) {
+    open(true);
+    type(dlg.pwdEnter, "Abc");
+    type(dlg.pwdVerify, "abc");
+    QTest::mouseClick(dlg.btnPwdOk, Qt::LeftButton);
+    ASSERT_TRUE(dlg.isVisible());
+    dlg.pwdVerify->clear();
+    type(dlg.pwdVerify, "Abc");
+    QTest::keyClick(dlg.pwdVerify, Qt::Key_Return);  // Enter presses the default button
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(recorder.messages.size(), 1u);
+}
+
+TEST_F(PasswordDialogTest, UnlockModeClosesWithWhateverWasTyped) {
+    for (const QString& typed : {QString("anything"), QString()}) {
+        open(false);
+        EXPECT_TRUE(dlg.pwdVerify->isHidden());
+        EXPECT_TRUE(dlg.lblVerify->isHidden());
+        type(dlg.pwdEnter, typed);
+        QTest::mouseClick(dlg.btnPwdOk, Qt::LeftButton);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(dlg.pwdEnter->text(), typed);
+    }
+    EXPECT_TRUE(recorder.messages.empty()) << "unlock mode never reports anything";
+}
+
+TEST_F(PasswordDialogTest, EscapeAndCloseRequestsDoNotCancel) {
+    for (bool lockMode : {true, false}) {
+        open(lockMode);
+        type(dlg.pwdEnter, "abc");
+        QTest::keyClick(dlg.pwdEnter, Qt::Key_Escape);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_FALSE(dlg.close());
+        EXPECT_TRUE(dlg.isVisible());
+        QTest::mouseClick(dlg.btnPwdCancel, Qt::LeftButton);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    }
+}
+
+TEST_F(PasswordDialogTest, EveryShowingStartsEmptyWithTheFocusOnEnter) {
+    open(true);
+    type(dlg.pwdEnter, "first");
+    type(dlg.pwdVerify, "first");
+    QTest::mouseClick(dlg.btnPwdOk, Qt::LeftButton);
+    ASSERT_FALSE(dlg.isVisible());
+    open(true);
+    EXPECT_TRUE(dlg.pwdEnter->text().isEmpty());
+    EXPECT_TRUE(dlg.pwdVerify->text().isEmpty());
+    EXPECT_TRUE(dlg.pwdEnter->hasFocus());
+}
+
+TEST_F(PasswordDialogTest, NinthCharacterIsRefused) {
+    open(true);
+    type(dlg.pwdEnter, "123456789");
+    type(dlg.pwdVerify, "abcdefghij");
+    EXPECT_EQ(dlg.pwdEnter->text(), "12345678");
+    EXPECT_EQ(dlg.pwdVerify->text(), "abcdefgh");
+}
+
+TEST_F(PasswordDialogTest, ModalExecReturnsWithTheChoice) {
+    dlg.setVerifyShown(true);
+    test::whenShown(&dlg, [this](QDialog*) {
+        QTest::keyClicks(dlg.pwdEnter, "pw");
+        QTest::keyClicks(dlg.pwdVerify, "pw");
+        QTest::mouseClick(dlg.btnPwdOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(dlg.pwdEnter->text(), "pw");
+}
+
+}  // namespace
+}  // namespace vrx
