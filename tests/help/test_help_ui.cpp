@@ -26,6 +26,9 @@
 #include <vector>
 
 #include "app/About.h"
+#include "app/Application.h"
+#include "app/Forms.h"
+#include "app/Ui.h"
 #include "app/ChmFile.h"
 #include "app/HelpContents.h"
 #include "app/HelpViewer.h"
@@ -432,6 +435,53 @@ TEST_F(HelpTest, OpenHelpDoesNotKeepTheProgramRunning) {
     guard.start(10000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_FALSE(timedOut);
+}
+
+// --- Wired into the main window ----------------------------------------------------------
+
+TEST_F(HelpTest, ProgramSetsItsOwnHelpFileAndClosingItClosesTheViewer) {
+    QString helpAtStart;
+    bool viewerShown = false;
+    QPointer<THelpViewer> viewer;
+    const int code = runProgram([&] {
+        createForms();
+        QTimer::singleShot(0, [&] {
+            helpAtStart = helpFile();
+            frmMain->VRXToolHelp1->trigger();
+            viewer = helpViewer();
+            viewerShown = viewer && viewer->isVisible() && viewer->tvContents->topLevelItemCount() == 1;
+            frmMain->Exit1->trigger();
+        });
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });  // never hang the suite
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(helpAtStart, programHelpPath());
+    EXPECT_TRUE(viewerShown);
+    EXPECT_FALSE(viewer);
+    for (const Message& m : recorder.messages) EXPECT_NE(m.caption, "VRXTool Help") << m.text;
+}
+
+TEST_F(HelpTest, AboutItemShowsTheVersionTextsModally) {
+    createForms();
+    frmAbout->lblVersion->setText("Version: X.X.X.X");
+    frmAbout->lblDate->setText("XX/XX/XXXX");
+    QString version;
+    QString date;
+    bool shown = false;
+    QTimer::singleShot(0, frmAbout, [&] {
+        shown = frmAbout->isVisible() && frmAbout->isModal();
+        version = frmAbout->lblVersion->text();
+        date = frmAbout->lblDate->text();
+        frmAbout->btnAboutOK->click();
+    });
+    QTimer::singleShot(10000, frmAbout, [] { frmAbout->reject(); });
+    frmMain->About1->trigger();  // returns when the box has closed
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(frmAbout->isVisible());
+    EXPECT_EQ(frmAbout->result(), QDialog::Accepted);
+    EXPECT_EQ(version, "Version 1.1.0.0");
+    EXPECT_EQ(date, "6/29/2001");
+    destroyForms();
 }
 
 }  // namespace
