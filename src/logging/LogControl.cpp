@@ -6,9 +6,8 @@
 
 namespace vrx {
 
-LogControl::LogControl(const MeterState& cfg, const RegionalSettings& regional,
-                       ReadingsSource readings, Clock clock)
-    : cfg_(cfg), regional_(regional), readings_(std::move(readings)), clock_(std::move(clock)) {}
+LogControl::LogControl(const MeterState& cfg, const RegionalSettings& regional)
+    : cfg_(cfg), regional_(regional) {}
 
 void LogControl::setIndicator(bool checked) {
     if (activeChecked_ == checked) return;
@@ -63,8 +62,9 @@ void LogControl::LogFile1Click(const FileDialog& dialog) {
 }
 
 bool LogControl::writeLogRecord() {
-    const LinkReadings readings = readings_ ? readings_() : LinkReadings{};
-    return file_.writeLogRecord(logRecord(readings, cfg_, clock_(), regional_));
+    const LinkReadings now = readings ? readings() : LinkReadings{};
+    const LocalDateTime when = clock ? clock() : localDateTimeNow();
+    return file_.writeLogRecord(logRecord(now, cfg_, when, regional_));
 }
 
 void LogControl::dataTick() {

@@ -45,9 +45,13 @@ public:
     // Shows the save dialog; the chosen path, or nothing when cancelled.
     using FileDialog = std::function<std::optional<std::string>()>;
 
-    // `cfg` and `regional` are read at each record; `readings` gives the link's last readings.
-    LogControl(const MeterState& cfg, const RegionalSettings& regional, ReadingsSource readings,
-               Clock clock = localDateTimeNow);
+    // `cfg` and `regional` are read at each record.
+    LogControl(const MeterState& cfg, const RegionalSettings& regional);
+
+    // The link's last readings, taken at each record (none: zero readings).
+    ReadingsSource readings;
+    // The local date and time of a record.
+    Clock clock = localDateTimeNow;
 
     // "&Active?": switches logging on (opening the file) or off (closing it).
     void Active1Click();
@@ -89,8 +93,6 @@ private:
 
     const MeterState& cfg_;
     const RegionalSettings& regional_;
-    ReadingsSource readings_;
-    Clock clock_;
     LogFile file_;
     bool activeChecked_ = false;
 };

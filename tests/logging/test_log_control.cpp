@@ -26,16 +26,17 @@ struct Message {
 // record, and a message recorder that can act while its box would be open.
 class LogControlTest : public testing::Test {
 protected:
-    LogControlTest()
-        : control(cfg, regional, [this] { return readings; }, [this] {
-              recordTicks.push_back(tick);
-              vrx::LocalDateTime t;
-              t.year = 2003;
-              t.month = 11;
-              t.day = 5;
-              t.hour = 14;
-              return t;
-          }) {
+    LogControlTest() : control(cfg, regional) {
+        control.readings = [this] { return readings; };
+        control.clock = [this] {
+            recordTicks.push_back(tick);
+            vrx::LocalDateTime t;
+            t.year = 2003;
+            t.month = 11;
+            t.day = 5;
+            t.hour = 14;
+            return t;
+        };
         cfg.features = 3;
         cfg.fwdFullScale = 100.0f;
         cfg.rflFullScale = 10.0f;
@@ -84,7 +85,7 @@ TEST_F(LogControlTest, StartsOffWithOneRecordAMinute) {
     EXPECT_FALSE(control.activeChecked());
     EXPECT_EQ(control.logInterval, 120);
     EXPECT_EQ(control.logFileName.substr(control.logFileName.size() - 7), "vrx.log");
-    EXPECT_EQ(LogControl(cfg, regional, nullptr).logFileName, "vrx.log");
+    EXPECT_EQ(LogControl(cfg, regional).logFileName, "vrx.log");
     ticks(500);
     EXPECT_TRUE(recordTicks.empty());
 }
