@@ -2,7 +2,9 @@
 
 #include "app/Forms.h"
 #include "app/HelpViewer.h"
+#include "app/Logo.h"
 #include "app/Messages.h"
+#include "app/Version.h"
 
 #include <string>
 
@@ -10,6 +12,8 @@ namespace vrx {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromLatin1(applicationTitle));
+    setApplicationVersion(QString::fromLatin1(versionNumber.data(), qsizetype(versionNumber.size())));
+    setWindowIcon(programIcon());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

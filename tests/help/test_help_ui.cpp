@@ -156,6 +156,11 @@ TEST(About, ModalShowingReturnsWhenOkIsPressed) {
     EXPECT_EQ(about.exec(), QDialog::Accepted);
 }
 
+TEST(Version, TheApplicationCarriesTheVersionAndTheProgramPicture) {
+    EXPECT_EQ(QCoreApplication::applicationVersion(), "1.1.0.0");
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
 // --- Reading help files ------------------------------------------------------------------
 
 TEST(ChmFile, ReadsTheProgramHelpFile) {
@@ -489,7 +494,7 @@ TEST_F(HelpTest, AboutItemShowsTheVersionTextsModally) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    vrx::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
