@@ -6,6 +6,8 @@
 #include "app/Messages.h"
 #include "app/QtRegional.h"
 #include "app/Version.h"
+#include "link/Comm.h"
+#include "logging/Log.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -260,11 +262,25 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(displayTimer, &QTimer::timeout, this, &TfrmMain::displayTimerTimer);
     displayTimer->start();
 
+    // Logging: "&Active?" and the "Logging" label show whether logging is on; a record takes
+    // the link's last readings.
+    dlgSaveLog = new TLogSaveDialog(this);
+    logControl.readings = [] { return frmComm ? frmComm->readings() : LinkReadings{}; };
+    logControl.onIndicatorChanged = [this](bool on) {
+        Active1->setChecked(on);
+        Logging->setVisible(on);
+    };
+    chooseLogFrequency = [](int timesIndex, int perHour) -> std::optional<LogFrequencyChoice> {
+        if (!frmLogFreq) return std::nullopt;
+        return frmLogFreq->chooseFrequency(timesIndex, perHour);
+    };
+    chooseLogFile = [this] { return dlgSaveLog->chooseLogFile(); };
+
     FormCreate();
 }
 
 TfrmMain::~TfrmMain() {
-    // Logging: close the log stream and release the log file name.
+    // Logging: logControl closes a log file that is still open.
 }
 
 QAction* TfrmMain::comItem(int n) const {
@@ -294,7 +310,7 @@ void TfrmMain::FormActivate() {
 }
 
 void TfrmMain::FormCloseQuery(bool& CanClose) {
-    // Logging: close an open log file.
+    logControl.FormCloseQuery();
     // Help: tell the viewer to quit while the application's help file is the program's own.
     helpCloseStep();
     CanClose = true;
@@ -356,15 +372,15 @@ void TfrmMain::commPortLost(const QString& device) {
 }
 
 void TfrmMain::Active1Click() {
-    // Logging: start or stop logging; Active1 comes with its mark as before the click.
+    logControl.Active1Click();
 }
 
 void TfrmMain::Frequency1Click() {
-    // Logging: show frmLogFreq and take the interval chosen.
+    logControl.Frequency1Click(chooseLogFrequency);
 }
 
 void TfrmMain::LogFile1Click() {
-    // Logging: "Save logged data to file..." dialog for the log file name.
+    logControl.LogFile1Click(chooseLogFile);
 }
 
 void TfrmMain::VRXToolHelp1Click() {

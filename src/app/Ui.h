@@ -5,6 +5,7 @@
 
 #include "app/MeterState.h"
 #include "app/RegionalSettings.h"
+#include "logging/LogControl.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -24,6 +25,8 @@ class QTimer;
 class QWindow;
 
 namespace vrx {
+
+class TLogSaveDialog;
 
 // The meter-link operations the Comm menu calls; createForms() points them at frmComm.
 struct CommMenuLink {
@@ -45,6 +48,12 @@ public:
 
     CommMenuLink link;
 
+    // Logging: the log file, its rate and the counting of data ticks ("&Logging" menu).
+    LogControl logControl{meter, regional};
+    // The two logging dialogs (frmLogFreq and dlgSaveLog); tests answer them instead.
+    LogControl::FrequencyDialog chooseLogFrequency;
+    LogControl::FileDialog chooseLogFile;
+
     // The windows of the program whose return to this one counts as the main window becoming
     // active again (About box, logging-frequency dialog, setup editor, password dialog).
     void setOtherForms(std::vector<QWidget*> forms);
@@ -61,6 +70,7 @@ public:
     QPushButton* btnSetup;
     QPushButton* btnOffset;
     QLabel* Logging;  // "Logging" status word, shown while logging is on
+    TLogSaveDialog* dlgSaveLog;
     QTimer* displayTimer;
 
     QMenuBar* MainMenu1;
