@@ -191,6 +191,8 @@ int main(int argc, char** argv)
             while ((nl = controlBuffer.find('\n')) != std::string::npos) {
                 const std::string line = controlBuffer.substr(0, nl);
                 controlBuffer.erase(0, nl + 1);
+                if (line.find_first_not_of(" \t\r") == std::string::npos)
+                    continue;
                 if (line == "unplug") {
                     pty.unplug();
                     std::fprintf(stderr, "vrx-sim: unplugged\n");
