@@ -1,0 +1,505 @@
+// The setup editor window with a fake meter link and injected file dialogs: opening and
+// fetching, sending, closing, the lock button through the real password dialog, and setup
+// files. Nothing here blocks on a modal box or dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../setups/SetupTestPrint.h"
+#include "EditorTestSupport.h"
+#include "setups/Password.h"
+#include "setups/Setup.h"
+#include "setups/SetupFile.h"
+#include "setups/SetupGridModel.h"
+#include "setups/SetupGridView.h"
+#include "setups/SetupLine.h"
+
+namespace vrx {
+namespace {
+
+using test::Message;
+using test::MessageRecorder;
+using test::waitFor;
+using M = SetupGridModel;
+
+const Message retrieveError{"Error retrieving setup information", "Setup Error"};
+const Message sendError{"Error sending setup information", "Setup Error"};
+
+// Setup n as the meter holds it: the setups 4 and 9 are locked.
+std::string meterLine(int n) {
+    const std::string password = (n == 4 || n == 9) ? "pw" + std::to_string(n) : "";
+    return "\"S" + std::to_string(n) + "\",N," + std::to_string(n) + ".25,1,0.5,0,\"1-30\",\"K" +
+           std::to_string(n) + "\",\"E\"," + std::to_string(n * 100) + ",\"c\",\"" + password + "\"";
+}
+
+// A meter behind SetupEditorLink: answers from its 20 lines, records what it is asked and
+// can fail from a given setup on; every answer comes back through the event loop.
+struct FakeMeter {
+    std::array<std::string, setupCount> lines;
+    std::vector<int> fetched;
+    std::vector<std::string> stored;
+    std::vector<std::string> calls;  // hand-back steps, in order
+    int failFetchAt = 0;             // setup number whose fetch fails
+    int failStoreAt = 0;             // setup number whose store fails
+    std::function<std::string(int n)> reply;  // overrides the fetch reply
+
+    FakeMeter() {
+        for (int n = 1; n <= setupCount; ++n) lines[static_cast<std::size_t>(n - 1)] = meterLine(n);
+    }
+
+    SetupEditorLink link() {
+        SetupEditorLink l;
+        l.getSetup = [this](int n, std::string& line) {
+            QTest::qWait(1);  // a nested wait, as the real link has
+            fetched.push_back(n);
+            if (n == failFetchAt) return false;
+            line = reply ? reply(n) : std::to_string(n) + "," + lines[static_cast<std::size_t>(n - 1)];
+            return true;
+        };
+        l.storeSetup = [this](int, const std::string& text) {
+            QTest::qWait(1);
+            const int n = std::stoi(text.substr(0, text.find(',')));
+            if (n == failStoreAt) return false;
+            stored.push_back(text);
+            lines[static_cast<std::size_t>(n - 1)] = text.substr(text.find(',') + 1);
+            return true;
+        };
+        l.enableMeasurementDetectors = [this] { calls.push_back("detectors"); };
+        l.flushInBuffer = [this] { calls.push_back("flush"); };
+        l.showMainWindow = [this] { calls.push_back("main"); };
+        l.setCommNoMeter = [this] { calls.push_back("commState=1"); };
+        l.startDisplayTimer = [this] { calls.push_back("displayTimer"); };
+        l.resetLink = [this] { calls.push_back("resetLink"); };
+        l.startDataPollTimer = [this] { calls.push_back("dataPollTimer"); };
+        return l;
+    }
+};
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        editor.link = meter.link();
+        editor.passwordDialog = &password;
+        editor.dlgFileSave = [this](QWidget*) { return savePath; };
+        editor.dlgFileOpen = [this](QWidget*) { return openPath; };
+    }
+    void TearDown() override {
+        if (editor.isVisible() && !editor.transferring()) editor.btnCloseClick();
+    }
+
+    // Opens the editor and waits for the fetch to end.
+    void openAndFetch() {
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        ASSERT_TRUE(waitFor([&] { return !editor.transferring(); }));
+    }
+    bool buttonsEnabled() const {
+        return editor.btnSend->isEnabled() && editor.btnSaveFile->isEnabled() && editor.btnReadFile->isEnabled() &&
+               editor.btnClose->isEnabled();
+    }
+    bool buttonsDisabled() const {
+        return !editor.btnSend->isEnabled() && !editor.btnSaveFile->isEnabled() && !editor.btnReadFile->isEnabled() &&
+               !editor.btnClose->isEnabled();
+    }
+    TSetupRecord row(int r) const { return editor.model->readSetupRow(r); }
+    void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QByteArray fileLines(int count, const char* end = "\r\n") {
+        QByteArray bytes;
+        for (int n = 1; n <= count; ++n) bytes += QByteArray::fromStdString(meterLine(n)) + end;
+        return bytes;
+    }
+    TSetupRecord decoded(int n) { return decodeSetupLine("1," + meterLine(n)).record; }
+
+    MessageRecorder recorder;
+    QTemporaryDir dir;
+    QString savePath;
+    QString openPath;
+    FakeMeter meter;
+    TfrmPassword password;
+    TfrmSetup editor;
+};
+
+TEST_F(EditorTest, Window) {
+    EXPECT_EQ(editor.windowTitle(), "VRX Setups");
+    EXPECT_EQ(editor.size(), QSize(1017, 516));
+    const Qt::WindowFlags flags = editor.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
+    // (Qt adds the system-menu hint itself wherever there are minimise/maximise buttons.)
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(editor.btnSend->text(), "Send To VRX");
+    EXPECT_EQ(editor.btnSaveFile->text(), "Save Setups To File");
+    EXPECT_EQ(editor.btnReadFile->text(), "Read Setups from File");
+    EXPECT_EQ(editor.btnClose->text(), "Close");
+    EXPECT_EQ(editor.pbProgress->minimum(), 0);
+    EXPECT_EQ(editor.pbProgress->maximum(), 20);
+    EXPECT_EQ(editor.setupGrid->geometry(), QRect(0, 0, 1009, 377));
+}
+
+TEST_F(EditorTest, OpeningWaitsThenFetchesAllTwentyWithoutFreezing) {
+    // Rows left from an earlier opening are cleared at once.
+    editor.model->showSetupRow(0, decoded(4));
+    QElapsedTimer sinceOpening;
+    int ticksMeanwhile = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (meter.fetched.empty()) ++ticksMeanwhile;
+    });
+    ticker.start(50);
+    sinceOpening.start();
+    qint64 firstRequestAt = -1;
+    editor.link.getSetup = [&, inner = meter.link().getSetup](int n, std::string& line) {
+        if (firstRequestAt < 0) firstRequestAt = sinceOpening.elapsed();
+        return inner(n, line);
+    };
+    editor.show();
+    EXPECT_TRUE(buttonsDisabled());
+    EXPECT_EQ(row(0), TSetupRecord{});
+    EXPECT_FALSE(editor.model->rowLocked(0));
+    ASSERT_TRUE(waitFor([&] { return !editor.transferring(); }));
+
+    EXPECT_GE(firstRequestAt, 1900) << "the first request leaves about 2 s after opening";
+    EXPECT_GT(ticksMeanwhile, 5) << "events are handled during the pause";
+    EXPECT_EQ(meter.fetched.size(), 20u);
+    for (int r = 0; r < setupCount; ++r) {
+        EXPECT_EQ(row(r), decoded(r + 1)) << r;
+        EXPECT_EQ(editor.model->rowLocked(r), r == 3 || r == 8) << r;
+    }
+    EXPECT_EQ(editor.pbProgress->value(), 20);
+    EXPECT_TRUE(buttonsEnabled());
+    EXPECT_TRUE(recorder.messages.empty());
+    // One opening fetches once.
+    QTest::qWait(700);
+    EXPECT_EQ(meter.fetched.size(), 20u);
+}
+
+TEST_F(EditorTest, FetchFailingAtSetupSevenKeepsTheRowsBefore) {
+    meter.failFetchAt = 7;
+    openAndFetch();
+    EXPECT_EQ(meter.fetched.back(), 7);
+    for (int r = 0; r < 6; ++r) EXPECT_EQ(row(r), decoded(r + 1)) << r;
+    for (int r = 6; r < setupCount; ++r) {
+        EXPECT_EQ(row(r), TSetupRecord{}) << r;
+        EXPECT_FALSE(editor.model->rowLocked(r));
+    }
+    EXPECT_EQ(recorder.messages, (std::vector<Message>{retrieveError}));
+    EXPECT_EQ(editor.pbProgress->value(), 6);
+    EXPECT_TRUE(buttonsEnabled());
+
+    // Sending then stores setups 7 to 20 with no values in their fields.
+    editor.btnSendClick();
+    ASSERT_EQ(meter.stored.size(), 20u);
+    EXPECT_EQ(meter.stored[6], "7,,,,,,,,,,,,");
+    EXPECT_EQ(meter.stored[19], "20,,,,,,,,,,,,");
+}
+
+TEST_F(EditorTest, FetchedLineWithANonNumberStopsWithAMessageNamingIt) {
+    meter.reply = [](int n) {
+        return n == 5 ? std::string("5,\"X\",N,1,2,3,4,\"\",\"\",\"\",12kW,\"\",\"\"") : std::to_string(n) + "," + meterLine(n);
+    };
+    openAndFetch();
+    EXPECT_EQ(meter.fetched.size(), 5u) << "the fetch stops at that setup";
+    for (int r = 4; r < setupCount; ++r) EXPECT_EQ(row(r), TSetupRecord{}) << r;
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_NE(recorder.messages[0].text.find("12kW"), std::string::npos) << recorder.messages[0].text;
+    EXPECT_EQ(editor.pbProgress->value(), 4);
+    EXPECT_TRUE(buttonsEnabled());
+}
+
+TEST_F(EditorTest, SendStoresAllTwentyNumberedLinesAndStopsAtTheFirstFailure) {
+    openAndFetch();
+    ASSERT_TRUE(editor.model->setData(editor.model->index(0, M::colCableLoss), 2.5));
+    editor.btnSendClick();
+    ASSERT_EQ(meter.stored.size(), 20u);
+    for (int r = 0; r < setupCount; ++r)
+        EXPECT_EQ(meter.stored[static_cast<std::size_t>(r)], std::to_string(r + 1) + "," + editor.buildSetupLine(r));
+    EXPECT_EQ(meter.stored[0].substr(0, 16), "1,\"S1\",N,2.5,1,0");
+    EXPECT_TRUE(meter.stored[3].ends_with(",\"pw4\"")) << "locked setups go with their password";
+    EXPECT_EQ(editor.pbProgress->value(), 20);
+
+    meter.stored.clear();
+    meter.failStoreAt = 12;
+    editor.btnSendClick();
+    EXPECT_EQ(meter.stored.size(), 11u);
+    EXPECT_EQ(recorder.messages, (std::vector<Message>{sendError}));
+    EXPECT_EQ(editor.pbProgress->value(), 11);
+    EXPECT_TRUE(buttonsEnabled());
+}
+
+TEST_F(EditorTest, ButtonsAreDisabledDuringASend) {
+    openAndFetch();
+    std::vector<bool> disabledDuring;
+    auto inner = editor.link.storeSetup;
+    editor.link.storeSetup = [&, inner](int i, const std::string& t) {
+        disabledDuring.push_back(buttonsDisabled() && editor.transferring());
+        return inner(i, t);
+    };
+    editor.btnSendClick();
+    EXPECT_EQ(disabledDuring, std::vector<bool>(20, true));
+    EXPECT_TRUE(buttonsEnabled());
+}
+
+TEST_F(EditorTest, CloseHandsTheLinkBackInOrderAndIsRefusedDuringATransfer) {
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    EXPECT_FALSE(editor.close()) << "no closing while opening";
+    editor.btnCloseClick();
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_TRUE(meter.calls.empty());
+    ASSERT_TRUE(waitFor([&] { return !editor.transferring(); }));
+
+    editor.btnCloseClick();
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(meter.calls, (std::vector<std::string>{"detectors", "flush", "main", "commState=1", "displayTimer",
+                                                     "resetLink", "dataPollTimer"}));
+
+    // A close from the window system hands the link back the same way.
+    meter.calls.clear();
+    openAndFetch();
+    EXPECT_TRUE(editor.close());
+    EXPECT_EQ(meter.calls.size(), 7u);
+    EXPECT_EQ(meter.calls.front(), "detectors");
+}
+
+TEST_F(EditorTest, ReopeningClearsEditsAndFetchesAfresh) {
+    openAndFetch();
+    ASSERT_TRUE(editor.model->setData(editor.model->index(1, M::colName), QString("edited")));
+    editor.btnCloseClick();
+    meter.fetched.clear();
+    openAndFetch();
+    EXPECT_EQ(meter.fetched.size(), 20u);
+    EXPECT_EQ(row(1).name, "S2");
+}
+
+// ---- lock button through the password dialog -----------------------------------------
+
+// Types into the dialog while its exec() runs and presses a button.
+void answer(TfrmPassword& dlg, const QString& enter, const QString& verify, bool ok) {
+    test::whenShown(&dlg, [&dlg, enter, verify, ok](QDialog*) {
+        QTest::keyClicks(dlg.pwdEnter, enter);
+        if (!dlg.pwdVerify->isHidden()) QTest::keyClicks(dlg.pwdVerify, verify);
+        QTest::mouseClick(ok ? dlg.btnPwdOk : dlg.btnPwdCancel, Qt::LeftButton);
+    });
+}
+
+TEST_F(EditorTest, LockAndUnlockThroughTheDialog) {
+    openAndFetch();
+    const int r = 0;
+    auto press = [&] {
+        QTest::mouseClick(editor.setupGrid->viewport(), Qt::LeftButton, {}, editor.setupGrid->buttonRect(r).center());
+    };
+
+    answer(password, "Ab1", "ab1", true);  // differing in case: the dialog stays open
+    press();
+    EXPECT_EQ(recorder.messages, (std::vector<Message>{{"Passwords do no match!", "Verify Error"}}));
+    EXPECT_EQ(password.result(), -1) << "the dialog was left open and closed by the guard";
+    EXPECT_FALSE(editor.model->rowLocked(r));
+
+    answer(password, "", "", true);  // empty entries: stays unlocked
+    press();
+    EXPECT_FALSE(editor.model->rowLocked(r));
+    EXPECT_EQ(row(r).password, "");
+
+    answer(password, "Ab1", "Ab1", true);
+    press();
+    EXPECT_TRUE(editor.model->rowLocked(r));
+    EXPECT_EQ(row(r).password, "Ab1");
+    EXPECT_FALSE(password.pwdVerify->isHidden()) << "lock mode is restored";
+    EXPECT_TRUE(password.pwdEnter->text().isEmpty()) << "the entry does not linger";
+
+    bool verifyHiddenWhileUp = false;
+    test::whenShown(&password, [&](QDialog*) {
+        verifyHiddenWhileUp = password.pwdVerify->isHidden() && password.lblVerify->isHidden();
+        QTest::keyClicks(password.pwdEnter, "ab1");  // wrong case
+        QTest::mouseClick(password.btnPwdOk, Qt::LeftButton);
+    });
+    press();
+    EXPECT_TRUE(verifyHiddenWhileUp) << "unlock asks once";
+    EXPECT_TRUE(editor.model->rowLocked(r));
+    EXPECT_FALSE(password.pwdVerify->isHidden());
+
+    answer(password, "Ab1", "", false);  // right password but Cancel
+    press();
+    EXPECT_TRUE(editor.model->rowLocked(r));
+
+    answer(password, "Ab1", "", true);
+    press();
+    EXPECT_FALSE(editor.model->rowLocked(r));
+    EXPECT_EQ(row(r).password, "");
+    EXPECT_EQ(recorder.messages.size(), 1u) << "a wrong password is no message";
+
+    // Row 3 came locked from the meter: its exact password unlocks it, and the next send
+    // carries the empty password.
+    test::whenShown(&password, [&](QDialog*) {
+        QTest::keyClicks(password.pwdEnter, "pw4");
+        QTest::mouseClick(password.btnPwdOk, Qt::LeftButton);
+    });
+    editor.setupGridAction(M::colLock, 3);
+    EXPECT_FALSE(editor.model->rowLocked(3));
+    editor.btnSendClick();
+    EXPECT_TRUE(meter.stored[3].ends_with(",\"\""));
+}
+
+// ---- setup files ----------------------------------------------------------------------
+
+TEST_F(EditorTest, SaveAndReadBackGiveTheSameGrid) {
+    openAndFetch();
+    ASSERT_TRUE(editor.model->setData(editor.model->index(2, M::colCableLoss), QString("1.23456789012345")));
+    savePath = dir.filePath("setups.txt");
+    editor.btnSaveFileClick();
+    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_EQ(editor.pbProgress->value(), 20);
+    EXPECT_TRUE(buttonsEnabled());
+
+    QFile f(savePath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes.count("\r\n"), 20);
+    EXPECT_TRUE(bytes.startsWith(QByteArray::fromStdString(editor.buildSetupLine(0)) + "\r\n"));
+
+    std::array<TSetupRecord, setupCount> before;
+    for (int r = 0; r < setupCount; ++r) before[static_cast<std::size_t>(r)] = row(r);
+    editor.model->clearGrid();
+    openPath = savePath;
+    editor.btnReadFileClick();
+    EXPECT_TRUE(recorder.messages.empty());
+    for (int r = 0; r < setupCount; ++r) {
+        EXPECT_EQ(row(r), before[static_cast<std::size_t>(r)]) << r;
+        EXPECT_EQ(editor.model->rowLocked(r), r == 3 || r == 8) << r;
+    }
+    EXPECT_EQ(row(2).cableLoss, 1.23456789012345);
+}
+
+TEST_F(EditorTest, CancelledDialogsChangeNothing) {
+    openAndFetch();
+    savePath.clear();
+    openPath.clear();
+    editor.btnSaveFileClick();
+    editor.btnReadFileClick();
+    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_EQ(row(0), decoded(1));
+    EXPECT_TRUE(buttonsEnabled());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+struct ReadCase {
+    const char* name;
+    QByteArray bytes;
+    int rowsFromFile;           // rows 0.. that show the file's setups
+    std::vector<Message> messages;
+    bool conversionMessage = false;
+};
+
+TEST_F(EditorTest, ReadingFiles) {
+    const Message readError{"Error reading from file", "Read Error"};
+    QByteArray lf;
+    for (int n = 1; n <= 20; ++n) lf += QByteArray::fromStdString(meterLine(n)) + "\n";
+    QByteArray with254 = fileLines(20);
+    {
+        // Line 3 of exactly 254 characters: ignored, the row keeps its contents.
+        std::string l = meterLine(3);
+        l.insert(l.size() - 1, std::string(254 - l.size(), 'x'));
+        QByteArray lines;
+        for (int n = 1; n <= 20; ++n)
+            lines += QByteArray::fromStdString(n == 3 ? l : meterLine(n)) + "\r\n";
+        with254 = lines;
+    }
+    QByteArray with255 = with254;
+    with255.replace("xxxx\"", "xxxxx\"");
+    QByteArray noLastEnd = fileLines(20);
+    noLastEnd.chop(2);
+    QByteArray emptyLine = fileLines(4) + "\r\n" + fileLines(20).mid(fileLines(5).size());
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
+
+    const std::vector<ReadCase> cases = {
+        {"20 CR LF lines", fileLines(20), 20, {}},
+        {"LF only", lf, 20, {}},
+        {"no line end at the end", noLastEnd, 20, {}},
+        {"21 lines: the 21st is not read", fileLines(21), 20, {}},
+        {"19 lines", fileLines(19), 19, {readError}},
+        {"a 254-character line is ignored", with254, 20, {}},
+        {"a 255-character line is a read error", with255, 2, {readError}},
+        {"an empty line is a conversion error", emptyLine, 4, {}, true},
+        {"binary", binary, 0, {}, true},
+        {"empty file", QByteArray(), 0, {readError}},
+    };
+    // What the rows show before each read: a marker setup.
+    TSetupRecord marker = decodeSetupLine(R"(1,"OLD",N,9,9,9,9,"","","",9,"","")").record;
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int r = 0; r < setupCount; ++r) editor.model->showSetupRow(r, marker);
+        recorder.messages.clear();
+        openPath = dir.filePath("in.txt");
+        writeFile(openPath, c.bytes);
+        editor.btnReadFileClick();
+        const bool skipped3 = c.bytes.contains("xxxx\"\r\n");
+        for (int r = 0; r < setupCount; ++r) {
+            if (r < c.rowsFromFile && !(skipped3 && r == 2))
+                EXPECT_EQ(row(r), decoded(r + 1)) << r;
+            else
+                EXPECT_EQ(row(r), marker) << r;
+        }
+        if (c.conversionMessage) {
+            ASSERT_EQ(recorder.messages.size(), 1u);
+            EXPECT_EQ(recorder.messages[0].caption, setupConversionCaption);
+            EXPECT_NE(recorder.messages[0].text.find("not a valid number"), std::string::npos);
+        } else {
+            EXPECT_EQ(recorder.messages, c.messages);
+        }
+        EXPECT_TRUE(buttonsEnabled());
+    }
+}
+
+TEST_F(EditorTest, FileErrors) {
+    openAndFetch();
+    // A folder can be neither written as a file nor read as one.
+    savePath = dir.filePath("sub");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    editor.btnSaveFileClick();
+    openPath = dir.filePath("missing.txt");
+    editor.btnReadFileClick();
+    EXPECT_EQ(recorder.messages, (std::vector<Message>{{"Error opening file for save", "Save Error"},
+                                                        {"Error opening file for read", "Read Error"}}));
+    EXPECT_EQ(row(0), decoded(1));
+    EXPECT_TRUE(buttonsEnabled());
+}
+
+TEST_F(EditorTest, SavingRowsWithoutValuesThenReadingStopsAtTheFirst) {
+    meter.failFetchAt = 3;
+    openAndFetch();
+    recorder.messages.clear();
+    savePath = dir.filePath("partial.txt");
+    editor.btnSaveFileClick();
+    ASSERT_TRUE(recorder.messages.empty());
+    for (int r = 0; r < setupCount; ++r) editor.model->showSetupRow(r, decoded(20));
+    openPath = savePath;
+    editor.btnReadFileClick();
+    EXPECT_EQ(row(0), decoded(1));
+    EXPECT_EQ(row(1), decoded(2));
+    EXPECT_EQ(row(2), decoded(20)) << "the empty row's line holds no numbers";
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].caption, setupConversionCaption);
+}
+
+}  // namespace
+}  // namespace vrx
