@@ -1,0 +1,162 @@
+// The "&Logging" menu of the main window, its "Logging" label and the two dialogs, on the
+// offscreen platform without a meter: data ticks are fired as the display cycle fires them.
+
+#include "app/Forms.h"
+#include "app/Messages.h"
+#include "app/Ui.h"
+#include "logging/Log.h"
+
+#include "LogTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+namespace vrx {
+namespace {
+
+using test::headerLine;
+using test::readWhole;
+
+const char* const loggingCaption = "Logging Error!";
+
+class LogWindow : public testing::Test {
+protected:
+    LogWindow() {
+        previous = setMessageSink([this](const std::string& text, const std::string& caption) {
+            if (caption != loggingCaption) return;  // the port prompt and the like
+            messages.push_back(text);
+            if (whileMessageOpen) whileMessageOpen();
+        });
+        w.logControl.logFileName = dir.file("vrx.log");
+        w.meter.commState = commData;
+    }
+    ~LogWindow() override { setMessageSink(previous); }
+
+    // "&Active?" checked and "Logging" shown agree, and say whether logging is on.
+    bool indicated() const {
+        EXPECT_EQ(w.Active1->isChecked(), w.Logging->isVisibleTo(w.clientArea));
+        return w.Active1->isChecked();
+    }
+    void dataTicks(int n) {
+        for (int i = 0; i < n; ++i) w.logControl.dataTick();
+    }
+    std::size_t lines() const {
+        std::size_t n = 0;
+        for (char c : readWhole(w.logControl.logFileName)) n += c == '\n';
+        return n;
+    }
+
+    test::ScratchFolder dir;
+    TfrmMain w;
+    std::vector<std::string> messages;
+    std::function<void()> whileMessageOpen;
+    MessageSink previous;
+};
+
+TEST_F(LogWindow, ActiveSwitchesLoggingOnAndOffWithItsMarkAndLabel) {
+    EXPECT_FALSE(indicated());
+    w.Active1->trigger();
+    EXPECT_TRUE(indicated());
+    EXPECT_TRUE(w.logControl.logActive);
+    dataTicks(1);
+    EXPECT_EQ(lines(), 2u);
+    w.Active1->trigger();
+    EXPECT_FALSE(indicated());
+    EXPECT_FALSE(w.logControl.logFile().isOpen());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LogWindow, FileThatCannotBeOpenedLeavesTheItemUncheckedAndSaysWhichFile) {
+    w.logControl.logFileName = dir.file("no such folder/vrx.log");
+    w.Active1->trigger();
+    EXPECT_FALSE(indicated());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(w.logControl.logFileName), std::string::npos) << messages[0];
+}
+
+TEST_F(LogWindow, FailedWriteUnchecksBeforeItsMessageAndTicksMeanwhileDoNothing) {
+    w.logControl.logFileName = "/dev/full";
+    w.Active1->trigger();
+    ASSERT_TRUE(indicated());
+    bool offDuringMessage = false;
+    whileMessageOpen = [&] {
+        offDuringMessage = !indicated() && !w.logControl.logFile().isOpen();
+        dataTicks(10);
+    };
+    dataTicks(1);
+    EXPECT_EQ(messages, std::vector<std::string>{"Error during logging.  Log file deactivated."});
+    EXPECT_TRUE(offDuringMessage);
+    EXPECT_FALSE(indicated());
+}
+
+TEST_F(LogWindow, FrequencyDialogOpensOnTheRateInForceAndOkAppliesIt) {
+    TfrmLogFreq dlg(&w);
+    frmLogFreq = &dlg;
+    std::vector<LogFrequencyChoice> shown;
+    auto answer = [&](int times, int unit, bool ok) {
+        QTimer::singleShot(0, &dlg, [&, times, unit, ok] {
+            shown.push_back(dlg.selection());
+            dlg.lbTimes->setCurrentRow(times);
+            dlg.lbFreq->setCurrentRow(unit);
+            QTest::mouseClick(ok ? dlg.btnOK : dlg.btnCancel, Qt::LeftButton);
+        });
+        w.Frequency1->trigger();
+    };
+    answer(7, 0, true);
+    EXPECT_EQ(w.logControl.logInterval, 2);
+    answer(0, 1, false);  // cancelled: the rate stays
+    EXPECT_EQ(w.logControl.logInterval, 2);
+    answer(4, 1, true);
+    EXPECT_EQ(w.logControl.logInterval, 1200);
+    frmLogFreq = nullptr;
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].timesIndex, 0);
+    EXPECT_EQ(shown[1].timesIndex, 7);
+    EXPECT_EQ(shown[1].perHour, 0);
+    EXPECT_EQ(shown[2].timesIndex, 7);
+}
+
+TEST_F(LogWindow, SaveDialogChoosesTheFileForTheNextSwitchOn) {
+    const std::string chosen = dir.file("bench.log");
+    QTimer::singleShot(0, w.dlgSaveLog, [&] {
+        EXPECT_EQ(w.dlgSaveLog->windowTitle(), "Save logged data to file...");
+        w.dlgSaveLog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(chosen));
+        w.dlgSaveLog->accept();
+    });
+    w.LogFile1->trigger();
+    EXPECT_EQ(w.logControl.logFileName, chosen);
+    w.Active1->trigger();
+    dataTicks(1);
+    EXPECT_EQ(readWhole(chosen).substr(0, headerLine.size()), headerLine);
+}
+
+TEST_F(LogWindow, ClosingTheWindowClosesTheLogWithoutAQuestion) {
+    w.show();
+    w.Active1->trigger();
+    dataTicks(1);
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.logControl.logFile().isOpen());
+    EXPECT_EQ(lines(), 2u);
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace vrx
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
