@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "app/Messages.h"
@@ -34,19 +35,26 @@ constexpr Detector measurementDetectors[] = {Detector::pktInterrogate, Detector:
 enum class OpenFailure { notFound, inUse, other };
 
 // QSerialPort reports a missing device as DeviceNotFoundError, and a device locked by
-// another QSerialPort ("...while locking the device"), held in exclusive mode ("Device or
-// resource busy") or not ours to open ("Permission denied") all as PermissionError: only
-// the text and the file's access rights tell them apart.
+// another QSerialPort ("...while locking the device"), held in exclusive mode by another
+// program (EBUSY) or not ours to open (EACCES) all as PermissionError. The lock text is
+// Qt's own; the other two texts come from strerror and follow the user's language, so the
+// device is probed once more to read the errno itself.
 OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QString& text,
                                 const QString& device, std::string& reason) {
     reason = text.toStdString();
     if (error == QSerialPort::DeviceNotFoundError) return OpenFailure::notFound;
     if (error != QSerialPort::PermissionError) return OpenFailure::other;
-    if (text.contains(QLatin1String("lock"), Qt::CaseInsensitive) ||
-        text.contains(QLatin1String("busy"), Qt::CaseInsensitive))
-        return OpenFailure::inUse;
+    if (text.contains(QLatin1String("lock"), Qt::CaseInsensitive)) return OpenFailure::inUse;
     const QByteArray path = QFile::encodeName(device);
-    if (::access(path.constData(), R_OK | W_OK) != 0) reason = std::strerror(errno);
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);  // free again now: someone held it a moment ago
+        return OpenFailure::inUse;
+    }
+    const int err = errno;
+    if (err == EBUSY) return OpenFailure::inUse;
+    if (err == ENOENT) return OpenFailure::notFound;
+    reason = std::strerror(err);
     return OpenFailure::other;
 }
 
