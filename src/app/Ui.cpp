@@ -6,8 +6,10 @@
 #include "app/Messages.h"
 #include "app/QtRegional.h"
 #include "app/Version.h"
+#include "display/PanelView.h"
 #include "link/Comm.h"
 #include "logging/Log.h"
+#include "setups/Setup.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -189,6 +191,15 @@ TfrmMain::TfrmMain(QWidget* parent)
     Logging->adjustSize();
     Logging->move(336, 104);
     Logging->hide();
+
+    // The display area: the cycle keeps the model of its texts and annunciators, the panel
+    // draws it over the bevel. While no meter is linked every tick asks for the meter again.
+    displayCycle.sendInterrogation = [] {
+        if (frmComm) frmComm->sendInterrogation();
+    };
+    // The data log counts the ticks of the data state and writes its records from them.
+    displayCycle.loggingHook = [this] { logControl.dataTick(); };
+    panelView = std::make_unique<PanelView>(clientArea, displayCycle.model());
 
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -396,19 +407,30 @@ void TfrmMain::About1Click() {
 }
 
 void TfrmMain::displayTimerTimer() {
-    // Display: the 500 ms cycle, then render the model and apply the button states.
+    static const LinkReadings noLink;
+    displayCycle.displayTimerTimer(frmComm ? frmComm->readings() : noLink);
+    panelView->render(displayCycle.model());
+    const PanelButtons& buttons = displayCycle.buttons();
+    btnSetup->setVisible(buttons.setupVisible);
+    btnSetup->setEnabled(buttons.setupEnabled);
+    btnOffset->setVisible(buttons.offsetVisible);
 }
 
-void TfrmMain::btnFwdUnitsClick() {
-    // Display: next forward unit.
-}
+void TfrmMain::btnFwdUnitsClick() { displayCycle.btnFwdUnitsClick(); }
 
-void TfrmMain::btnRflUnitsClick() {
-    // Display: next reflected unit.
-}
+void TfrmMain::btnRflUnitsClick() { displayCycle.btnRflUnitsClick(); }
 
 void TfrmMain::btnSetupClick() {
-    // Setup editor: hand the link to frmSetup and show it.
+    // The editor borrows the link: no display tick and no data request while it is open,
+    // and only the setup and error replies get through.
+    displayTimer->stop();
+    if (frmComm) {
+        frmComm->dataPollTimer().stop();
+        frmComm->setMeasurementDetectorsEnabled(false);
+        frmComm->flushInBuffer();
+    }
+    if (frmSetup) frmSetup->show();
+    hide();
 }
 
 // The main window counts as activated again only when the focus comes from one of the

@@ -5,6 +5,8 @@
 
 #include "app/MeterState.h"
 #include "app/RegionalSettings.h"
+#include "display/DisplayCycle.h"
+#include "display/PanelView.h"
 #include "logging/LogControl.h"
 
 #include <QMainWindow>
@@ -12,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -45,6 +48,12 @@ public:
     MeterState meter;
     // The PC's number, date and time formats for the readouts and the log.
     RegionalSettings regional;
+
+    // The display cycle: units chosen, the model of the display area, the button states.
+    // Its loggingHook runs on every tick of the data state.
+    DisplayCycle displayCycle{meter, regional};
+    // Draws displayCycle's model on the client area.
+    std::unique_ptr<PanelView> panelView;
 
     CommMenuLink link;
 
