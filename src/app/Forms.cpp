@@ -26,6 +26,10 @@ void createForms() {
     frmAbout = new TfrmAbout(frmMain);
     frmLogFreq = new TfrmLogFreq(frmMain);
     frmMain->setOtherForms({frmSetup, frmPassword, frmAbout, frmLogFreq});
+    // The editor's lock buttons ask through the password dialog; its transfers and the
+    // hand-back on closing go through the link form and the main window.
+    frmSetup->passwordDialog = frmPassword;
+    frmSetup->link = setupEditorLinkToForms();
 
     TfrmComm* comm = frmComm;
     frmMain->link.openPort = [comm](int n) { return comm->openPort(n); };
