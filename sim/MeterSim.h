@@ -71,6 +71,7 @@ public:
     // so that a user sees the panel live.
     void setReadings(double fwd, double rfl);
     void clearReadings();
+    bool readingsFixed() const { return readings_.has_value(); }
     std::pair<double, double> readingsAt(std::int64_t nowMs) const;
     // The character that follows "D" in a data reply.
     void setDataFlag(char flag) { dataFlag_ = flag; }

@@ -22,6 +22,8 @@ constexpr std::int64_t byteNs = 10LL * 1'000'000'000LL / 9600;
 constexpr std::int64_t noClientRecheckNs = 20'000'000;
 // The longest the loop sleeps with nothing to do (it is woken for everything else).
 constexpr std::int64_t idleNs = 200'000'000;
+// Reply bytes held for a client that does not read, at most.
+constexpr std::size_t maxBacklog = 1 << 20;
 
 }  // namespace
 
@@ -245,6 +247,10 @@ void PtyServer::loop()
             std::lock_guard<std::mutex> lock(simMutex_);
             if (connected_.load()) {
                 tx_ += sim_.takeDue(nowMsSim);
+                // A client that writes but never reads: the line drops what it cannot
+                // hold rather than the simulator growing without end.
+                if (tx_.size() > maxBacklog)
+                    tx_.erase(0, tx_.size() - maxBacklog);
             } else {
                 // The meter talks to no one: what it says now is lost, as on a real line.
                 sim_.takeDue(nowMsSim);

@@ -103,7 +103,7 @@ const char* simControlHelp()
            "  split on|off           send replies byte by byte\n"
            "  noise N                N random bytes before every reply (0: none)\n"
            "  noiseany on|off        noise may hold any byte\n"
-           "  fwd W | rfl W          fix a reading in W\n"
+           "  fwd W | rfl W          fix a reading in W (fwd alone: rfl 1.5 % of it)\n"
            "  readings vary          go back to slowly varying readings\n"
            "  data TEXT | data normal  send D TEXT CR LF as every data reply, or readings again\n"
            "  config KEY VALUE       set (or add) a configuration line\n"
@@ -172,7 +172,14 @@ SimControlResult applySimControl(MeterSim& sim, std::string_view line, std::int6
         if (!parseDouble(rest, v))
             return fail(std::string(cmd) + " needs watts");
         auto [fwd, rfl] = sim.readingsAt(nowMs);
-        (cmd == "fwd" ? fwd : rfl) = v;
+        if (cmd == "fwd") {
+            // Fixing the forward reading alone keeps the usual 1.5 % reflected with it.
+            if (!sim.readingsFixed())
+                rfl = 0.015 * v;
+            fwd = v;
+        } else {
+            rfl = v;
+        }
         sim.setReadings(fwd, rfl);
         return ok(std::string(cmd) + " " + std::string(rest) + " W");
     }

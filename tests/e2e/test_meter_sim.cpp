@@ -363,9 +363,14 @@ TEST(SimControl, CommandsSetWhatTheySay)
     EXPECT_EQ(sim.faults().lateMs, 700);
     EXPECT_TRUE(run("noise 12").ok);
     EXPECT_EQ(sim.faults().noiseBytes, 12);
+    EXPECT_TRUE(run("fwd 20").ok);
+    EXPECT_DOUBLE_EQ(sim.readingsAt(99999).first, 20.0);
+    EXPECT_DOUBLE_EQ(sim.readingsAt(99999).second, 0.3);  // reflected 1.5 % with it
     EXPECT_TRUE(run("fwd 12.5").ok);
     EXPECT_TRUE(run("rfl 0.25").ok);
     EXPECT_EQ(sim.readingsAt(99999), std::make_pair(12.5, 0.25));
+    EXPECT_TRUE(run("readings vary").ok);
+    EXPECT_FALSE(sim.readingsFixed());
     EXPECT_TRUE(run("config DynRange 40 dB").ok);
     EXPECT_EQ(sim.config("DynRange"), "40 dB");
     EXPECT_TRUE(run("unconfig DynRange").ok);
