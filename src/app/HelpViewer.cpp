@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QTextDocument>
 #include <QTreeWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -109,8 +110,26 @@ THelpViewer::THelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({260, 560});
 
+    auto* tools = new QToolBar(this);
+    tools->setObjectName(QStringLiteral("tbHelp"));
+    actBack = tools->addAction(QStringLiteral("Back"), browser, &QTextBrowser::backward);
+    actForward = tools->addAction(QStringLiteral("Forward"), browser, &QTextBrowser::forward);
+    actHome = tools->addAction(QStringLiteral("Contents"), this, [this] {
+        const QString home = homePage();
+        if (!home.isEmpty()) browser->setSource(pageUrl(home), QTextDocument::HtmlResource);
+        tvContents->setFocus();
+    });
+    actBack->setShortcut(QKeySequence::Back);
+    actForward->setShortcut(QKeySequence::Forward);
+    actBack->setEnabled(false);
+    actForward->setEnabled(false);
+    connect(browser, &QTextBrowser::backwardAvailable, actBack, &QAction::setEnabled);
+    connect(browser, &QTextBrowser::forwardAvailable, actForward, &QAction::setEnabled);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tools);
     layout->addWidget(splitter);
     resize(820, 600);
 
@@ -127,6 +146,7 @@ bool THelpViewer::openFile(const QString& path) {
     if (!file) return false;
     browser->setHelpFile(nullptr);
     browser->clear();
+    browser->clearHistory();
     file_ = std::move(file);
     fileName_ = path;
     shownOnce_ = false;
@@ -157,20 +177,24 @@ void THelpViewer::fillContents() {
 void THelpViewer::showContents() {
     if (file_ && !shownOnce_) {
         shownOnce_ = true;
-        QString first = helpText(file_->defaultTopic());
-        if (first.isEmpty() || !file_->contains(pageUrl(first).path().toStdString())) {
-            first.clear();
-            for (QTreeWidgetItemIterator it(tvContents); *it; ++it) {
-                first = (*it)->data(0, pageRole).toString();
-                if (!first.isEmpty()) break;
-            }
-        }
+        const QString first = homePage();
         if (!first.isEmpty()) browser->setSource(pageUrl(first), QTextDocument::HtmlResource);
     }
     show();
     raise();
     activateWindow();
     tvContents->setFocus();
+}
+
+QString THelpViewer::homePage() const {
+    if (!file_) return {};
+    const QString topic = helpText(file_->defaultTopic());
+    if (!topic.isEmpty() && file_->contains(pageUrl(topic).path().toStdString())) return topic;
+    for (QTreeWidgetItemIterator it(tvContents); *it; ++it) {
+        const QString page = (*it)->data(0, pageRole).toString();
+        if (!page.isEmpty()) return page;
+    }
+    return {};
 }
 
 QString THelpViewer::currentPage() const { return browser->source().path(QUrl::FullyDecoded); }

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 
+class QAction;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -46,8 +47,14 @@ public:
     // The page shown, as "/page.html" inside the help file (no anchor).
     QString currentPage() const;
 
+    // The page the viewer opens at: the file's default topic, else the first page listed.
+    QString homePage() const;
+
     QTreeWidget* tvContents;
     THelpBrowser* browser;
+    QAction* actBack;
+    QAction* actForward;
+    QAction* actHome;  // back to the first page, the contents focused
 
 private slots:
     void tvContentsItemActivated(QTreeWidgetItem* item);

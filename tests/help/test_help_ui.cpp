@@ -118,6 +118,7 @@ TEST(About, IsTheFixedDialogOfTheLayout) {
     about.show();
     EXPECT_EQ(about.windowTitle(), "VRX Orvelo");
     EXPECT_EQ(about.size(), QSize(262, 257));
+    EXPECT_EQ(about.pos(), QPoint(114, 122));
     EXPECT_EQ(about.minimumSize(), about.maximumSize());
     const Qt::WindowFlags flags = about.windowFlags();
     EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
@@ -378,6 +379,20 @@ TEST_F(HelpTest, LinksBetweenPagesAndEightBitPagesWork) {
     // Links out of the help file do not replace the page.
     emit viewer->browser->anchorClicked(QUrl("file:///etc/passwd"));
     EXPECT_EQ(viewer->currentPage(), "/first.html");
+
+    // Back and forward walk the pages visited; Contents returns to the first page.
+    EXPECT_FALSE(viewer->actForward->isEnabled());
+    ASSERT_TRUE(viewer->actBack->isEnabled());
+    viewer->actBack->trigger();
+    EXPECT_EQ(viewer->currentPage(), "/sub/third.html");
+    viewer->actBack->trigger();
+    EXPECT_EQ(viewer->currentPage(), "/sub/second.html");
+    ASSERT_TRUE(viewer->actForward->isEnabled());
+    viewer->actForward->trigger();
+    EXPECT_EQ(viewer->currentPage(), "/sub/third.html");
+    viewer->actHome->trigger();
+    EXPECT_EQ(viewer->currentPage(), "/first.html");
+    EXPECT_TRUE(viewer->browser->toPlainText().contains(QString::fromUtf8("First page 5 \u00b5W")));
 }
 
 TEST_F(HelpTest, CloseStepClosesTheViewerOnlyForTheProgramsOwnHelpFile) {
