@@ -228,6 +228,8 @@ void TfrmComm::armCaptureTimer() {
         captureTimer_.stop();
         return;
     }
+    if (captureTimer_.isActive() && armedDeadline_ == *deadline) return;  // every read while holding
+    armedDeadline_ = *deadline;
     const std::int64_t left = *deadline - static_cast<std::int64_t>(clock_.elapsed());
     captureTimer_.start(static_cast<int>(std::max<std::int64_t>(left, 0)) + 1);
 }

@@ -110,6 +110,7 @@ private:
     QtLinkTimer dataPollTimer_;
     QtLinkTimer setupTimer_;
     QTimer captureTimer_;  // fires when a held packet's capture time runs out
+    std::int64_t armedDeadline_ = 0;
     LinkProtocol protocol_;
     SetupTransfer transfer_;
 
