@@ -3,6 +3,8 @@
 #include "app/Messages.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPushButton>
 #include <QMessageBox>
 
 namespace vrx {
@@ -12,6 +14,8 @@ void showMessageBox(const std::string& text, const std::string& caption) {
                     QMessageBox::Ok, QApplication::activeWindow());
     // Device names and meter text are shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
+    // Some styles put a picture on the OK button too; the box carries none.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
 }
 

@@ -257,6 +257,12 @@ TEST_F(MainWindowTest, CommMenuMarksGreysAndClosesOnASecondClick) {
     click(frmMain->COM21);
     EXPECT_EQ(comMenuState(*frmMain), "-- me -- --");
     EXPECT_EQ(link.calls, (std::vector<std::string>{"open 2", "reset"}));
+    // A picture of the open menu, to look at the radio marks and the greyed items.
+    frmMain->Setup1->popup(frmMain->mapToGlobal(QPoint(100, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain->Setup1));
+    QDir().mkpath(QStringLiteral(VRX_ARTIFACT_DIR));
+    EXPECT_TRUE(frmMain->Setup1->grab().save(QStringLiteral(VRX_ARTIFACT_DIR "/comm-menu.png")));
+    frmMain->Setup1->hide();
 
     link.calls.clear();
     click(frmMain->COM21);
