@@ -6,7 +6,10 @@
 #include "app/Messages.h"
 #include "app/Version.h"
 
+#include <algorithm>
+#include <deque>
 #include <string>
+#include <utility>
 
 namespace vrx {
 
@@ -32,6 +35,15 @@ std::string exceptionText(const std::exception& e) {
     return text;
 }
 
+namespace {
+// A handler that throws on every timer tick would otherwise open box after box, each inside
+// the previous one's event loop, until the stack runs out. While one error box is open, new
+// errors wait their turn (each text once) and follow when it closes.
+constexpr std::size_t maxWaitingErrors = 16;
+bool errorBoxOpen = false;
+std::deque<std::string> waitingErrors;
+}  // namespace
+
 void showCurrentException() {
     std::string text;
     try {
@@ -41,7 +53,25 @@ void showCurrentException() {
     } catch (...) {
         text = "An unexpected error occurred.";
     }
+    if (errorBoxOpen) {
+        if (waitingErrors.size() < maxWaitingErrors &&
+            std::find(waitingErrors.begin(), waitingErrors.end(), text) == waitingErrors.end())
+            waitingErrors.push_back(std::move(text));
+        return;
+    }
+    errorBoxOpen = true;
+    struct Closed {
+        ~Closed() {
+            errorBoxOpen = false;
+            waitingErrors.clear();
+        }
+    } closed;
     showMessage(text, applicationTitle);
+    while (!waitingErrors.empty()) {
+        const std::string next = std::move(waitingErrors.front());
+        waitingErrors.pop_front();
+        showMessage(next, applicationTitle);
+    }
 }
 
 int runProgram(const std::function<void()>& createWindows) {

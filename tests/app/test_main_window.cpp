@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -420,6 +421,37 @@ TEST(StandardErrorBox, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
     EXPECT_EQ(recorder.messages[0].text, "Invalid floating point operation.");
     EXPECT_EQ(recorder.messages[0].caption, "VRXTool");
     EXPECT_EQ(recorder.messages[1].text, "An unexpected error occurred.");
+}
+
+// Handlers that throw while an error box is open (a timer ticking on under the box): the
+// boxes come one after another, never one inside the other, each waiting text once.
+TEST(StandardErrorBox, ErrorsWhileABoxIsOpenWaitTheirTurn) {
+    QObject target;
+    auto post = [&](auto f) { QMetaObject::invokeMethod(&target, f, Qt::QueuedConnection); };
+    int depth = 0, deepest = 0;
+    std::vector<std::string> texts;
+    auto previous = setMessageSink([&](const std::string& text, const std::string&) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        texts.push_back(text);
+        if (texts.size() == 1) {
+            // The first box's event loop: three more failures, two of them alike.
+            bool ran = false;
+            post([] { throw std::runtime_error("Tick failed"); });
+            post([] { throw std::logic_error("Other failure"); });
+            post([] { throw std::runtime_error("Tick failed"); });
+            post([&] { ran = true; });
+            waitFor([&] { return ran; });
+        }
+        --depth;
+    });
+    bool after = false;
+    post([] { throw std::runtime_error("Tick failed"); });
+    post([&] { after = true; });
+    EXPECT_TRUE(waitFor([&] { return after; }));
+    setMessageSink(std::move(previous));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Tick failed.", "Tick failed.", "Other failure."}));
 }
 
 TEST(StandardErrorBox, TextEndsWithAFullStopUnlessItEndsInPunctuation) {
