@@ -61,6 +61,10 @@ PanelView::PanelView(QWidget* clientArea, const DisplayModel& model) {
             pal.setColor(QPalette::Window, box);
             pal.setColor(QPalette::WindowText, ink);
             w->setPalette(pal);
+            // Explicit roles: a label otherwise takes its parent's background role (the
+            // window's button face) and draws with that role's colours.
+            w->setBackgroundRole(QPalette::Window);
+            w->setForegroundRole(QPalette::WindowText);
             w->setAutoFillBackground(true);
             w->setAlignment(Qt::AlignCenter);
             w->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QWidget>
 
@@ -14,7 +15,14 @@ namespace {
 
 class PanelViewTest : public ::testing::Test {
 protected:
-    PanelViewTest() : view(&window, model) { window.resize(419, 430); }
+    // Like the main window's client area, which draws in the button face.
+    PanelViewTest() : view(&prepared(window), model) { window.resize(419, 430); }
+
+    static QWidget& prepared(QWidget& w) {
+        w.setAutoFillBackground(true);
+        w.setBackgroundRole(QPalette::Button);
+        return w;
+    }
 
     QWidget window;
     DisplayModel model;
@@ -62,6 +70,10 @@ TEST_F(PanelViewTest, LooksOfTheDisplayArea) {
     EXPECT_TRUE(key->font().bold());
     EXPECT_EQ(key->palette().color(QPalette::Window), window.palette().color(QPalette::WindowText));
     EXPECT_NE(key->palette().color(QPalette::WindowText), key->palette().color(QPalette::Window));
+    // As drawn: the box's corner in the window-text colour.
+    key->show();
+    const QImage picture = key->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(1, 1), window.palette().color(QPalette::WindowText));
 }
 
 TEST_F(PanelViewTest, RenderShowsTheModelAndTouchesOnlyChangedWidgets) {
