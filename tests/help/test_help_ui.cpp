@@ -310,6 +310,16 @@ TEST_F(HelpTest, InstalledLayoutKeepsTheHelpUnderShare) {
     EXPECT_EQ(helpFileIn(bin), bin + "/Orvelo Help.chm");
 }
 
+TEST_F(HelpTest, ProgramFolderWithSpacesAndNonAsciiLetters) {
+    const QString dir = work.filePath(QString::fromUtf8("Prüfplatz 2"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(QFile::copy(programHelpPath(), dir + "/Orvelo Help.chm"));
+    setHelpFile(helpFileIn(dir));
+    ASSERT_TRUE(showHelpContents());
+    EXPECT_EQ(helpViewer()->fileName(), dir + "/Orvelo Help.chm");
+    EXPECT_EQ(helpViewer()->currentPage(), "/index.html");
+}
+
 TEST_F(HelpTest, ViewerOpensAtTheContentsWithThePageTitles) {
     setHelpFile(programHelpFile());
     ASSERT_TRUE(showHelpContents());
