@@ -13,6 +13,8 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/Messages.h"
 #include "setups/Password.h"
 #include "setups/SetupFile.h"
@@ -27,7 +29,8 @@ namespace {
 QPushButton* makeButton(QWidget* parent, const char* name, const char* text, int left, int width) {
     auto* button = new QPushButton(QString::fromLatin1(text), parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(left, 428, width, 33);
+    // As designed, or wider where the font needs it to show the whole caption.
+    button->setGeometry(left, 428, std::max(width, button->sizeHint().width()), 33);
     button->setAutoDefault(false);
     return button;
 }

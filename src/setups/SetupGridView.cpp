@@ -123,7 +123,8 @@ void SetupGridView::setModel(QAbstractItemModel* model) {
     QTableView::setModel(model);
     if (!model) return;
     setColumnHidden(Col::colPassword, true);
-    static const int widths[Col::columnTotal] = {80, 56, 64, 78, 74, 66, 120, 72, 120, 80, 220, 60, 0};
+    // All twelve shown columns fit the editor's 1009-pixel grid, the lock buttons included.
+    static const int widths[Col::columnTotal] = {70, 52, 56, 74, 70, 60, 96, 76, 96, 72, 180, 62, 0};
     for (int col = 0; col < Col::colPassword; ++col) setColumnWidth(col, widths[col]);
     // Room for the two-line headings.
     const int lineHeight = fontMetrics().height();
