@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QTextDocument>
