@@ -1,0 +1,96 @@
+// Logging end to end: the program's windows as main() builds them, linked to the simulated
+// meter over the real QSerialPort, writing records from its own display cycle.
+
+#include "SimHarness.h"
+
+#include <QAction>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../logging/LogTestFiles.h"
+#include "app/Forms.h"
+#include "app/Ui.h"
+#include "link/Comm.h"
+
+namespace vrx {
+namespace {
+
+using e2e::MessageRecorder;
+using e2e::SimHarness;
+using e2e::waitUntil;
+
+std::vector<std::string> recordsOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+class LoggingE2E : public ::testing::Test {
+protected:
+    void TearDown() override { destroyForms(); }
+    MessageRecorder recorder;
+    test::ScratchFolder dir;
+};
+
+TEST_F(LoggingE2E, SixtyPerMinuteWritesTheMetersReadingsOnEverySecondDataTick) {
+    SimHarness sim;
+    sim.setReadings(25, 1);
+    createForms();
+    // US English regional settings, so the record can be compared as a whole.
+    frmMain->regional = RegionalSettings{};
+    const std::string path = dir.file("vrx.log");
+
+    // Count the display cycle's data ticks, and note the tick of each record.
+    int dataTicks = 0;
+    std::vector<int> recordTicks;
+    auto hook = frmMain->displayCycle.loggingHook;
+    ASSERT_TRUE(hook);
+    frmMain->displayCycle.loggingHook = [&, hook] {
+        ++dataTicks;
+        hook();
+    };
+    auto clock = frmMain->logControl.clock;
+    frmMain->logControl.clock = [&, clock] {
+        recordTicks.push_back(dataTicks);
+        LocalDateTime t = clock();
+        t.year = 2003;
+        t.month = 11;
+        t.day = 5;
+        t.hour = 14;
+        t.minute = 7;
+        t.second = 41;
+        return t;
+    };
+
+    frmMain->chooseLogFile = [&] { return std::optional<std::string>(path); };
+    frmMain->LogFile1->trigger();
+    frmMain->chooseLogFrequency = [](int, int) { return std::optional<LogFrequencyChoice>({7, 0}); };
+    frmMain->Frequency1->trigger();
+
+    frmMain->COM11->trigger();
+    ASSERT_TRUE(waitUntil([] { return frmMain->meter.commState == commData; }));
+    const int ticksBeforeOn = dataTicks;
+    frmMain->Active1->trigger();
+    ASSERT_TRUE(frmMain->Active1->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return recordsOf(test::readWhole(path)).size() >= 5; }, 15000));
+    frmMain->Active1->trigger();
+    EXPECT_FALSE(frmMain->logControl.logFile().isOpen());
+
+    const std::vector<std::string> lines = recordsOf(test::readWhole(path));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Date, Time, Fwd W, Fwd dBm, Rfl W, Rfl dBm, Match %, rho, VSWR, RL");
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], "11/5/2003,2:07:41 PM,25.000000,43.979000,1.000000,30.000000,96.0,0.200,1.500,-13.98");
+    ASSERT_EQ(recordTicks.size(), lines.size() - 1);
+    EXPECT_EQ(recordTicks[0], ticksBeforeOn + 1);  // the first data tick after switching on
+    for (std::size_t i = 1; i < recordTicks.size(); ++i)
+        EXPECT_EQ(recordTicks[i] - recordTicks[i - 1], 2) << "record " << i;
+    EXPECT_TRUE(recorder.messages().size() <= 1u);  // the port prompt at most
+}
+
+}  // namespace
+}  // namespace vrx
