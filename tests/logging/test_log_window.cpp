@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -75,6 +77,20 @@ TEST_F(LogWindow, ActiveSwitchesLoggingOnAndOffWithItsMarkAndLabel) {
     EXPECT_FALSE(indicated());
     EXPECT_FALSE(w.logControl.logFile().isOpen());
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LogWindow, OnlyDisplayTicksOfTheDataStateCount) {
+    w.displayTimer->stop();  // the ticks below are the only ones
+    w.logControl.setFrequency(7, 0);  // a record every second data tick
+    w.Active1->trigger();
+    for (std::uint8_t state : {commNoMeter, commConfigured, commNoSensor}) {
+        w.meter.commState = state;
+        for (int i = 0; i < 5; ++i) w.displayTimerTimer();
+    }
+    EXPECT_EQ(lines(), 1u);  // the header alone
+    w.meter.commState = commData;
+    for (int i = 0; i < 3; ++i) w.displayTimerTimer();
+    EXPECT_EQ(lines(), 3u);  // data ticks 1 and 3
 }
 
 TEST_F(LogWindow, FileThatCannotBeOpenedLeavesTheItemUncheckedAndSaysWhichFile) {
