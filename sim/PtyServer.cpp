@@ -138,9 +138,10 @@ bool PtyServer::replug(std::string& error)
 
 void PtyServer::setConnected(bool connected)
 {
-    // A new connection starts clean: no half-received command, no replies meant for the
-    // previous one, no stale bytes in the master's buffer.
-    if (connected != connected_.load()) {
+    // When the program lets go of the device, the meter forgets the half-received command
+    // and the replies meant for it, so the next connection starts clean. Bytes queued
+    // while no one listens wait for the next connection.
+    if (!connected && connected_.load()) {
         std::lock_guard<std::mutex> lock(simMutex_);
         sim_.reset();
     }
@@ -251,9 +252,6 @@ void PtyServer::loop()
                 // hold rather than the simulator growing without end.
                 if (tx_.size() > maxBacklog)
                     tx_.erase(0, tx_.size() - maxBacklog);
-            } else {
-                // The meter talks to no one: what it says now is lost, as on a real line.
-                sim_.takeDue(nowMsSim);
             }
             due = sim_.nextDue();
         }

@@ -52,7 +52,7 @@ public:
     void setReadings(double fwd, double rfl);
     std::string setupLine(int n);
     void setSetupLine(int n, const std::string& line);
-    void inject(std::string_view bytes);             // put bytes on the line now
+    void inject(std::string_view bytes);             // put bytes on the line now (once the port is open)
     std::string received();                          // every byte the program wrote so far
     void clearReceived();
     std::int64_t nowMs() const { return server_.nowMs(); }

@@ -220,6 +220,21 @@ TEST_F(LinkE2e, LinksThroughNoiseSplitAndDuplicatedReplies)
     EXPECT_EQ(state.features, 195);
 }
 
+// Garbage of every byte value in the middle of polling: the link may drop readings or lose
+// the meter for a while, but it ends up linked with true readings again.
+TEST_F(LinkE2e, RecoversFromAFloodOfGarbage)
+{
+    link();
+    const std::int64_t now = sim.nowMs();
+    sim.withSim([&](MeterSim& m) {
+        m.seedNoise(2026);
+        m.injectNoise(300'000, true, now);
+    });
+    sim.setReadings(4.5, 0.125);
+    EXPECT_TRUE(waitUntil([&] { return hasReadings(4.5, 0.125) && comm.readings().linked; }, 15000));
+    EXPECT_TRUE(comm.isOpen());
+}
+
 TEST(LinkE2ePaced, LinksAtNineSixHundredBaud)
 {
     SimHarness sim(SimHarness::Options{true, 1});
