@@ -23,6 +23,19 @@ public:
 // The standard error box for the exception being handled (call inside a catch block):
 // its text, with a closing full stop, under the application's title.
 void showCurrentException();
+// Calls handler(); an exception it throws is shown in the standard error box here. For
+// handlers connected to signals of widgets and actions: Qt's GUI code between the signal and
+// the handler is built without exception support, so an exception must not unwind through
+// it (it would skip that code's clean-up). notify() stays the backstop for everything else.
+template <class Handler>
+void runHandler(Handler&& handler) {
+    try {
+        handler();
+    } catch (...) {
+        showCurrentException();
+    }
+}
+
 // The text the standard error box shows for an exception.
 std::string exceptionText(const std::exception& e);
 

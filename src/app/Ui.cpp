@@ -1,6 +1,7 @@
 #include "app/Ui.h"
 
 #include "app/About.h"
+#include "app/Application.h"
 #include "app/Forms.h"
 #include "app/HelpViewer.h"
 #include "app/Messages.h"
@@ -239,7 +240,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     auto handMarked = [this](QAction* item, void (TfrmMain::*handler)()) {
         connect(item, &QAction::triggered, this, [this, item, handler](bool checked) {
             item->setChecked(!checked);
-            (this->*handler)();
+            runHandler([&] { (this->*handler)(); });
         });
     };
     const std::pair<QAction*, void (TfrmMain::*)()> comItems[] = {
@@ -252,14 +253,17 @@ TfrmMain::TfrmMain(QWidget* parent)
     }
     handMarked(Active1, &TfrmMain::Active1Click);
 
-    connect(Exit1, &QAction::triggered, this, &TfrmMain::Exit1Click);
-    connect(Frequency1, &QAction::triggered, this, &TfrmMain::Frequency1Click);
-    connect(LogFile1, &QAction::triggered, this, &TfrmMain::LogFile1Click);
-    connect(VRXToolHelp1, &QAction::triggered, this, &TfrmMain::VRXToolHelp1Click);
-    connect(About1, &QAction::triggered, this, &TfrmMain::About1Click);
-    connect(btnFwdUnits, &QPushButton::clicked, this, &TfrmMain::btnFwdUnitsClick);
-    connect(btnRflUnits, &QPushButton::clicked, this, &TfrmMain::btnRflUnitsClick);
-    connect(btnSetup, &QPushButton::clicked, this, &TfrmMain::btnSetupClick);
+    auto handle = [this](auto* sender, auto signal, void (TfrmMain::*handler)()) {
+        connect(sender, signal, this, [this, handler] { runHandler([&] { (this->*handler)(); }); });
+    };
+    handle(Exit1, &QAction::triggered, &TfrmMain::Exit1Click);
+    handle(Frequency1, &QAction::triggered, &TfrmMain::Frequency1Click);
+    handle(LogFile1, &QAction::triggered, &TfrmMain::LogFile1Click);
+    handle(VRXToolHelp1, &QAction::triggered, &TfrmMain::VRXToolHelp1Click);
+    handle(About1, &QAction::triggered, &TfrmMain::About1Click);
+    handle(btnFwdUnits, &QPushButton::clicked, &TfrmMain::btnFwdUnitsClick);
+    handle(btnRflUnits, &QPushButton::clicked, &TfrmMain::btnRflUnitsClick);
+    handle(btnSetup, &QPushButton::clicked, &TfrmMain::btnSetupClick);
 
     // No resizing: the window is exactly the menu bar over the client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
