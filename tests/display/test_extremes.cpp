@@ -1,0 +1,177 @@
+// Meter values at their extremes, from the wire to the panel and the log: a full scale or a
+// ratio of 0, dynamic ranges far out of any meter's reach, numbers that overflow a double,
+// zero and negative readings. Whatever the meter sends, every readout shows a number of a
+// few digits or the blank readout, and every log field a number or nothing: never "nan",
+// "inf" or a string of hundreds of digits.
+
+#include "app/MeterState.h"
+#include "display/DisplayCycle.h"
+#include "link/LinkProtocol.h"
+#include "logging/LogRecord.h"
+
+#include "../link/LinkFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace vrx {
+namespace {
+
+struct ExtremeCase {
+    const char* name;
+    std::vector<std::string> config;  // configuration lines after the meter's usual ones
+    std::vector<std::string> data;    // data reply bodies (the text after "D")
+    std::uint16_t features = 195;     // forward, reflected, average and peak
+};
+
+// The usual configuration: 100 W, ratio 10, 30 dB. "DynRange" completes it, so every case
+// has a linked meter whatever its own lines do.
+const std::vector<std::string> usualConfig = {"fwdFullScale=100", "fwdRflRatio=10", "offset=0",
+                                              "DynRange=30"};
+
+const std::vector<std::string> someReadings = {" 0,0",      " 12.5,0.25", " -5,-0.5",   " 1e300,1e300",
+                                               " -1e300,5", " 1e-300,0",  " 150,150",   " 1e400,1",
+                                               " 5,1e400",  " nan,inf",   " 1e-400,0",  " 99999.5,0"};
+
+const ExtremeCase extremeCases[] = {
+    {"FullScaleZero", {"fwdFullScale=0"}, someReadings},
+    {"FullScaleZeroThenDynRange", {"fwdFullScale=0", "DynRange=30"}, someReadings},
+    {"RatioZero", {"fwdRflRatio=0"}, someReadings},
+    {"RatioZeroThenFullScale", {"fwdRflRatio=0", "fwdFullScale=50", "DynRange=20"}, someReadings},
+    {"NegativeFullScale", {"fwdFullScale=-100", "DynRange=30"}, someReadings},
+    {"HugeFullScale", {"fwdFullScale=3.4e38", "DynRange=30"}, someReadings},
+    {"FullScaleOverflowsFloat", {"fwdFullScale=1e39", "DynRange=30"}, someReadings},
+    {"FullScaleOverflowsDouble", {"fwdFullScale=1e400", "DynRange=1e400"}, someReadings},
+    {"TinyRatio", {"fwdRflRatio=1e-38", "DynRange=30"}, someReadings},
+    {"NegativeDynRange", {"DynRange=-30"}, someReadings},
+    {"HugeNegativeDynRange", {"DynRange=-5000"}, someReadings},
+    {"HugeDynRange", {"DynRange=5000"}, someReadings},
+    {"DynRangeOverflows", {"DynRange=1e400"}, someReadings},
+    {"DynRangeNotANumber", {"DynRange=abc"}, someReadings},
+    {"HugeOffset", {"offset=1e38", "DynRange=30"}, someReadings},
+    {"NegativeOffset", {"offset=-1e38", "DynRange=30"}, someReadings},
+    {"OffsetOverflows", {"offset=1e400", "DynRange=30"}, someReadings},
+    {"WideSetupNumber", {"setupNum=-2147483648", "DynRange=30"}, someReadings},
+    // Without reflected measurement the second value is the meter's range number.
+    {"ForwardOnlyHugeRange", {"DynRange=30"}, {" 5,1e300", " 5,-1e300", " 0,0", " -5,7", " 1e300,6"}, 1},
+    {"ForwardOnlyFullScaleZero", {"fwdFullScale=0", "DynRange=30"}, {" 0,0", " 5,3", " -1,9", " 1e300,11"}, 1},
+};
+
+class Extremes : public ::testing::TestWithParam<ExtremeCase> {};
+
+bool looksLikeGarbage(const std::string& text) {
+    std::string lower;
+    for (char c : text) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return lower.find("nan") != std::string::npos || lower.find("inf") != std::string::npos;
+}
+
+// A readout: the blank readout, or a number of at most five significant digits (six digits
+// with a leading zero, one more for "0.00000").
+void expectReadout(const std::string& text, const std::string& where) {
+    static const std::regex number(R"(-?\d{1,5}(,\d{1,5})?)");
+    if (text == blankReadout || text.empty()) return;
+    EXPECT_TRUE(std::regex_match(text, number) && text.size() <= 8) << where << ": \"" << text << "\"";
+}
+
+// A log field: empty, or a number that is short (scientific beyond the precision).
+void expectLogField(const std::string& text, const std::string& where) {
+    static const std::regex number(R"(-?\d+(\.\d+)?(E-?\d+)?)");
+    if (text.empty()) return;
+    EXPECT_TRUE(std::regex_match(text, number) && text.size() <= 20) << where << ": \"" << text << "\"";
+}
+
+std::vector<std::string> splitFields(const std::string& record) {
+    std::vector<std::string> fields(1);
+    for (char c : record) {
+        if (c == ',') fields.emplace_back();
+        else fields.back() += c;
+    }
+    return fields;
+}
+
+TEST_P(Extremes, PanelAndLogShowNumbersOrBlanksOnly) {
+    const ExtremeCase& c = GetParam();
+    MeterState state;
+    testing::FakePort port;
+    testing::FakeTimer pollTimer;
+    LinkProtocol link(state, port, pollTimer);
+    // A comma locale, so that a number written by the C library would stand out too.
+    RegionalSettings regional;
+    regional.decimalSeparator = ",";
+    regional.shortDateFormat = "dd.MM.yyyy";
+    regional.longTimeFormat = "HH:mm:ss";
+
+    link.resetLink();
+    link.pktInterrogatePacket("4689 meter\r\n");
+    link.pktConfigPacket("Features=" + std::to_string(c.features));
+    for (const auto& line : usualConfig) link.pktConfigPacket(line);
+    for (const auto& line : c.config) link.pktConfigPacket(line);
+    ASSERT_TRUE(link.linked());
+
+    for (const std::string& data : c.data) {
+        link.pktDataStringPacket(data);
+        const LinkReadings readings = link.readings();
+        // The forward readout and the reflected one through every unit their keys reach.
+        for (std::uint8_t unit : unitCycle) {
+            if (unit == 0) break;
+            // The panel as the program has it: a tick without a meter, then the data state.
+            MeterState shown = state;
+            DisplayCycle cycle(shown, regional);
+            shown.commState = commNoMeter;
+            cycle.displayTimerTimer(LinkReadings{});
+            shown.commState = state.commState;
+            cycle.fwdUnit = cycle.rflUnit = static_cast<DisplayUnit>(unit);
+            cycle.fwdIsPower = cycle.rflIsPower = unitInList(unit, powerUnits) ? 1 : 0;
+            for (int tick = 0; tick < 2; ++tick) cycle.displayTimerTimer(readings);
+            const std::string where = std::string(c.name) + " D" + data + " unit " + std::to_string(unit);
+            for (TextId id : {fwdDisplay, rflDisplay}) {
+                const std::string& text = cycle.model().text(id).text;
+                EXPECT_FALSE(looksLikeGarbage(text)) << where << ": " << text;
+                expectReadout(text, where);
+            }
+            const std::string& offset = cycle.model().text(txtOffset).text;
+            EXPECT_FALSE(looksLikeGarbage(offset)) << where << ": " << offset;
+            EXPECT_LE(offset.size(), 16u) << where << ": " << offset;
+            const std::string& setup = cycle.model().text(txtSetup).text;
+            EXPECT_LE(setup.size(), 11u) << where << ": " << setup;
+        }
+
+        const std::string record = logRecord(readings, state, LocalDateTime{}, regional);
+        EXPECT_FALSE(looksLikeGarbage(record)) << c.name << " D" << data << ": " << record;
+        EXPECT_LE(record.size(), 200u) << c.name << " D" << data << ": " << record;
+    }
+}
+
+// The same readings once more with the period, where a record must have exactly ten fields
+// and each holds a short number or nothing.
+TEST_P(Extremes, LogRecordsKeepTenShortFields) {
+    const ExtremeCase& c = GetParam();
+    MeterState state;
+    testing::FakePort port;
+    testing::FakeTimer pollTimer;
+    LinkProtocol link(state, port, pollTimer);
+    RegionalSettings regional;  // the period
+
+    link.resetLink();
+    link.pktInterrogatePacket("4689 meter\r\n");
+    link.pktConfigPacket("Features=" + std::to_string(c.features));
+    for (const auto& line : usualConfig) link.pktConfigPacket(line);
+    for (const auto& line : c.config) link.pktConfigPacket(line);
+    for (const std::string& data : c.data) {
+        link.pktDataStringPacket(data);
+        const std::string record = logRecord(link.readings(), state, LocalDateTime{}, regional);
+        const std::vector<std::string> fields = splitFields(record);
+        ASSERT_EQ(fields.size(), 10u) << record;
+        for (std::size_t i = 2; i < fields.size(); ++i)
+            expectLogField(fields[i], std::string(c.name) + " D" + data + " field " + std::to_string(i));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MeterValues, Extremes, ::testing::ValuesIn(extremeCases),
+                         [](const ::testing::TestParamInfo<ExtremeCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace vrx
