@@ -60,6 +60,22 @@ const ExtremeCase extremeCases[] = {
     {"ForwardOnlyFullScaleZero", {"fwdFullScale=0", "DynRange=30"}, {" 0,0", " 5,3", " -1,9", " 1e300,11"}, 1},
 };
 
+// The link logic after the case's configuration lines, linked by the usual "DynRange".
+struct LinkedMeter {
+    MeterState state;
+    testing::FakePort port;
+    testing::FakeTimer pollTimer;
+    LinkProtocol link{state, port, pollTimer};
+
+    explicit LinkedMeter(const ExtremeCase& c) {
+        link.resetLink();
+        link.pktInterrogatePacket("4689 meter\r\n");
+        link.pktConfigPacket("Features=" + std::to_string(c.features));
+        for (const auto& line : usualConfig) link.pktConfigPacket(line);
+        for (const auto& line : c.config) link.pktConfigPacket(line);
+    }
+};
+
 class Extremes : public ::testing::TestWithParam<ExtremeCase> {};
 
 bool looksLikeGarbage(const std::string& text) {
@@ -94,22 +110,15 @@ std::vector<std::string> splitFields(const std::string& record) {
 
 TEST_P(Extremes, PanelAndLogShowNumbersOrBlanksOnly) {
     const ExtremeCase& c = GetParam();
-    MeterState state;
-    testing::FakePort port;
-    testing::FakeTimer pollTimer;
-    LinkProtocol link(state, port, pollTimer);
+    LinkedMeter meter(c);
+    const MeterState& state = meter.state;
+    LinkProtocol& link = meter.link;
+    ASSERT_TRUE(link.linked());
     // A comma locale, so that a number written by the C library would stand out too.
     RegionalSettings regional;
     regional.decimalSeparator = ",";
     regional.shortDateFormat = "dd.MM.yyyy";
     regional.longTimeFormat = "HH:mm:ss";
-
-    link.resetLink();
-    link.pktInterrogatePacket("4689 meter\r\n");
-    link.pktConfigPacket("Features=" + std::to_string(c.features));
-    for (const auto& line : usualConfig) link.pktConfigPacket(line);
-    for (const auto& line : c.config) link.pktConfigPacket(line);
-    ASSERT_TRUE(link.linked());
 
     for (const std::string& data : c.data) {
         link.pktDataStringPacket(data);
@@ -149,17 +158,10 @@ TEST_P(Extremes, PanelAndLogShowNumbersOrBlanksOnly) {
 // and each holds a short number or nothing.
 TEST_P(Extremes, LogRecordsKeepTenShortFields) {
     const ExtremeCase& c = GetParam();
-    MeterState state;
-    testing::FakePort port;
-    testing::FakeTimer pollTimer;
-    LinkProtocol link(state, port, pollTimer);
+    LinkedMeter meter(c);
+    const MeterState& state = meter.state;
+    LinkProtocol& link = meter.link;
     RegionalSettings regional;  // the period
-
-    link.resetLink();
-    link.pktInterrogatePacket("4689 meter\r\n");
-    link.pktConfigPacket("Features=" + std::to_string(c.features));
-    for (const auto& line : usualConfig) link.pktConfigPacket(line);
-    for (const auto& line : c.config) link.pktConfigPacket(line);
     for (const std::string& data : c.data) {
         link.pktDataStringPacket(data);
         const std::string record = logRecord(link.readings(), state, LocalDateTime{}, regional);
