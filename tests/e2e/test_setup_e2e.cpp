@@ -237,5 +237,31 @@ TEST_F(SetupE2E, AFetchedNonNumberIsNamedAndStopsTheFetch) {
     EXPECT_TRUE(editorButtonsEnabled());
 }
 
+TEST_F(SetupE2E, CableIsPulledWhileTheEditorIsOpen) {
+    openEditor();
+    waitForTransfer();
+    ASSERT_TRUE(recorder.messages().empty());
+    sim.unplug();
+    // The link reports the lost port once and closes it.
+    ASSERT_TRUE(waitUntil([&] { return !recorder.messages().empty(); }));
+    ASSERT_TRUE(waitUntil([] { return !frmComm->isOpen(); }));
+    recorder.clear();
+
+    // Sending on the closed port fails as a transfer does: one message, buttons back.
+    QTest::mouseClick(frmSetup->btnSend, Qt::LeftButton);
+    waitForTransfer();
+    EXPECT_EQ(count(recorder, "Error sending setup information"), 1);
+    EXPECT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(frmSetup->pbProgress->value(), 0);
+    EXPECT_TRUE(editorButtonsEnabled());
+
+    QTest::mouseClick(frmSetup->btnClose, Qt::LeftButton);
+    EXPECT_FALSE(frmSetup->isVisible());
+    EXPECT_TRUE(frmMain->isVisible());
+    EXPECT_EQ(frmMain->meter.commState, commNoMeter);
+    e2e::keepRunning(1200);  // display ticks and polls on a closed port stay harmless
+    EXPECT_TRUE(frmMain->isVisible());
+}
+
 }  // namespace
 }  // namespace vrx
