@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -437,16 +438,22 @@ void TfrmMain::btnSetupClick() {
     hide();
 }
 
-// The main window counts as activated again only when the focus comes from one of the
-// program's own forms (or at the first activation); a message box or a file dialog closing
-// gives the focus back too, but must not bring up the port prompt once more.
+// The first showing is the first activation, whether or not the window system hands the
+// focus over at once (some refuse it to a newly started program).
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!std::exchange(shownOnce_, true))
+        // Not from inside the show: the prompt runs an event loop of its own.
+        QMetaObject::invokeMethod(this, &TfrmMain::FormActivate, Qt::QueuedConnection);
+}
+
+// After that the main window counts as activated again only when the focus comes back from
+// one of the program's own forms; a message box or a file dialog closing gives the focus
+// back too, but must not bring up the port prompt once more.
 void TfrmMain::focusWindowChanged(QWindow* window) {
     if (!window) return;  // between two windows, or another program has the focus
     QWindow* from = std::exchange(lastFocus_, window);
-    if (window != windowHandle() || from == window) return;
-    const bool first = !std::exchange(activatedOnce_, true);
-    if (first || isOtherForm(from))
-        // Not from inside the focus change: the prompt runs an event loop of its own.
+    if (window == windowHandle() && from != window && isOtherForm(from))
         QMetaObject::invokeMethod(this, &TfrmMain::FormActivate, Qt::QueuedConnection);
 }
 

@@ -147,6 +147,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The algorithm of one COM item, n = 1..4.
@@ -156,7 +157,7 @@ private:
 
     std::vector<QPointer<QWidget>> otherForms_;
     QPointer<QWindow> lastFocus_;  // the program's last focused window
-    bool activatedOnce_ = false;
+    bool shownOnce_ = false;
 };
 
 }  // namespace vrx

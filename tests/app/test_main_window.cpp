@@ -361,6 +361,19 @@ TEST_F(MainWindowTest, PromptAtStartAndAfterAnotherFormWhileNoPortIsMarked) {
     EXPECT_EQ(recorder.prompts(), 4);
 }
 
+// The start prompt comes with the first showing, once: hiding and showing the window again
+// (as the setup editor does) is no start.
+TEST(MainWindowPrompt, ShownAtTheFirstShowingOnly) {
+    MessageRecorder recorder;
+    TfrmMain w;
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return recorder.prompts() == 1; }));
+    w.hide();
+    w.show();
+    settle();
+    EXPECT_EQ(recorder.prompts(), 1);
+}
+
 TEST_F(MainWindowTest, NoPromptAfterAMessageBoxOrAFileDialog) {
     ASSERT_TRUE(waitFor([this] { return recorder.prompts() == 1; }));
     {
