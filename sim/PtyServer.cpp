@@ -231,6 +231,7 @@ void PtyServer::loop()
 {
     char buf[4096];
     while (!stop_.load()) {
+        wakeups_.fetch_add(1, std::memory_order_relaxed);
         runTasks();
         const std::int64_t now = nowNs();
         const std::int64_t nowMsSim = (now - epochNs_) / 1'000'000;

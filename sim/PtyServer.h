@@ -57,6 +57,9 @@ public:
     bool isPlugged() const;
     // Whether something has the slave side open now (as last seen by the loop).
     bool clientConnected() const { return connected_.load(); }
+    // How often the loop has woken up: a spinning loop shows here long before it shows as
+    // a hot core.
+    std::uint64_t wakeups() const { return wakeups_.load(); }
 
     // Runs f(MeterSim&) under the server's lock and wakes the loop, so that replies or
     // injected bytes queued by f go out at once.
@@ -97,6 +100,7 @@ private:
     mutable std::mutex pathMutex_;
     std::atomic<bool> connected_{false};
     std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> wakeups_{0};
     std::int64_t epochNs_ = 0;
     std::string tx_;               // reply bytes taken from the meter, not yet written
     std::int64_t nextByteNs_ = 0;  // pacing: when the next byte may go out

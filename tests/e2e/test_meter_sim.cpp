@@ -510,3 +510,29 @@ TEST(PtyServer, RepliesMeantForNoOneAreNotLeftForTheNextClient)
     EXPECT_EQ(readSome(fd, 1)[0], 'D');
     ::close(fd);
 }
+
+// With no one on the slave side the master polls readable and reads give EIO without end;
+// the loop must sleep between looks, before the first client and after one has left.
+TEST(PtyServer, SleepsWhileNoOneHasTheDeviceOpen)
+{
+    vrx::PtyServer server(vrx::PtyServer::Options{false});
+    std::string error;
+    ASSERT_TRUE(server.open(error)) << error;
+    server.start();
+    auto wakeupsOver = [&](int ms) {
+        const auto before = server.wakeups();
+        ::usleep(static_cast<useconds_t>(ms) * 1000);
+        return server.wakeups() - before;
+    };
+    EXPECT_LT(wakeupsOver(300), 1000u);  // a 20 ms re-check gives about 15; a spin, 100000s
+
+    const int fd = openSlave(server.slavePath());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "I", 1), 1);
+    ASSERT_EQ(readSome(fd, 24), "4689 VRX simulator 1.0\r\n");
+    ::close(fd);
+    for (int i = 0; i < 500 && server.clientConnected(); ++i)
+        ::usleep(10'000);
+    EXPECT_FALSE(server.clientConnected());
+    EXPECT_LT(wakeupsOver(300), 1000u);
+}
