@@ -9,9 +9,23 @@
 
 namespace vrx {
 
+namespace {
+
+// The window the box belongs over: the one the user works in, else (the window system has not
+// handed the focus over yet, as right at start) the program's shown window.
+QWidget* ownerWindow() {
+    if (QWidget* w = QApplication::activeModalWidget()) return w;
+    if (QWidget* w = QApplication::activeWindow()) return w;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Window) return w;
+    return nullptr;
+}
+
+}  // namespace
+
 void showMessageBox(const std::string& text, const std::string& caption) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
+                    QMessageBox::Ok, ownerWindow());
     // Device names and meter text are shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
     // Some styles put a picture on the OK button too; the box carries none.

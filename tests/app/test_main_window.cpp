@@ -395,11 +395,22 @@ TEST_F(MainWindowTest, NoPromptAfterAMessageBoxOrAFileDialog) {
 // The prompt in a real box, closed the way a user closes it: it must not come back.
 TEST(MainWindowPrompt, ClosingThePromptDoesNotShowItAgain) {
     int shown = 0;
+    bool looked = false;
     QTimer closer;
     closer.setInterval(10);
     QObject::connect(&closer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box && box->isActiveWindow()) {
+            // The box as the user sees it: the text, the caption, one OK, no icon, over the window.
+            looked = true;
+            EXPECT_EQ(box->text().toStdString(), promptText);
+            EXPECT_EQ(box->windowTitle().toStdString(), promptCaption);
+            EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+            EXPECT_EQ(box->buttons().size(), 1);
+            EXPECT_TRUE(box->button(QMessageBox::Ok)->icon().isNull());
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->parentWidget(), frmMain);
+            EXPECT_TRUE(box->isModal());
             box->button(QMessageBox::Ok)->click();
             // The focus goes back to the window below, as a window manager gives it.
             QTimer::singleShot(0, [] { frmMain->activateWindow(); });
@@ -417,6 +428,7 @@ TEST(MainWindowPrompt, ClosingThePromptDoesNotShowItAgain) {
     ASSERT_TRUE(waitFor([] { return QGuiApplication::focusWindow() == frmMain->windowHandle(); }));
     settle();
     EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(looked);
     destroyForms();
     setMessageSink(std::move(previous));
 }
