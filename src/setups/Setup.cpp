@@ -14,7 +14,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
+#include "app/Application.h"
 #include "app/Messages.h"
 #include "setups/Password.h"
 #include "setups/SetupFile.h"
@@ -34,6 +37,18 @@ QPushButton* makeButton(QWidget* parent, const char* name, const char* text, int
     button->setAutoDefault(false);
     return button;
 }
+
+// Runs its action when the scope ends, however it ends.
+class ScopeExit {
+public:
+    explicit ScopeExit(std::function<void()> action) : action_(std::move(action)) {}
+    ~ScopeExit() { action_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    std::function<void()> action_;
+};
 
 }  // namespace
 
@@ -71,12 +86,17 @@ TfrmSetup::TfrmSetup(QWidget* parent)
 
     model->setPasswordPrompt([this](SetupLockMode mode) { return askPassword(mode == SetupLockMode::lock); });
 
-    connect(getTimer, &QTimer::timeout, this, &TfrmSetup::getTimerTimer);
-    connect(btnSend, &QPushButton::clicked, this, &TfrmSetup::btnSendClick);
-    connect(btnSaveFile, &QPushButton::clicked, this, &TfrmSetup::btnSaveFileClick);
-    connect(btnReadFile, &QPushButton::clicked, this, &TfrmSetup::btnReadFileClick);
-    connect(btnClose, &QPushButton::clicked, this, &TfrmSetup::btnCloseClick);
-    connect(setupGrid->gridDelegate(), &SetupGridDelegate::buttonPressed, this, &TfrmSetup::setupGridAction);
+    // An exception stops at the handler: it must not unwind through Qt's widget code.
+    auto handle = [this](auto* sender, auto signal, void (TfrmSetup::*handler)()) {
+        connect(sender, signal, this, [this, handler] { runHandler([&] { (this->*handler)(); }); });
+    };
+    handle(getTimer, &QTimer::timeout, &TfrmSetup::getTimerTimer);
+    handle(btnSend, &QPushButton::clicked, &TfrmSetup::btnSendClick);
+    handle(btnSaveFile, &QPushButton::clicked, &TfrmSetup::btnSaveFileClick);
+    handle(btnReadFile, &QPushButton::clicked, &TfrmSetup::btnReadFileClick);
+    handle(btnClose, &QPushButton::clicked, &TfrmSetup::btnCloseClick);
+    connect(setupGrid->gridDelegate(), &SetupGridDelegate::buttonPressed, this,
+            [this](int col, int row) { runHandler([&] { setupGridAction(col, row); }); });
 }
 
 std::string TfrmSetup::buildSetupLine(int row) const { return model->buildSetupLine(row); }
@@ -135,6 +155,10 @@ void TfrmSetup::getTimerTimer() {
 void TfrmSetup::fetchSetups() {
     QPointer<TfrmSetup> self(this);
     setButtonsEnabled(false);
+    // The buttons come back however the fetch ends, or the editor could never be closed.
+    const ScopeExit buttonsBack([self] {
+        if (self) self->setButtonsEnabled(true);
+    });
     resetProgress();
     for (int n = 1; n <= setupCount; ++n) {
         std::string line;
@@ -152,7 +176,6 @@ void TfrmSetup::fetchSetups() {
         }
         stepProgress();
     }
-    if (self) setButtonsEnabled(true);
 }
 
 void TfrmSetup::btnSendClick() {
@@ -160,6 +183,9 @@ void TfrmSetup::btnSendClick() {
     QPointer<TfrmSetup> self(this);
     setupGrid->SelectCell(0, 0);
     setButtonsEnabled(false);
+    const ScopeExit buttonsBack([self] {
+        if (self) self->setButtonsEnabled(true);
+    });
     resetProgress();
     for (int row = 0; row < setupCount; ++row) {
         const std::string text = numberedSetupLine(row + 1, buildSetupLine(row));
@@ -171,13 +197,16 @@ void TfrmSetup::btnSendClick() {
         }
         stepProgress();
     }
-    if (self) setButtonsEnabled(true);
 }
 
 void TfrmSetup::btnSaveFileClick() {
     if (busy_) return;
+    QPointer<TfrmSetup> self(this);
     setupGrid->SelectCell(0, 0);
     setButtonsEnabled(false);
+    const ScopeExit buttonsBack([self] {
+        if (self) self->setButtonsEnabled(true);
+    });
     const QString path = dlgFileSave ? dlgFileSave(this) : QString();
     if (!path.isEmpty()) {
         resetProgress();
@@ -189,7 +218,6 @@ void TfrmSetup::btnSaveFileClick() {
             showMessage(message.text, message.caption);
         }
     }
-    setButtonsEnabled(true);
 }
 
 void TfrmSetup::btnReadFileClick() {

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,25 @@ TEST_F(EditorTest, CloseHandsTheLinkBackInOrderAndIsRefusedDuringATransfer) {
     EXPECT_TRUE(editor.close());
     EXPECT_EQ(meter.calls.size(), 7u);
     EXPECT_EQ(meter.calls.front(), "detectors");
+}
+
+TEST_F(EditorTest, ALinkThatThrowsIsShownAndTheButtonsComeBack) {
+    meter.reply = [](int n) -> std::string {
+        if (n == 3) throw std::runtime_error("Port COM1 is not open");
+        return std::to_string(n) + "," + meterLine(n);
+    };
+    openAndFetch();
+    EXPECT_EQ(row(1), decoded(2));
+    EXPECT_EQ(row(2), TSetupRecord{});
+    EXPECT_EQ(recorder.messages, (std::vector<Message>{{"Port COM1 is not open.", "VRXTool"}}));
+    EXPECT_TRUE(buttonsEnabled());
+
+    editor.link.storeSetup = [](int, const std::string&) -> bool { throw std::runtime_error("gone"); };
+    QTest::mouseClick(editor.btnSend, Qt::LeftButton);
+    EXPECT_EQ(recorder.messages.back(), (Message{"gone.", "VRXTool"}));
+    EXPECT_TRUE(buttonsEnabled());
+    editor.btnCloseClick();
+    EXPECT_FALSE(editor.isVisible());
 }
 
 TEST_F(EditorTest, ReopeningClearsEditsAndFetchesAfresh) {
