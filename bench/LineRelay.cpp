@@ -84,6 +84,11 @@ std::vector<LineRelay::Delivered> LineRelay::delivered() const {
     return delivered_;
 }
 
+std::vector<double> LineRelay::programWrites() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return programWrites_;
+}
+
 void LineRelay::noteByte(char c) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (c == '\r' || (c == '\n' && !crSeen_)) {
@@ -135,6 +140,10 @@ void LineRelay::loop() {
             const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
             if (n <= 0) continue;
             Direction& d = *dirs[i];
+            if (i == 0) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                programWrites_.push_back(monotonicSeconds());
+            }
             // A byte put on an idle line has crossed it one byte time later; on a busy line,
             // one byte time after the byte before it.
             if (d.queue.empty()) d.nextNs = std::max(d.nextNs, nowNs() + byteNs);

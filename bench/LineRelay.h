@@ -37,6 +37,8 @@ public:
 
     // Lines from the meter delivered so far, oldest first.
     std::vector<Delivered> delivered() const;
+    // When the relay read bytes written by the program (monotonic seconds), oldest first.
+    std::vector<double> programWrites() const;
     // Bytes that crossed the line so far, each way.
     std::uint64_t bytesToMeter() const { return toMeterCount_.load(); }
     std::uint64_t bytesToProgram() const { return toProgramCount_.load(); }
@@ -62,6 +64,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<Delivered> delivered_;
+    std::vector<double> programWrites_;
     std::string currentLine_;
     bool crSeen_ = false;
 };

@@ -30,9 +30,11 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +90,21 @@ double residentBytes() {
     return -1;
 }
 
+// Times this process gave up the CPU to wait (event loop wake-ups, mostly).
+double voluntarySwitches() {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "voluntary_ctxt_switches:") {
+            double n = 0;
+            in >> n;
+            return n;
+        }
+        in.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
 double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -106,8 +123,10 @@ std::string fail(const std::string& what) {
 
 // The setup editor's opening, fetch and send over `comm`, the way the main window hands the
 // link to the editor.
+// firstWriteAfter(t): when the program first wrote to the meter after t, if known.
 void measureSetups(const char* label, TfrmComm& comm, MeterState& state,
-                   const std::function<std::uint64_t()>& toMeter, const std::function<std::uint64_t()>& toProgram) {
+                   const std::function<std::uint64_t()>& toMeter, const std::function<std::uint64_t()>& toProgram,
+                   const std::function<double(double)>& firstWriteAfter = {}) {
     comm.openPort(1);
     comm.resetLink();
     if (!waitUntil([&] { return state.commState == commData; })) fail("the link did not come up");
@@ -131,6 +150,8 @@ void measureSetups(const char* label, TfrmComm& comm, MeterState& state,
         fail("the fetch did not end");
     double t1 = monotonicSeconds();
     result(key + "_fetch_s", t1 - t0);
+    // The opening delay as it came out: from show() to the first fetch command.
+    if (firstWriteAfter) result(key + "_opening_s", firstWriteAfter(t0) - t0);
     result(key + "_fetch_tx", static_cast<double>(toMeter() - tx0));
     result(key + "_fetch_rx", static_cast<double>(toProgram() - rx0));
 
@@ -145,6 +166,20 @@ void measureSetups(const char* label, TfrmComm& comm, MeterState& state,
     result(key + "_send_tx", static_cast<double>(toMeter() - tx0));
     result(key + "_send_rx", static_cast<double>(toProgram() - rx0));
     editor.hide();
+
+    // The same transfers through the link alone, as getSetup and storeSetup make them: what
+    // is left between these and the editor's figures is the editor's own work per row.
+    std::vector<std::string> lines(setupCount);
+    t0 = monotonicSeconds();
+    for (int n = 1; n <= setupCount; ++n)
+        if (!comm.getSetup(n, lines[static_cast<std::size_t>(n - 1)])) fail("getSetup failed");
+    t1 = monotonicSeconds();
+    result(key + "_getSetup_s", t1 - t0);
+    t0 = monotonicSeconds();
+    for (int n = 1; n <= setupCount; ++n)
+        if (!comm.storeSetup(n, lines[static_cast<std::size_t>(n - 1)])) fail("storeSetup failed");
+    t1 = monotonicSeconds();
+    result(key + "_storeSetup_s", t1 - t0);
     comm.closePort();
 }
 
@@ -185,11 +220,267 @@ int runSetups() {
         pointCom1At(line.programDevice());
         MeterState state;
         TfrmComm comm(state);
-        measureSetups("line", comm, state, [&] { return line.bytesToMeter(); }, [&] { return line.bytesToProgram(); });
+        measureSetups("line", comm, state, [&] { return line.bytesToMeter(); }, [&] { return line.bytesToProgram(); },
+                      [&](double t) {
+                          const auto writes = line.programWrites();
+                          const auto next = std::upper_bound(writes.begin(), writes.end(), t);
+                          return next == writes.end() ? t - 1 : *next;
+                      });
         line.stop();
         server.stop();
     }
     for (const auto& m : messages) std::fprintf(stderr, "message: %s\n", m.c_str());
+    return 0;
+}
+
+// --- reading to readout and to the log record ---------------------------------------------
+
+// The forward value of a data reply line ("D", a flag, forward, ",", reflected).
+bool fwdOfDataLine(const std::string& line, double& value) {
+    if (line.size() < 3 || (line[0] != 'D' && line[0] != 'd')) return false;
+    const auto comma = line.find(',', 2);
+    const char* first = line.data() + 2;
+    const char* last = line.data() + (comma == std::string::npos ? line.size() : comma);
+    return std::from_chars(first, last, value).ec == std::errc{};
+}
+
+std::size_t fileSize(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+}
+
+void recordMessages(std::vector<std::string>& messages) {
+    setMessageSink([&messages](const std::string& text, const std::string&) { messages.push_back(text); });
+}
+
+int runLatency() {
+    std::vector<std::string> messages;
+    recordMessages(messages);
+    std::string error;
+    PtyServer server(PtyServer::Options{false});
+    if (!server.open(error)) fail(error);
+    server.start();
+    LineRelay line;
+    if (!line.start(server.slavePath(), error)) fail(error);
+    pointCom1At(line.programDevice());
+
+    createForms();
+    frmMain->logControl.setFrequency(7, 0);  // 60 a minute: a record every second tick
+    frmMain->Active1Click();
+    if (!frmMain->logControl.logActive) fail("logging did not start");
+
+    std::vector<double> readout, record;
+    bool collecting = false;
+    double lastShown = -1;
+    std::size_t lastLogSize = fileSize("vrx.log");
+    // Runs after the window's own tick handler (connected later): the panel and the log are
+    // up to date with the reading the link holds now.
+    QObject::connect(frmMain->displayTimer, &QTimer::timeout, [&] {
+        const double now = monotonicSeconds();
+        const double fwd = frmComm->readings().fwdReading;
+        double at = -1;
+        const auto lines = line.delivered();
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+            double v = 0;
+            if (fwdOfDataLine(it->line, v) && v == fwd) {
+                at = it->at;
+                break;
+            }
+        }
+        const std::size_t logSize = fileSize("vrx.log");
+        const bool wrote = logSize > lastLogSize;
+        lastLogSize = logSize;
+        if (!collecting || at < 0) return;
+        if (fwd != lastShown) readout.push_back(now - at);
+        if (wrote) record.push_back(now - at);
+        lastShown = fwd;
+    });
+
+    // The display tick and the poll timer each keep their own 500 ms; how the two fall
+    // against each other is set when the link comes up. Several link-ups at random moments
+    // sample that phase.
+    std::mt19937 rng(4689);
+    const int rounds = 8;
+    for (int round = 0; round < rounds; ++round) {
+        runFor(static_cast<int>(rng() % 500));
+        frmMain->COM11Click();
+        if (!waitUntil([&] { return frmMain->meter.commState == commData; })) fail("the link did not come up");
+        runFor(600);  // the first reading reaches the panel
+        collecting = true;
+        runFor(3000);
+        collecting = false;
+        lastShown = -1;
+        frmMain->COM11Click();
+    }
+    frmMain->Active1Click();
+    result("latency_readout_ms", median(readout) * 1000);
+    result("latency_readout_max_ms", maxOf(readout) * 1000);
+    result("latency_readout_min_ms", readout.empty() ? -1 : *std::min_element(readout.begin(), readout.end()) * 1000);
+    result("latency_readout_samples", static_cast<double>(readout.size()));
+    result("latency_record_ms", median(record) * 1000);
+    result("latency_record_max_ms", maxOf(record) * 1000);
+    result("latency_record_samples", static_cast<double>(record.size()));
+    destroyForms();
+    line.stop();
+    server.stop();
+    return 0;
+}
+
+// --- start-up --------------------------------------------------------------------------------
+
+// Notes the first paint of the main window, then the resident memory once it has settled.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(double t0, std::string key, std::function<void()> done)
+        : t0_(t0), key_(std::move(key)), done_(std::move(done)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            result("startup_" + key_ + "_s", monotonicSeconds() - t0_);
+            QTimer::singleShot(1000, this, [this] {
+                result("rss_start_" + key_ + "_bytes", residentBytes());
+                done_();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    double t0_;
+    std::string key_;
+    std::function<void()> done_;
+    bool seen_ = false;
+};
+
+int runStartupChild(int argc, char** argv, double t0, bool bare) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (bare) {
+        // The reference: Qt itself, a main window of the same size with nothing in it.
+        QApplication app(argc, argv);
+        QMainWindow window;
+        window.resize(419, 451);
+        FirstPaint probe(t0, "bare", [] { QCoreApplication::quit(); });
+        window.installEventFilter(&probe);
+        window.show();
+        return QApplication::exec();
+    }
+    Application app(argc, argv);
+    std::vector<std::string> messages;
+    recordMessages(messages);  // the port prompt
+    FirstPaint probe(t0, "program", [] { frmMain->close(); });
+    return runProgram([&] {
+        createForms();
+        frmMain->installEventFilter(&probe);
+    });
+}
+
+// Starts this program again for each start-up run, so each is a fresh process.
+int runStartup(const char* self, int runs) {
+    for (int i = 0; i < 2 * runs; ++i) {
+        const bool bare = i % 2 == 1;
+        const std::string t0 = std::to_string(monotonicSeconds());
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(self, self, "startup-child", t0.c_str(), bare ? "bare" : "program", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("a start-up run failed");
+    }
+    return 0;
+}
+
+// --- an hour of logging ---------------------------------------------------------------------
+
+// Handles events until cond() holds, sleeping in between (bounded).
+bool pumpUntil(const std::function<bool()>& cond, int timeoutMs = 5000) {
+    QElapsedTimer t;
+    t.start();
+    QTimer wake;  // no wait longer than this, even with nothing to do
+    wake.start(20);
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+int runHour() {
+    std::vector<std::string> messages;
+    recordMessages(messages);
+    std::string error;
+    PtyServer server(PtyServer::Options{false});
+    if (!server.open(error)) fail(error);
+    server.start();
+    pointCom1At(server.slavePath());
+    createForms();
+    frmMain->logControl.setFrequency(7, 0);  // the fastest rate, a record a second
+    frmMain->COM11Click();
+    if (!waitUntil([&] { return frmMain->meter.commState == commData; })) fail("the link did not come up");
+    frmMain->Active1Click();
+    runFor(1500);
+    const double before = residentBytes();
+    // The display timer's ticks are driven here, 7200 of them (an hour at 500 ms), each after
+    // a fresh data reply, so an hour of readings, readouts and records goes by in seconds.
+    frmMain->displayTimer->stop();
+    const double t0 = monotonicSeconds();
+    const int ticks = 7200;
+    for (int i = 0; i < ticks; ++i) {
+        const double fwd = 10.0 + 0.001 * i;
+        char reply[64];
+        std::snprintf(reply, sizeof reply, "D %.3f,%.4f\r\n", fwd, fwd / 100.0);
+        const std::int64_t now = server.nowMs();
+        // The meter's own replies to the poll carry the same reading.
+        server.withSim([&](MeterSim& m) {
+            m.setReadings(fwd, fwd / 100.0);
+            m.inject(reply, now);
+        });
+        if (!pumpUntil([&] { return std::abs(frmComm->readings().fwdReading - fwd) < 1e-9; }))
+            fail("a data reply was not handled: " + std::to_string(i) + " " + std::to_string(frmComm->readings().fwdReading) + " state " + std::to_string(frmMain->meter.commState));
+        frmMain->displayTimerTimer();
+    }
+    const double elapsed = monotonicSeconds() - t0;
+    frmMain->displayTimer->start();
+    runFor(500);
+    const double after = residentBytes();
+    frmMain->Active1Click();
+    std::ifstream log("vrx.log");
+    std::string text;
+    int lines = 0;
+    while (std::getline(log, text)) ++lines;
+    result("rss_hour_before_bytes", before);
+    result("rss_hour_after_bytes", after);
+    result("hour_records", lines - 1);
+    result("hour_ticks", ticks);
+    result("hour_wall_s", elapsed);
+    destroyForms();
+    server.stop();
+    return 0;
+}
+
+// --- CPU use ---------------------------------------------------------------------------------
+
+int runCpu(const std::string& device, int seconds) {
+    std::vector<std::string> messages;
+    recordMessages(messages);
+    createForms();
+    const bool polling = device != "-";
+    if (polling) {
+        pointCom1At(device);
+        frmMain->COM11Click();
+        if (!waitUntil([&] { return frmMain->meter.commState == commData; })) fail("the link did not come up");
+    }
+    runFor(1000);
+    const double c0 = cpuSeconds(), w0 = monotonicSeconds(), s0 = voluntarySwitches();
+    runFor(seconds * 1000);
+    const double c1 = cpuSeconds(), w1 = monotonicSeconds(), s1 = voluntarySwitches();
+    const std::string key = polling ? "cpu_poll" : "cpu_idle";
+    result(key + "_pct", 100.0 * (c1 - c0) / (w1 - w0));
+    result(key + "_wakeups_per_s", (s1 - s0) / (w1 - w0));
+    result(key + "_s", w1 - w0);
+    if (polling && frmMain->meter.commState != commData) fail("the link was lost while measuring");
+    destroyForms();
     return 0;
 }
 
@@ -199,9 +490,21 @@ int runSetups() {
 int main(int argc, char** argv) {
     using namespace vrx::bench;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc < 2) fail("usage: bench_app setups|latency|startup|hour|cpu ...");
+    if (argc < 2) fail("usage: bench_app setups|latency|startup N|hour|cpu DEVICE|- SECONDS");
     const std::string what = argv[1];
+    if (what == "startup-child" && argc >= 4) return runStartupChild(argc, argv, std::atof(argv[2]), std::strcmp(argv[3], "bare") == 0);
+    if (what == "startup") return runStartup(argv[0], argc > 2 ? std::atoi(argv[2]) : 5);
+    // A scratch folder: the log file goes to the working folder.
+    char scratch[] = "/tmp/vrx-bench-XXXXXX";
+    if (!mkdtemp(scratch) || chdir(scratch) != 0) fail("no scratch folder");
     vrx::Application app(argc, argv);
-    if (what == "setups") return runSetups();
-    fail("unknown figure " + what);
+    int code = 1;
+    if (what == "setups") code = runSetups();
+    else if (what == "latency") code = runLatency();
+    else if (what == "hour") code = runHour();
+    else if (what == "cpu" && argc >= 4) code = runCpu(argv[2], std::atoi(argv[3]));
+    else fail("unknown figure " + what);
+    std::remove("vrx.log");
+    rmdir(scratch);
+    return code;
 }

@@ -49,12 +49,35 @@ for mode in logic panel paint; do
   echo "tick_instr_$mode $(awk -v i="$instr" -v t="$ticks" 'BEGIN { printf "%.0f", i / t }')" >>"$results"
 done
 
-step "fetch and send of the 20 setups at 9600 baud"
-collect "$bin/bench_app" setups
+step "fetch and send of the 20 setups at 9600 baud (3 runs)"
+for i in 1 2 3; do collect "$bin/bench_app" setups; done
 
-declare -A r
-while read -r key value; do r[$key]=$value; done <"$results"
-get() { echo "${r[$1]:-nan}"; }
+step "from a data reply's last byte to the readout and to the log record"
+collect "$bin/bench_app" latency
+
+step "start-up to the main window shown (5 runs, and a bare Qt window as reference)"
+collect "$bin/bench_app" startup 5
+
+step "resident memory over an hour of logging, ticks driven fast"
+collect "$bin/bench_app" hour
+
+step "CPU over ${cpuSeconds} s polling the simulated meter (vrx-sim, paced) and ${cpuSeconds} s idle"
+"$build/sim/vrx-sim" --path-file "$work/simpath" >"$work/sim.out" 2>&1 &
+simPid=$!
+for _ in $(seq 100); do [ -s "$work/simpath" ] && break; sleep 0.1; done
+collect "$bin/bench_app" cpu "$(cat "$work/simpath")" "$cpuSeconds"
+kill "$simPid" 2>/dev/null || true
+wait "$simPid" 2>/dev/null || true
+simPid=""
+collect "$bin/bench_app" cpu - "$cpuSeconds"
+
+# The median of every value recorded under a key (most keys have one).
+get() {
+  awk -v k="$1" '$1 == k { v[n++] = $2 } END {
+    if (!n) { print "nan"; exit }
+    for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+    print v[int(n / 2)] }' "$results"
+}
 calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 
 rows=()
@@ -87,22 +110,59 @@ for via in paced line; do
     if [ "$via" = paced ]; then
       # The pseudo-terminal carries the program's commands at once: only replies are paced.
       bytes=$rx
-      what="$op 20 setups, simulator paced"
-      limit="$(calc '%.3f s = %d B / 960' "$extra + $bytes / $line, $bytes")"
+      what="editor: $op 20 setups, simulator paced"
     else
       bytes=$(calc '%d' "$tx + $rx")
-      what="$op 20 setups, 9600-baud line both ways"
-      limit="$(calc '%.3f s = %d B / 960' "$extra + $bytes / $line, $bytes")"
+      what="editor: $op 20 setups, 9600 baud both ways"
     fi
+    limit="$(calc '%.3f s = %d B / 960' "$extra + $bytes / $line, $bytes")"
     [ "$op" = fetch ] && limit="$limit + 2 s"
-    row "$what" "$(calc '%.3f s' "$s")" "$limit" "$(calc '%+.1f %% overhead' "100 * ($s / ($extra + $bytes / $line) - 1)")"
+    row "$what" "$(calc '%.3f s' "$s")" "$limit" "$(calc '%+.1f %% over' "100 * ($s / ($extra + $bytes / $line) - 1)")"
+    link=$(get "setups_${via}_$([ "$op" = fetch ] && echo getSetup || echo storeSetup)_s")
+    row "  link alone: $([ "$op" = fetch ] && echo getSetup || echo storeSetup) x 20" "$(calc '%.3f s' "$link")" \
+      "$(calc '%.3f s = %d B / 960' "$bytes / $line, $bytes")" "$(calc '%+.1f %% over' "100 * ($link / ($bytes / $line) - 1)")"
   done
 done
+opening=$(get setups_line_opening_s)
+row "  editor's opening delay, show to SGET,1" "$(calc '%.3f s' "$opening")" "2.000 s (1500 + 500 ms)" \
+  "$(calc '%+.1f %% over' "100 * ($opening / 2 - 1)")"
+
+row "data reply's last byte to readout (median)" "$(calc '%.0f ms' "$(get latency_readout_ms)")" "500 ms (the tick)" \
+  "$(calc '%.0f %% of the bound' "$(get latency_readout_ms) / 5")"
+row "  the same, largest of $(calc '%d' "$(get latency_readout_samples)")" "$(calc '%.0f ms' "$(get latency_readout_max_ms)")" \
+  "500 ms (the tick)" "$(calc '%.0f %% of the bound' "$(get latency_readout_max_ms) / 5")"
+row "data reply's last byte to log record (median)" "$(calc '%.0f ms' "$(get latency_record_ms)")" "500 ms (the tick)" \
+  "$(calc '%.0f %% of the bound' "$(get latency_record_ms) / 5")"
+row "  the same, largest of $(calc '%d' "$(get latency_record_samples)")" "$(calc '%.0f ms' "$(get latency_record_max_ms)")" \
+  "500 ms (the tick)" "$(calc '%.0f %% of the bound' "$(get latency_record_max_ms) / 5")"
+
+sp=$(get startup_program_s)
+sb=$(get startup_bare_s)
+row "start-up to main window painted (median of 5)" "$(calc '%.0f ms' "$sp * 1000")" "$(calc '%.0f ms, bare Qt window' "$sb * 1000")" \
+  "$(calc '%.1f x' "$sp / $sb")"
+rp=$(get rss_start_program_bytes)
+rb=$(get rss_start_bare_bytes)
+row "resident memory after start" "$(calc '%.1f MB' "$rp / 1e6")" "$(calc '%.1f MB, bare Qt window' "$rb / 1e6")" \
+  "$(calc '%+.1f MB' "($rp - $rb) / 1e6")"
+h0=$(get rss_hour_before_bytes)
+h1=$(get rss_hour_after_bytes)
+row "resident memory after 1 h logging ($(get hour_records) records)" "$(calc '%.1f MB' "$h1 / 1e6")" \
+  "$(calc '%.1f MB, before the hour' "$h0 / 1e6")" "$(calc '%+.0f kB' "($h1 - $h0) / 1e3")"
+
+# What the logic alone costs a second while polling: two ticks with paint, two data replies
+# through framer and protocol.
+ref=$(calc '%.5f' "100 * (2 * $(get tick_us_paint) / 1e6 + 2 * 20 / $(get link_BM_Protocol_16))")
+cp=$(get cpu_poll_pct)
+row "CPU over $(calc '%.0f' "$(get cpu_poll_s)") s polling ($(calc '%.0f' "$(get cpu_poll_wakeups_per_s)") wake-ups/s)" \
+  "$(calc '%.3f %% of a core' "$cp")" "$(calc '%.4f %%, the logic alone' "$ref")" "$(calc '%.0f x' "$cp / $ref")"
+ci=$(get cpu_idle_pct)
+row "CPU over $(calc '%.0f' "$(get cpu_idle_s)") s idle, no port ($(calc '%.0f' "$(get cpu_idle_wakeups_per_s)") wake-ups/s)" \
+  "$(calc '%.3f %% of a core' "$ci")" "$(calc '%.3f %%, polling' "$cp")" "$(calc '%.2f x' "$ci / $cp")"
 
 echo
-printf '%-44s %-28s %-34s %s\n' "Figure" "Measured" "Limit / reference (same run)" "Ratio"
-printf '%-44s %-28s %-34s %s\n' "------" "--------" "----------------------------" "-----"
+printf '%-50s %-26s %-36s %s\n' "Figure" "Measured" "Limit / reference (same run)" "Ratio"
+printf '%-50s %-26s %-36s %s\n' "------" "--------" "----------------------------" "-----"
 for x in "${rows[@]}"; do
   IFS='|' read -r a b c d <<<"$x"
-  printf '%-44s %-28s %-34s %s\n' "$a" "$b" "$c" "$d"
+  printf '%-50s %-26s %-36s %s\n' "$a" "$b" "$c" "$d"
 done
