@@ -129,9 +129,11 @@ TEST_F(SetupE2E, FetchEditLockSendSaveReadAndClose) {
     EXPECT_GE(firstRequestAt, 1900);
 
     const std::string received = sim.received();
-    EXPECT_NE(received.find("SGET,1\r"), std::string::npos);
+    const std::size_t firstFetch = received.find("SGET,1\r");
+    ASSERT_NE(firstFetch, std::string::npos);
     EXPECT_NE(received.find("SGET,20\r"), std::string::npos);
-    EXPECT_EQ(received.find('D'), std::string::npos) << "no data request while the editor is open";
+    // A poll written just before the click may still arrive; none may follow the first fetch.
+    EXPECT_EQ(received.find('D', firstFetch), std::string::npos) << "no data request while the editor is open";
     for (int r = 0; r < setupCount; ++r) {
         EXPECT_EQ(frmSetup->model->readSetupRow(r), meterSetup(r + 1)) << r;
         EXPECT_EQ(frmSetup->model->rowLocked(r), r == 3 || r == 8) << r;
