@@ -75,27 +75,12 @@ double median(std::vector<double> v) {
 
 double maxOf(const std::vector<double>& v) { return v.empty() ? -1 : *std::max_element(v.begin(), v.end()); }
 
-// Resident set size in bytes.
-double residentBytes() {
+// A number from /proc/self/status ("VmRSS:" in kB, "voluntary_ctxt_switches:").
+double procStatus(const std::string& field) {
     std::ifstream in("/proc/self/status");
     std::string key;
     while (in >> key) {
-        if (key == "VmRSS:") {
-            double kb = 0;
-            in >> kb;
-            return kb * 1024.0;
-        }
-        in.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
-
-// Times this process gave up the CPU to wait (event loop wake-ups, mostly).
-double voluntarySwitches() {
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "voluntary_ctxt_switches:") {
+        if (key == field) {
             double n = 0;
             in >> n;
             return n;
@@ -104,6 +89,10 @@ double voluntarySwitches() {
     }
     return -1;
 }
+
+double residentBytes() { return procStatus("VmRSS:") * 1024.0; }
+// Times this process gave up the CPU to wait (event loop wake-ups, mostly).
+double voluntarySwitches() { return procStatus("voluntary_ctxt_switches:"); }
 
 double cpuSeconds() {
     rusage u{};
