@@ -17,6 +17,7 @@ void SetupTransfer::beginGet(int n) {
     command.append(digits.data(), res.ptr);
     command += '\r';
     setupReceived_ = false;
+    requested_ = n;
     begin(Waiting::fetch, command);
 }
 
@@ -63,8 +64,11 @@ bool SetupTransfer::finishStore() {
 }
 
 void SetupTransfer::pktSetupStringPacket(const std::string& text) {
-    // Accepted whenever it comes: nothing ties a reply to the command just sent, nor the
-    // setup number inside it to the one asked for.
+    // Accepted whenever it comes: nothing ties a reply to the command just sent. Only a
+    // fetch reply that names another setup than the one waited for is refused: the editor
+    // puts the line into the row it asked for, and sending that row back would overwrite
+    // the setup with another one's contents. A number field that is no number decides
+    // nothing.
     const std::string_view body(text);
     const std::size_t comma = body.find(',');
     const std::string_view head = comma == std::string_view::npos ? trimBlanks(body) : body.substr(0, comma);
@@ -73,7 +77,12 @@ void SetupTransfer::pktSetupStringPacket(const std::string& text) {
         notifySettled();
     } else if (equalsIgnoringCase(head, "GET")) {
         // The numbered setup line, untrimmed.
-        fetchedLine_ = comma == std::string_view::npos ? text : std::string(body.substr(comma + 1));
+        const std::string_view line = comma == std::string_view::npos ? body : body.substr(comma + 1);
+        std::int32_t number = 0;
+        if (waiting_ == Waiting::fetch && parseWireWhole(line.substr(0, line.find(',')), number) &&
+            number != requested_)
+            return;
+        fetchedLine_ = std::string(line);
         setupReceived_ = true;
         notifySettled();
     }

@@ -3,7 +3,9 @@
 //   "SGET," n CR            fetch setup n (1 to 20, decimal, no leading zeros)
 //   "SSTO," numbered line CR store a setup; the number travels inside the line
 // Replies, as the framer's setup detector delivers them (the text after the "S"):
-//   "GET," numbered line    the fetched setup
+//   "GET," numbered line    the fetched setup; while a fetch waits, one that names another
+//                           setup number is not its answer (a late duplicate, a confused
+//                           meter) and is ignored
 //   "OK" or "OK,..."        the store acknowledgement
 // and "ERRsetup" CR LF through the error detector, which aborts the transfer.
 //
@@ -57,6 +59,7 @@ private:
     LinkTimer& timer_;
     std::function<void()> settled_;
     Waiting waiting_ = Waiting::nothing;
+    int requested_ = 0;  // the setup number of the fetch waited for
 
     bool setupAbort_ = false;
     bool setupReceived_ = false;

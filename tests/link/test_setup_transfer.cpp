@@ -85,16 +85,30 @@ const ReplyCase replyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Transfer, SetupReplies, ::testing::ValuesIn(replyCases),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
-TEST_F(Transfer, FetchReplyEndsTheWaitWithTheLineEvenForAnotherSetupNumber) {
+TEST_F(Transfer, FetchReplyForAnotherSetupNumberDoesNotEndTheWait) {
     transfer.beginGet(3);
     transfer.pktSetupStringPacket("OK");  // an acknowledgement does not answer a fetch
     EXPECT_TRUE(transfer.waiting());
-    transfer.pktSetupStringPacket("GET,7,rest");
+    transfer.pktSetupStringPacket("GET,7,rest");  // setup 7's line, late or confused
+    transfer.pktSetupStringPacket("GET, 2 ,rest");
+    EXPECT_TRUE(transfer.waiting());
+    EXPECT_EQ(settled, 1);  // the acknowledgement only
+    transfer.pktSetupStringPacket("GET,3,rest");
     EXPECT_FALSE(transfer.waiting());
     std::string line = "unchanged";
     EXPECT_TRUE(transfer.finishGet(line));
-    EXPECT_EQ(line, "7,rest");
+    EXPECT_EQ(line, "3,rest");
     EXPECT_FALSE(timer.active);
+}
+
+TEST_F(Transfer, FetchReplyWhoseNumberIsNoNumberIsStillTheAnswer) {
+    for (const char* reply : {"GET,x,rest", "GET,,rest", "GET", "GET,03,rest"}) {
+        transfer.beginGet(3);
+        transfer.pktSetupStringPacket(reply);
+        EXPECT_FALSE(transfer.waiting()) << reply;
+        std::string line;
+        EXPECT_TRUE(transfer.finishGet(line)) << reply;
+    }
 }
 
 TEST_F(Transfer, AbortAndTimeOutEndTheWaitWithFalseAndLeaveTheLine) {
