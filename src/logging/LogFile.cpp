@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vrx {
@@ -42,8 +43,11 @@ bool LogFile::openLogFile(const std::string& path) {
         return false;
     }
     if (created && !writeLogRecord(logHeader)) {
+        // A file that could not even take its header goes again, so that the next attempt
+        // creates it with one.
         const std::string why = error_;
         closeLogFile();
+        ::unlink(path.c_str());
         error_ = why;
         return false;
     }
@@ -78,7 +82,20 @@ bool LogFile::writeLogRecord(std::string_view record) {
     line.reserve(record.size() + lineEnd.size());
     line.append(record);
     line.append(lineEnd);
-    if (!writeAll(line)) return false;
+    // A log whose file was removed (its folder deleted, say) would swallow every record
+    // without an error: that is a failure of the log too.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && st.st_nlink == 0) {
+        fail(ENOENT);
+        return false;
+    }
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (!writeAll(line)) {
+        // A disk that filled in the middle of the line: cut the part written, so the file
+        // ends with the last complete record.
+        if (end >= 0) (void)::ftruncate(fd_, end);
+        return false;
+    }
     // Put the record on the medium now: a full disk or a removed medium shows here, on the
     // record that meets it, not later when the file is closed. Files that cannot be synced
     // (devices, pipes) answer EINVAL, which is no failure of the record.

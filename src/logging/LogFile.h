@@ -19,12 +19,14 @@ public:
 
     // Opens `path` for appending, creating it if missing. A file created here gets the header
     // line; an existing file (even an empty one) gets nothing. False when the file cannot be
-    // opened or the header cannot be written; the file is closed again then, and errorText()
-    // says why. Fails on a file that is already open.
+    // opened or the header cannot be written (a file created here is removed again then); the
+    // file is closed, and errorText() says why. Fails on a file that is already open.
     bool openLogFile(const std::string& path);
 
-    // Appends `record` and CR LF. False when any of it could not be written or synced; the
-    // file stays open (the caller closes it). A failed write may leave part of the line.
+    // Appends `record` and CR LF. False when any of it could not be written or synced, or
+    // when the file has been removed meanwhile; the file stays open (the caller closes it).
+    // A line the disk had room for only in part is cut off again, so the file ends with the
+    // last complete record.
     bool writeLogRecord(std::string_view record);
 
     // Closes the file if open; does nothing otherwise.

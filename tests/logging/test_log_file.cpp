@@ -119,21 +119,21 @@ private:
     void (*previous_)(int) = SIG_DFL;
 };
 
-TEST_F(FillingDisk, TornHeaderFailsTheOpenAndTheNextOpenWritesNone) {
+TEST_F(FillingDisk, TornHeaderFailsTheOpenAndTheNextOpenWritesItWhole) {
     const std::string path = dir.file("vrx.log");
     limitFileSize(10);
     LogFile log;
     EXPECT_FALSE(log.openLogFile(path));
     EXPECT_FALSE(log.isOpen());
     EXPECT_EQ(log.errorText(), "File too large");
-    EXPECT_EQ(readWhole(path), headerLine.substr(0, 10));
+    EXPECT_FALSE(std::filesystem::exists(path));
     unlimit();
     ASSERT_TRUE(log.openLogFile(path));
     ASSERT_TRUE(log.writeLogRecord("x"));
-    EXPECT_EQ(readWhole(path), headerLine.substr(0, 10) + "x\r\n");
+    EXPECT_EQ(readWhole(path), headerLine + "x\r\n");
 }
 
-TEST_F(FillingDisk, RecordThatDoesNotFitFailsAndEarlierRecordsStay) {
+TEST_F(FillingDisk, RecordThatDoesNotFitFailsAndIsCutBackToTheLastWholeRecord) {
     const std::string path = dir.file("vrx.log");
     LogFile log;
     ASSERT_TRUE(log.openLogFile(path));
@@ -141,7 +141,22 @@ TEST_F(FillingDisk, RecordThatDoesNotFitFailsAndEarlierRecordsStay) {
     limitFileSize(headerLine.size() + 7 + 3);
     EXPECT_FALSE(log.writeLogRecord("second"));
     EXPECT_TRUE(log.isOpen());
-    EXPECT_EQ(readWhole(path), headerLine + "first\r\nsec");
+    EXPECT_EQ(readWhole(path), headerLine + "first\r\n");
+    unlimit();
+    ASSERT_TRUE(log.writeLogRecord("third"));
+    EXPECT_EQ(readWhole(path), headerLine + "first\r\nthird\r\n");
+}
+
+TEST_F(LogFileTest, RecordAfterTheFileVanishedFails) {
+    const std::filesystem::path folder = dir.path() / "removable";
+    std::filesystem::create_directory(folder);
+    const std::string path = (folder / "vrx.log").string();
+    LogFile log;
+    ASSERT_TRUE(log.openLogFile(path));
+    ASSERT_TRUE(log.writeLogRecord("first"));
+    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(log.writeLogRecord("second"));
+    EXPECT_EQ(log.errorText(), "No such file or directory");
 }
 
 }  // namespace
