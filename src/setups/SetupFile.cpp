@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <random>
+#include <string_view>
 #include <utility>
 
 namespace vrx {
@@ -257,6 +258,12 @@ SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRe
         result.status = SetupReadResult::Status::openFailed;
         return result;
     }
+
+    // Text editors may put a UTF-8 byte-order mark in front of the first line; it belongs to
+    // no setup (the program never writes one).
+    char mark[3];
+    if (::pread(fd.get(), mark, sizeof mark, 0) == 3 && std::string_view(mark, 3) == "\xEF\xBB\xBF")
+        (void)::lseek(fd.get(), 3, SEEK_SET);
 
     LineReader reader(fd.get());
     std::string line;

@@ -96,7 +96,8 @@ using SetupRowRead = std::function<void(int row, const std::optional<TSetupRecor
 
 // Reads up to 20 lines. A line runs up to the next LF (consumed); a CR just before that LF
 // is dropped, as is a CR that ends the file; LF-only files read the same as CR LF ones and
-// a last line without a line end is read normally. Each line is decoded as the numbered
+// a last line without a line end is read normally. A UTF-8 byte-order mark at the start of
+// the file is skipped. Each line is decoded as the numbered
 // line "1," + line (the number is a placeholder the decoder skips). Reading stops at the
 // first failure; rows before it have been handed to rowRead, the others are untouched.
 // Memory stays bounded whatever the file holds.

@@ -295,6 +295,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"20 CR LF lines", joinLines(sampleLines(20), "\r\n"), S::read, -1, {}},
         ReadCase{"LF only", joinLines(sampleLines(20), "\n"), S::read, -1, {}},
+        ReadCase{"a byte-order mark before the first line", "\xEF\xBB\xBF" + joinLines(sampleLines(20), "\r\n"),
+                 S::read, -1, {}},
+        ReadCase{"a byte-order mark before a first line of 253 characters",
+                 "\xEF\xBB\xBF" + withLine(0, paddedLine(253)), S::read, -1, {}, 0},
         ReadCase{"last line without a line end", joinLines(sampleLines(19), "\r\n") + sampleLines(20)[19],
                  S::read, -1, {}},
         ReadCase{"last line ending in a lone CR", joinLines(sampleLines(19), "\r\n") + sampleLines(20)[19] + "\r",
