@@ -1,0 +1,167 @@
+// Ports that cannot be opened, picked from the Comm menu as the user does: a device that does
+// not exist, one another program holds, one the user may not open. Each gets its own clear
+// message, and picking the port again once the cause is gone links to the meter.
+//
+// Root ignores permissions and exclusive mode, so those cases drop the effective user to
+// "nobody" around the click (the simulator thread only reads and writes the pty master it
+// already holds).
+
+#include "FaultSupport.h"
+#include "SimHarness.h"
+
+#include <QAction>
+#include <QSerialPort>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "app/Forms.h"
+#include "app/Ui.h"
+#include "link/Comm.h"
+
+namespace vrx {
+namespace {
+
+using e2e::MessageRecorder;
+using e2e::SimHarness;
+using e2e::waitUntil;
+
+constexpr uid_t nobody = 65534;
+
+// The effective user is an ordinary one while this lives.
+class Unprivileged {
+public:
+    Unprivileged() : wasRoot_(::geteuid() == 0) {
+        if (wasRoot_) {
+            ok_ = ::setegid(nobody) == 0 && ::seteuid(nobody) == 0;
+        }
+    }
+    ~Unprivileged() {
+        if (wasRoot_) {
+            (void)::seteuid(0);
+            (void)::setegid(0);
+        }
+    }
+    bool ok() const { return !wasRoot_ || ok_; }
+
+private:
+    bool wasRoot_;
+    bool ok_ = false;
+};
+
+class PortFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        createForms();
+        ASSERT_TRUE(waitUntil([&] { return !recorder.messages().empty(); }));  // the port prompt
+        recorder.clear();
+    }
+    void TearDown() override {
+        destroyForms();
+        ::unsetenv("VRXTOOL_COM2");
+    }
+
+    // Clicks COM1 and returns what the user is told: a message box text, or the text of the
+    // error that goes on to the application's standard error box.
+    std::string clickComOne() {
+        recorder.clear();
+        std::string told;
+        try {
+            frmMain->COM11->trigger();
+        } catch (const std::exception& e) {
+            told = e.what();
+        }
+        if (!recorder.messages().empty()) told = recorder.messages().back().text;
+        return told;
+    }
+    bool nothingMarked() {
+        for (int n = 1; n <= 4; ++n)
+            if (frmMain->comItem(n)->isChecked()) return false;
+        return !frmComm->isOpen();
+    }
+    void expectLinkedOnRetry() {
+        recorder.clear();
+        frmMain->COM11->trigger();
+        EXPECT_TRUE(frmMain->COM11->isChecked());
+        EXPECT_TRUE(waitUntil([] { return frmMain->meter.commState == commData; }, 10000));
+        EXPECT_TRUE(recorder.messages().empty());
+        frmMain->COM11->trigger();  // closed again for the next case
+        ASSERT_TRUE(waitUntil([&] { return !sim.clientConnected(); }));
+    }
+
+    SimHarness sim;  // COM1
+    MessageRecorder recorder;
+};
+
+TEST_F(PortFaults, MissingBusyAndForbiddenDevicesGiveThreeClearMessagesAndARetryWorks) {
+    const std::string device = sim.slavePath();
+    std::set<std::string> messages;
+
+    // 1. No such device.
+    ::setenv("VRXTOOL_COM1", "/dev/vrxtool-no-such-port", 1);
+    const std::string missing = clickComOne();
+    EXPECT_EQ(missing, portNotFoundText);
+    EXPECT_TRUE(nothingMarked());
+    messages.insert(missing);
+    ::setenv("VRXTOOL_COM1", device.c_str(), 1);
+    expectLinkedOnRetry();
+
+    // 2a. Another program holds it through its own serial port (the lock file).
+    {
+        QSerialPort other;
+        other.setPortName(QString::fromStdString(device));
+        ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+        const std::string held = clickComOne();
+        EXPECT_EQ(held, portInUseText);
+        EXPECT_TRUE(nothingMarked());
+        messages.insert(held);
+    }
+    expectLinkedOnRetry();
+
+    // 2b. Another program holds it in exclusive mode (no lock file).
+    ASSERT_EQ(::chmod(device.c_str(), 0666), 0);
+    {
+        const int holder = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::ioctl(holder, TIOCEXCL), 0);
+        std::string exclusive;
+        {
+            Unprivileged user;
+            ASSERT_TRUE(user.ok());
+            exclusive = clickComOne();
+        }
+        EXPECT_EQ(exclusive, portInUseText);
+        EXPECT_TRUE(nothingMarked());
+        (void)::ioctl(holder, TIOCNXCL);
+        ::close(holder);
+    }
+    expectLinkedOnRetry();
+
+    // 3. A device the user may not open: the standard error box names it and the reason.
+    ASSERT_EQ(::chmod(device.c_str(), 0600), 0);
+    std::string forbidden;
+    {
+        Unprivileged user;
+        ASSERT_TRUE(user.ok());
+        forbidden = clickComOne();
+    }
+    EXPECT_NE(forbidden.find(device), std::string::npos) << forbidden;
+    EXPECT_NE(forbidden.find("Permission denied"), std::string::npos) << forbidden;
+    EXPECT_TRUE(nothingMarked());
+    messages.insert(forbidden);
+    ASSERT_EQ(::chmod(device.c_str(), 0620), 0);
+    expectLinkedOnRetry();
+
+    EXPECT_EQ(messages.size(), 3u) << "three distinct messages";
+}
+
+}  // namespace
+}  // namespace vrx
