@@ -498,8 +498,11 @@ TEST_F(HelpTest, AboutItemShowsTheVersionTextsModally) {
     QString version;
     QString date;
     bool shown = false;
+    QPoint place;
     QTimer::singleShot(0, frmAbout, [&] {
         shown = frmAbout->isVisible() && frmAbout->isModal();
+        // Opened over the main window, the box still keeps its own place on the screen.
+        place = frmAbout->pos();
         version = frmAbout->lblVersion->text();
         date = frmAbout->lblDate->text();
         frmAbout->btnAboutOK->click();
@@ -511,6 +514,7 @@ TEST_F(HelpTest, AboutItemShowsTheVersionTextsModally) {
     EXPECT_EQ(frmAbout->result(), QDialog::Accepted);
     EXPECT_EQ(version, "Version 1.1.0.0");
     EXPECT_EQ(date, "6/29/2001");
+    EXPECT_EQ(place, QPoint(114, 122));
     destroyForms();
 }
 
