@@ -289,14 +289,14 @@ int runLatency() {
     // against each other is set when the link comes up. Several link-ups at random moments
     // sample that phase.
     std::mt19937 rng(4689);
-    const int rounds = 8;
+    const int rounds = 16;
     for (int round = 0; round < rounds; ++round) {
         runFor(static_cast<int>(rng() % 500));
         frmMain->COM11Click();
         if (!waitUntil([&] { return frmMain->meter.commState == commData; })) fail("the link did not come up");
         runFor(600);  // the first reading reaches the panel
         collecting = true;
-        runFor(3000);
+        runFor(2000);
         collecting = false;
         lastShown = -1;
         frmMain->COM11Click();

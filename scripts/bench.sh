@@ -31,6 +31,7 @@ results=$work/results
 collect() { "$@" 2>>"$work/stderr" | tee -a "$work/stdout" | sed -n 's/^@ //p' >>"$results"; }
 step() { echo "== $*" >&2; }
 
+loadBefore=$(cut -d' ' -f1-3 /proc/loadavg)
 step "framer and protocol throughput (Google Benchmark)"
 "$bin/bench_link" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$work/link.csv" --benchmark_out_format=csv >/dev/null 2>>"$work/stderr"
@@ -49,8 +50,8 @@ for mode in logic panel paint; do
   echo "tick_instr_$mode $(awk -v i="$instr" -v t="$ticks" 'BEGIN { printf "%.0f", i / t }')" >>"$results"
 done
 
-step "fetch and send of the 20 setups at 9600 baud (3 runs)"
-for i in 1 2 3; do collect "$bin/bench_app" setups; done
+step "fetch and send of the 20 setups at 9600 baud (5 runs)"
+for i in 1 2 3 4 5; do collect "$bin/bench_app" setups; done
 
 step "from a data reply's last byte to the readout and to the log record"
 collect "$bin/bench_app" latency
@@ -117,15 +118,15 @@ for via in paced line; do
     fi
     limit="$(calc '%.3f s = %d B / 960' "$extra + $bytes / $line, $bytes")"
     [ "$op" = fetch ] && limit="$limit + 2 s"
-    row "$what" "$(calc '%.3f s' "$s")" "$limit" "$(calc '%+.1f %% over' "100 * ($s / ($extra + $bytes / $line) - 1)")"
+    row "$what" "$(calc '%.3f s' "$s")" "$limit" "$(calc '%+.1f %%' "100 * ($s / ($extra + $bytes / $line) - 1)")"
     link=$(get "setups_${via}_$([ "$op" = fetch ] && echo getSetup || echo storeSetup)_s")
     row "  link alone: $([ "$op" = fetch ] && echo getSetup || echo storeSetup) x 20" "$(calc '%.3f s' "$link")" \
-      "$(calc '%.3f s = %d B / 960' "$bytes / $line, $bytes")" "$(calc '%+.1f %% over' "100 * ($link / ($bytes / $line) - 1)")"
+      "$(calc '%.3f s = %d B / 960' "$bytes / $line, $bytes")" "$(calc '%+.1f %%' "100 * ($link / ($bytes / $line) - 1)")"
   done
 done
 opening=$(get setups_line_opening_s)
 row "  editor's opening delay, show to SGET,1" "$(calc '%.3f s' "$opening")" "2.000 s (1500 + 500 ms)" \
-  "$(calc '%+.1f %% over' "100 * ($opening / 2 - 1)")"
+  "$(calc '%+.1f %%' "100 * ($opening / 2 - 1)")"
 
 row "data reply's last byte to readout (median)" "$(calc '%.0f ms' "$(get latency_readout_ms)")" "500 ms (the tick)" \
   "$(calc '%.0f %% of the bound' "$(get latency_readout_ms) / 5")"
@@ -159,9 +160,12 @@ ci=$(get cpu_idle_pct)
 row "CPU over $(calc '%.0f' "$(get cpu_idle_s)") s idle, no port ($(calc '%.0f' "$(get cpu_idle_wakeups_per_s)") wake-ups/s)" \
   "$(calc '%.3f %% of a core' "$ci")" "$(calc '%.3f %%, polling' "$cp")" "$(calc '%.2f x' "$ci / $cp")"
 
+cp "$results" "$build/bench-results.txt"
 echo
-printf '%-50s %-26s %-36s %s\n' "Figure" "Measured" "Limit / reference (same run)" "Ratio"
-printf '%-50s %-26s %-36s %s\n' "------" "--------" "----------------------------" "-----"
+echo "$(nproc) CPUs; load average $loadBefore at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end." \
+  "Times are medians; raw figures in $build/bench-results.txt."
+printf '%-50s %-26s %-36s %s\n' "Figure" "Measured" "Limit / reference (same run)" "Ratio / overhead"
+printf '%-50s %-26s %-36s %s\n' "------" "--------" "----------------------------" "----------------"
 for x in "${rows[@]}"; do
   IFS='|' read -r a b c d <<<"$x"
   printf '%-50s %-26s %-36s %s\n' "$a" "$b" "$c" "$d"
