@@ -1,0 +1,199 @@
+// Soak on a fake clock: the simulated meter, the framer, the link, the display cycle and the
+// data log wired together as in the program, without Qt or a device, driven through an hour
+// of simulated time (VRX_SOAK_SIM_MINUTES) with a random fault every simulated minute.
+// Proves that every data tick that was due a record has exactly one in the log, that the
+// log holds only whole records, and that memory stays flat. Run by scripts/soak.sh, not by
+// the default test run.
+
+#include "MeterSim.h"
+#include "app/MeterState.h"
+#include "display/DisplayCycle.h"
+#include "link/Framer.h"
+#include "link/LinkInterfaces.h"
+#include "link/LinkProtocol.h"
+#include "logging/LogControl.h"
+
+#include "../logging/LogTestFiles.h"
+#include "FaultSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace vrx {
+namespace {
+
+std::int64_t now = 0;  // simulated milliseconds
+
+// A LinkTimer on the fake clock, keeping the interface's rules.
+class SoakTimer : public LinkTimer {
+public:
+    void start() override {
+        if (active_) return;
+        active_ = true;
+        due_ = now + ms_;
+    }
+    void stop() override { active_ = false; }
+    void setInterval(int ms) override {
+        if (ms == ms_) return;
+        ms_ = ms;
+        if (active_) due_ = now + ms_;
+    }
+    int interval() const override { return ms_; }
+    bool isActive() const override { return active_; }
+    // True (and re-armed) when a period ends at this millisecond.
+    bool fires() {
+        if (!active_ || now < due_) return false;
+        due_ = now + ms_;
+        return true;
+    }
+
+private:
+    bool active_ = false;
+    int ms_ = 0;
+    std::int64_t due_ = 0;
+};
+
+class WirePort : public MeterPort {
+public:
+    explicit WirePort(MeterSim& sim, Framer& framer) : sim_(sim), framer_(framer) {}
+    bool isOpen() const override { return true; }
+    void putString(std::string_view bytes) override { sim_.receive(bytes, now); }
+    void flushInBuffer() override { framer_.flush(); }
+    void flushOutBuffer() override {}
+
+private:
+    MeterSim& sim_;
+    Framer& framer_;
+};
+
+int envInt(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+TEST(SoakFakeClock, AnHourThroughLinkDisplayAndLog) {
+    const int minutes = envInt("VRX_SOAK_SIM_MINUTES", 60);
+    const std::string path = (std::filesystem::temp_directory_path() / "vrx-soak-fake-clock.log").string();
+    std::filesystem::remove(path);
+
+    MeterSim sim;
+    sim.seedNoise(2026);
+    MeterState state;
+    RegionalSettings regional;
+    Framer framer([] { return now; });
+    WirePort port(sim, framer);
+    SoakTimer pollTimer;
+    LinkProtocol link(state, port, pollTimer);
+    framer.setPacketHandler([&](Detector d, const std::string& text) {
+        switch (d) {
+            case Detector::pktInterrogate: link.pktInterrogatePacket(text); break;
+            case Detector::pktConfig: link.pktConfigPacket(text); break;
+            case Detector::pktData: link.pktDataStringPacket(text); break;
+            case Detector::pktError: link.pktErrorPacket(text); break;
+            case Detector::pktSetup: break;
+        }
+    });
+
+    LogControl log(state, regional);
+    log.readings = [&] { return link.readings(); };
+    log.clock = [] {
+        LocalDateTime t;
+        const std::int64_t s = now / 1000;
+        t.hour = static_cast<int>(s / 3600 % 24);
+        t.minute = static_cast<int>(s / 60 % 60);
+        t.second = static_cast<int>(s % 60);
+        return t;
+    };
+    log.logFileName = path;
+    log.setFrequency(7, 0);  // 60 records a minute: one every second data tick
+
+    DisplayCycle cycle(state, regional);
+    long dataTicks = 0, due = 0, mismatches = 0;
+    cycle.sendInterrogation = [&] { link.sendInterrogation(); };
+    cycle.loggingHook = [&] {
+        // 60 a minute from the first data tick on: every even-numbered data tick is due.
+        const bool isDue = dataTicks % 2 == 0;
+        const auto before = std::filesystem::file_size(path);
+        log.dataTick();
+        ++dataTicks;
+        if (isDue) {
+            ++due;
+            const auto after = std::filesystem::file_size(path);
+            if (after <= before) ++mismatches;
+        }
+    };
+
+    log.Active1Click();
+    ASSERT_TRUE(log.logActive);
+    link.resetLink();
+
+    std::mt19937 rng(4689);
+    const auto faultFor = [&](int kind) {
+        MeterSim::Faults f;
+        switch (kind) {
+            case 0: f.silent = true; break;
+            case 1: f.noiseBytes = 40; f.noiseAnyByte = true; break;
+            case 2: f.splitBytes = true; f.splitGapMs = 3; break;
+            case 3: f.lateMs = 700; break;
+            case 4: f.duplicate = true; break;
+            case 5: f.noSensor = true; break;
+            case 6: f.bangInData = true; break;
+            default: break;  // a clean minute
+        }
+        return f;
+    };
+
+    const std::int64_t end = std::int64_t{minutes} * 60'000;
+    std::int64_t nextDisplay = 500;
+    long rssAtFiveMinutes = 0;
+    std::string faultLog;
+    for (now = 0; now <= end; ++now) {
+        // A fault for the first 10 s of every simulated minute.
+        if (now % 60'000 == 0) {
+            const int kind = static_cast<int>(rng() % 9);
+            sim.faults() = faultFor(kind);
+            faultLog += std::to_string(kind);
+        } else if (now % 60'000 == 10'000) {
+            sim.faults() = MeterSim::Faults{};
+        }
+        if (sim.hasOutput()) {
+            const std::string bytes = sim.takeDue(now);
+            if (!bytes.empty()) framer.accept(bytes);
+        }
+        framer.checkTimeouts();
+        if (pollTimer.fires()) link.dataPollTimerTimer();
+        if (now == nextDisplay) {
+            nextDisplay += 500;
+            cycle.displayTimerTimer(link.readings());
+        }
+        if (now == 5 * 60'000) rssAtFiveMinutes = e2e::residentKb();
+    }
+    log.FormCloseQuery();
+    const long rssAtEnd = e2e::residentKb();
+
+    std::string tail;
+    const auto lines = e2e::crlfLines(test::readWhole(path), &tail);
+    std::printf("fake clock: %d simulated minutes, faults %s\n", minutes, faultLog.c_str());
+    std::printf("fake clock: %ld data ticks, %ld records due, %zu records in the log, %ld missed\n", dataTicks, due,
+                lines.empty() ? std::size_t{0} : lines.size() - 1, mismatches);
+    std::printf("fake clock: resident %ld KiB at 5 min, %ld KiB at the end\n", rssAtFiveMinutes, rssAtEnd);
+
+    EXPECT_GT(dataTicks, static_cast<long>(minutes) * 60);  // the link was up most of the time
+    EXPECT_EQ(mismatches, 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(static_cast<long>(lines.size()) - 1, due);
+    EXPECT_EQ(tail, "");
+    for (std::size_t i = 1; i < lines.size(); ++i) ASSERT_EQ(e2e::fieldCount(lines[i]), 10u) << lines[i];
+    if (rssAtFiveMinutes > 0) {
+        EXPECT_LT(rssAtEnd - rssAtFiveMinutes, 2048) << "KiB grown after the first five minutes";
+    }
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace vrx
