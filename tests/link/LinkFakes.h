@@ -2,6 +2,7 @@
 // Fakes of the link's narrow interfaces, for tests that drive the link logic without an
 // event loop or a serial device.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,11 +20,14 @@ public:
     int inFlushes = 0;
     std::size_t writtenWhenFlushed = 0;  // size of `written` at the last input flush
     int outFlushes = 0;
+    // Runs after each write, like a meter that answers before the write call returns.
+    std::function<void(std::string_view)> onWrite;
 
     bool isOpen() const override { return open; }
     void putString(std::string_view bytes) override {
         if (!open) throw std::runtime_error("write to a closed port");
         written.append(bytes);
+        if (onWrite) onWrite(bytes);
     }
     void flushInBuffer() override {
         ++inFlushes;

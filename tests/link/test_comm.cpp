@@ -186,6 +186,28 @@ TEST_F(CommFixture, OtherOpenFailuresThrowNamingTheDevice) {
     EXPECT_FALSE(comm->isOpen());
 }
 
+TEST_F(CommFixture, ClosingKeepsDetectorFlagsAndAFailedOpenLeavesAllFiveOff) {
+    const Detector all[] = {Detector::pktInterrogate, Detector::pktConfig, Detector::pktData,
+                            Detector::pktError, Detector::pktSetup};
+    ASSERT_TRUE(comm->openPort(1));
+    comm->setMeasurementDetectorsEnabled(false);
+    comm->closePort();
+    EXPECT_FALSE(comm->detectorEnabled(Detector::pktData));
+    EXPECT_TRUE(comm->detectorEnabled(Detector::pktSetup));
+
+    ASSERT_TRUE(comm->openPort(1));
+    for (Detector d : all) EXPECT_TRUE(comm->detectorEnabled(d));
+    // Opening another device over the open one closes it first; failing, it leaves every
+    // detector off until a later open succeeds.
+    qputenv("VRXTOOL_COM3", "/dev/null");
+    EXPECT_THROW(comm->openPort(3), std::runtime_error);
+    EXPECT_FALSE(comm->isOpen());
+    EXPECT_EQ(comm->comNumber(), 0);
+    for (Detector d : all) EXPECT_FALSE(comm->detectorEnabled(d));
+    EXPECT_FALSE(comm->openPort(2));
+    for (Detector d : all) EXPECT_FALSE(comm->detectorEnabled(d));
+}
+
 TEST_F(CommFixture, UnplugClosesThePortAndReportsOnce) {
     QSignalSpy lost(comm.get(), &TfrmComm::portLost);
     ASSERT_TRUE(comm->openPort(1));

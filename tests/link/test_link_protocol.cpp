@@ -197,6 +197,16 @@ TEST_F(Protocol, FloorsKeepTheFullScaleOfTheirMoment) {
     EXPECT_DOUBLE_EQ(state.rflFloor, 0.1);
 }
 
+TEST_F(Protocol, FullScaleWhileTheRatioIsZeroKeepsTheReflectedFullScale) {
+    state = configBase();
+    link.pktConfigPacket("fwdRflRatio=0");
+    link.pktConfigPacket("fwdFullScale=500");
+    EXPECT_EQ(state.fwdFullScale, 500.0f);
+    EXPECT_EQ(state.rflFullScale, 10.0f);
+    link.pktConfigPacket("fwdRflRatio=5");  // a usable ratio again: recomputed
+    EXPECT_EQ(state.rflFullScale, 100.0f);
+}
+
 TEST_F(Protocol, PollingStartsOnlyOnceADynRangeConverted) {
     link.pktInterrogatePacket("4689\r\n");
     link.pktConfigPacket("DynRange=bad");

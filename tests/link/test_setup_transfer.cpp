@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "LinkFakes.h"
 #include "app/MeterState.h"
@@ -137,6 +138,24 @@ TEST_F(Transfer, ReplyWinsATieWithTheTimeOut) {
     transfer.beginStore("2,x");
     transfer.pktSetupStringPacket("OK");
     transfer.setupTimerTimer();
+    EXPECT_TRUE(transfer.finishStore());
+}
+
+// The success flag is cleared before the command goes out, so an answer that arrives while
+// the write is still under way is not wiped out afterwards.
+TEST_F(Transfer, AnAnswerArrivingDuringTheWriteCounts) {
+    port.onWrite = [this](std::string_view command) {
+        if (command.substr(0, 5) == "SGET,") transfer.pktSetupStringPacket("GET,4,quick");
+        if (command.substr(0, 5) == "SSTO,") transfer.pktSetupStringPacket("OK");
+    };
+    transfer.beginGet(4);
+    EXPECT_FALSE(transfer.waiting());
+    std::string line;
+    EXPECT_TRUE(transfer.finishGet(line));
+    EXPECT_EQ(line, "4,quick");
+
+    transfer.beginStore("4,x");
+    EXPECT_FALSE(transfer.waiting());
     EXPECT_TRUE(transfer.finishStore());
 }
 
