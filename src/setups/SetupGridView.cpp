@@ -67,6 +67,9 @@ void SetupGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
 
 void SetupGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        // Nothing typed: no edit. The entry limit has already cut a longer text from a meter
+        // or a file in the editor, and storing that would lose the rest of it.
+        if (!edit->isModified()) return;
         model->setData(index, edit->text(), Qt::EditRole);
         return;
     }

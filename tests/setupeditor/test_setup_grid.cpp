@@ -423,6 +423,39 @@ TEST_F(GridViewTest, EditorsCarryTheEntryLimitsAndCommitOnSelectCell) {
     EXPECT_EQ(model.readSetupRow(1).cableLoss, 15.25);
 }
 
+TEST_F(GridViewTest, AnEditorLeftUnchangedKeepsTextsLongerThanTheEntryLimit) {
+    // A meter or a file may bring texts longer than what can be typed. Only typing is
+    // limited: passing through a cell (double-click, then Send or Save selecting the top
+    // left cell) must not cut them, nor run the value rules on a row left as it was.
+    TSetupRecord r = fullRecord();
+    r.name = std::string(20, 'n');
+    r.comments = std::string(57, 'c');
+    r.cableLoss = 80;
+    r.attenuatorLoss = 30;  // over 100, as a file may bring it in
+    model.showSetupRow(2, r);
+    for (int col : {M::colName, M::colComments, M::colCableLoss}) {
+        SCOPED_TRACE(col);
+        const QModelIndex cell = model.index(2, col);
+        view.setCurrentIndex(cell);
+        view.edit(cell);
+        ASSERT_NE(view.gridDelegate()->openEditor(), nullptr);
+        view.SelectCell(0, 0);
+        EXPECT_EQ(model.readSetupRow(2), r);
+    }
+    EXPECT_TRUE(recorder.messages.empty());
+
+    // Typing still stores the limited text.
+    const QModelIndex name = model.index(2, M::colName);
+    view.setCurrentIndex(name);
+    view.edit(name);
+    auto* editor = qobject_cast<QLineEdit*>(view.gridDelegate()->openEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "ABCDEFGHIJ");
+    view.SelectCell(0, 0);
+    EXPECT_EQ(model.readSetupRow(2).name, "ABCDEFGH");
+}
+
 TEST_F(GridViewTest, RangeMessageDuringCommitStoresZeroOnce) {
     const QModelIndex loss = model.index(1, M::colAttenuatorLoss);
     view.setCurrentIndex(loss);
