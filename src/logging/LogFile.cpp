@@ -28,8 +28,10 @@ bool LogFile::openLogFile(const std::string& path) {
     error_.clear();
     // O_APPEND puts every write at the current end: nothing is ever truncated or rewritten,
     // even if another program appends too. Exclusive creation tells "created here" from
-    // "existed" without a window in between.
-    constexpr int flags = O_WRONLY | O_APPEND | O_CLOEXEC;
+    // "existed" without a window in between. O_NONBLOCK changes nothing for a plain file; a
+    // named pipe without a reader then fails the open, and one whose reader stalls fails the
+    // record, instead of either holding up the whole program.
+    constexpr int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
     bool created = false;
     for (int attempt = 0; attempt < 2 && fd_ < 0; ++attempt) {
         fd_ = ::open(path.c_str(), flags);

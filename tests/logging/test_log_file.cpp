@@ -7,7 +7,10 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +92,30 @@ TEST_F(LogFileTest, FullDeviceFailsTheRecord) {
     EXPECT_FALSE(log.writeLogRecord("25.000000"));
     EXPECT_EQ(log.errorText(), "No space left on device");
     EXPECT_FALSE(log.writeLogRecord("again"));
+}
+
+// A named pipe chosen as the log must not stop the program: with no reader the open fails at
+// once, and a reader that stops reading fails the record once the pipe is full. An alarm ends
+// the test process instead of letting it hang should either wait.
+TEST_F(LogFileTest, NamedPipeNeverBlocksTheOpenOrARecord) {
+    const std::string path = dir.file("pipe.log");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    LogFile log;
+    alarm(20);
+    EXPECT_FALSE(log.openLogFile(path));
+    EXPECT_FALSE(log.isOpen());
+    EXPECT_EQ(log.errorText(), "No such device or address");
+
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(log.openLogFile(path));
+    bool failed = false;
+    for (int i = 0; i < 100000 && !failed; ++i) failed = !log.writeLogRecord("25.000000,43.979000");
+    alarm(0);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(log.errorText(), "Resource temporarily unavailable");
+    log.closeLogFile();
+    ::close(reader);
 }
 
 TEST_F(LogFileTest, WritingToAClosedFileFails) {
