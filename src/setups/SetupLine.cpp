@@ -116,6 +116,11 @@ std::string unquoteField(std::string_view raw) {
 std::string formatSetupNumber(double value) {
     if (!std::isfinite(value)) return {};
     if (value == 0.0) return "0";  // also -0: a minus on zero only confuses
+    // Rounded to 15 digits, the doubles nearest the top of the range would give a number no
+    // double holds, which no reader could take back: they keep the largest 15-digit one.
+    constexpr double largest15 = 1.79769313486231e308;
+    if (value > largest15) value = largest15;
+    if (value < -largest15) value = -largest15;
     // %.15g's rule: exponent form below 1e-5 and from 1e15 on, trailing zeros removed.
     std::array<char, 32> buf{};
     const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
@@ -131,18 +136,36 @@ bool parseSetupNumber(std::string_view text, double& value) {
     if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     const std::size_t mantissaStart = i;
     std::size_t digits = 0;
-    while (i < n && isDigit(text[i])) ++i, ++digits;
+    // Decimal magnitude of the mantissa's first non-zero digit, to tell an underflow from
+    // an overflow when the value is out of a double's range.
+    long magnitude = 0;
+    bool nonZero = false;
+    while (i < n && isDigit(text[i])) {
+        if (text[i] != '0') nonZero = true;
+        if (nonZero) ++magnitude;
+        ++i, ++digits;
+    }
     if (i < n && text[i] == '.') {
         ++i;
-        while (i < n && isDigit(text[i])) ++i, ++digits;
+        while (i < n && isDigit(text[i])) {
+            if (text[i] != '0') nonZero = true;
+            if (!nonZero) --magnitude;
+            ++i, ++digits;
+        }
     }
     if (digits == 0) return false;
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        bool expNegative = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
         std::size_t expDigits = 0;
-        while (i < n && isDigit(text[i])) ++i, ++expDigits;
+        long exponent = 0;
+        while (i < n && isDigit(text[i])) {
+            if (exponent < 1'000'000) exponent = exponent * 10 + (text[i] - '0');
+            ++i, ++expDigits;
+        }
         if (expDigits == 0) return false;
+        magnitude += expNegative ? -exponent : exponent;
     }
     if (i != n) return false;
 
@@ -150,7 +173,11 @@ bool parseSetupNumber(std::string_view text, double& value) {
     const char* first = text.data() + mantissaStart;
     const char* last = text.data() + n;
     const auto res = std::from_chars(first, last, parsed, std::chars_format::general);
-    if (res.ec != std::errc() || res.ptr != last) return false;
+    if (res.ec == std::errc::result_out_of_range && res.ptr == last && magnitude < 0) {
+        parsed = 0.0;  // below the smallest double: its nearest double is zero
+    } else if (res.ec != std::errc() || res.ptr != last) {
+        return false;  // beyond the largest double: no double to give
+    }
     value = negative ? -parsed : parsed;
     return true;
 }

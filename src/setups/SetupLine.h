@@ -94,14 +94,16 @@ std::string unquoteField(std::string_view raw);
 // for negatives, and "0" for both zeros. Plain decimal for magnitudes from 1e-5 up to
 // below 1e15 (every value the editor keeps); outside that an exponent: 1e-06, 1.5e+20.
 // A value that is not finite has no text the meter or the decoder accepts and is written
-// as the empty text (an empty field).
+// as the empty text (an empty field). The few doubles above 1.79769313486231e308 (which
+// would round to a number beyond any double) are written as that number, so every text
+// written reads back.
 std::string formatSetupNumber(double value);
 
 // Parses a number field exactly as it stands (no blanks trimmed): an optional sign, digits
 // with an optional fraction after "." (at least one digit in all), an optional exponent
 // ("e" or "E", optional sign, digits). Returns false for anything else, for the empty
-// text, for "inf"/"nan"/hex forms and for a value beyond the range of a double (1e400,
-// 1e-400): those count as not a number. Locale-independent.
+// text, for "inf"/"nan"/hex forms and for a value beyond the largest double (1e400): those
+// count as not a number. A value below the smallest double (1e-400) is zero. Locale-independent.
 bool parseSetupNumber(std::string_view text, double& value);
 
 // The message text (UTF-8) naming the offending text of a conversion error and its column

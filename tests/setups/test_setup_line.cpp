@@ -240,14 +240,16 @@ TEST(SetupLine, NumberForms) {
         double value;
     } accepted[] = {{"0", 0},         {"12.5", 12.5},  {"-0.25", -0.25}, {"+3", 3},
                     {"1E-3", 0.001},  {"1e+15", 1e15}, {".5", 0.5},      {"5.", 5},
-                    {"007", 7},       {"2.5e2", 250}};
+                    {"007", 7},       {"2.5e2", 250},
+                    // Below the smallest double: the nearest double, zero.
+                    {"1e-400", 0},    {"-1e-400", 0},  {"0.0001e-99999999999999999999", 0}};
     for (const auto& c : accepted) {
         double v = -1;
         EXPECT_TRUE(parseSetupNumber(c.text, v)) << c.text;
         EXPECT_EQ(v, c.value) << c.text;
     }
     for (const char* bad : {"", " 1", "1 ", "+", "-", ".", "1e", "1e+", "e5", "1,5", "1.2.3", "0x10", "nan",
-                            "inf", "--1", "+-1", "1e400", "-1e400", "1e-400", "1_0"}) {
+                            "inf", "--1", "+-1", "1e400", "-1e400", "1e99999999999999999999", "1_0"}) {
         double v = 42;
         EXPECT_FALSE(parseSetupNumber(bad, v)) << bad;
         EXPECT_EQ(v, 42) << bad;
@@ -275,6 +277,16 @@ TEST(SetupLine, NumbersAreWrittenShortAndPlain) {
         {1e300, "1e+300"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatSetupNumber(c.value), c.text) << c.value;
+    // Rounded to 15 digits the largest doubles would exceed the range and could not be read
+    // back: they are written as the largest 15-digit number below it.
+    constexpr double largest = std::numeric_limits<double>::max();
+    for (double v : {largest, -largest, 1.7976931348623155e308}) {
+        const std::string text = formatSetupNumber(v);
+        EXPECT_EQ(text, v > 0 ? "1.79769313486231e+308" : "-1.79769313486231e+308") << v;
+        double back = 0;
+        EXPECT_TRUE(parseSetupNumber(text, back)) << text;
+    }
+    EXPECT_EQ(formatSetupNumber(1.79769313486231e308), "1.79769313486231e+308");
     EXPECT_EQ(formatSetupNumber(std::numeric_limits<double>::infinity()), "");
     EXPECT_EQ(formatSetupNumber(std::numeric_limits<double>::quiet_NaN()), "");
 }
