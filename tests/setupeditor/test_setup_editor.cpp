@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -419,6 +420,41 @@ TEST_F(EditorTest, CancelledDialogsChangeNothing) {
     EXPECT_EQ(row(0), decoded(1));
     EXPECT_TRUE(buttonsEnabled());
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(EditorTest, FileDialogsAsShown) {
+    struct Seen {
+        QString title;
+        QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+        QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+        bool confirmsOverwrite = false;
+        QStringList filters;
+    };
+    // Looks at the dialog from inside its exec(), then cancels it.
+    auto look = [](Seen& seen) {
+        QTimer::singleShot(0, [&seen] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen = {dialog->windowTitle(), dialog->acceptMode(), dialog->fileMode(),
+                    !dialog->testOption(QFileDialog::DontConfirmOverwrite), dialog->nameFilters()};
+            dialog->reject();
+        });
+    };
+    Seen save, open;
+    look(save);
+    EXPECT_TRUE(TfrmSetup::chooseSaveFile(&editor).isEmpty());
+    look(open);
+    EXPECT_TRUE(TfrmSetup::chooseOpenFile(&editor).isEmpty());
+
+    EXPECT_EQ(save.title, "Save As");
+    EXPECT_EQ(save.acceptMode, QFileDialog::AcceptSave);
+    EXPECT_TRUE(save.confirmsOverwrite);
+    EXPECT_EQ(open.title, "Open");
+    EXPECT_EQ(open.acceptMode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(open.fileMode, QFileDialog::ExistingFile);
+    // No file type filter: every file is offered.
+    for (const QStringList& filters : {save.filters, open.filters})
+        EXPECT_TRUE(filters.isEmpty() || filters == QStringList{QStringLiteral("All Files (*)")}) << filters.join(';').toStdString();
 }
 
 struct ReadCase {
