@@ -6,17 +6,32 @@ namespace vrx {
 
 namespace {
 
-// Qt's long time patterns end with the time zone ("h:mm:ss AP t"); the readouts and the log
-// show the clock time only, as the PC's own long time format does.
+// Qt's long time patterns carry the time zone ("h:mm:ss AP t", "H:mm:ss (t)", "APh:mm:ss [t]");
+// the readouts and the log show the clock time only, as the PC's own long time format does.
+// The zone goes together with brackets that hold nothing else.
 QString withoutTimeZone(const QString& pattern) {
     QString out;
     bool quoted = false;
-    for (QChar c : pattern) {
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
         if (c == u'\'') quoted = !quoted;
-        if (!quoted && c == u't') continue;
+        if (quoted) {
+            out += c;
+            continue;
+        }
+        if (c == u't') continue;
+        if (c == u'(' || c == u'[') {
+            const QChar close = c == u'(' ? u')' : u']';
+            qsizetype j = i + 1;
+            while (j < pattern.size() && (pattern[j] == u't' || pattern[j] == u' ')) ++j;
+            if (j > i + 1 && j < pattern.size() && pattern[j] == close) {
+                i = j;
+                continue;
+            }
+        }
         out += c;
     }
-    return out.trimmed();
+    return out.simplified();
 }
 
 }  // namespace

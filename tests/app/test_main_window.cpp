@@ -534,6 +534,15 @@ TEST(Regional, SettingsComeFromTheLocaleWithoutTimeZone) {
     const RegionalSettings de = regionalSettings(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(de.decimalSeparator, ",");
     EXPECT_EQ(de.longTimeFormat, "HH:mm:ss");
+    // The zone goes with the brackets or the space around it, wherever it stands.
+    const std::pair<QLocale, const char*> zones[] = {
+        {QLocale(QLocale::Catalan, QLocale::Spain), "H:mm:ss"},        // "H:mm:ss (t)"
+        {QLocale(QLocale::Basque, QLocale::Spain), "HH:mm:ss"},        // "HH:mm:ss (t)"
+        {QLocale(QLocale::Cantonese, QLocale::HongKong), "APh:mm:ss"},  // "APh:mm:ss [t]"
+        {QLocale(QLocale::Burmese, QLocale::Myanmar), "HH:mm:ss"},     // "t HH:mm:ss"
+    };
+    for (const auto& [locale, pattern] : zones)
+        EXPECT_EQ(regionalSettings(locale).longTimeFormat, pattern) << locale.name().toStdString();
 }
 
 }  // namespace
