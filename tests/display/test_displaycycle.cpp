@@ -146,6 +146,7 @@ TEST_F(CycleTest, DataStateShowsBothReadouts) {
                                       lblOffset, lblSetupNum};
     EXPECT_EQ(visibleLabels(), lit);
     EXPECT_FALSE(cycle.buttons().setupEnabled);
+    EXPECT_EQ(cycle.rangeCode, 0);  // the second value is a reflected power here
     EXPECT_EQ(logTicks, 1);
     tick(commData);
     EXPECT_EQ(logTicks, 2);
@@ -262,6 +263,31 @@ TEST_F(CycleTest, ForwardOnlyRangeCodeIsTakenOnlyWhenTheReadingIsShown) {
     EXPECT_EQ(cycle.rangeCode, 6);
 }
 
+TEST_F(CycleTest, ForwardOnlyRangeNumberIsNoReflectedPower) {
+    // 1 W sensor: the reflected full scale is 0.1 W, far below the range number 6, which
+    // must neither light "Overrange" nor blank the forward readout.
+    configure(1);
+    state.fwdFullScale = 1.0f;
+    state.rflFullScale = 0.1f;
+    state.setDynRange(30.0);
+    reading(0.5, 6.0);
+    tick(commData);
+    tick(commData);
+    EXPECT_FALSE(shown(segOverRange));
+    EXPECT_EQ(fwdText(), "0.50");
+}
+
+TEST_F(CycleTest, ForwardOnlyRangeCodeComesFromTheReadingBeforeTheOffset) {
+    configure(1);
+    state.offset = 3.0f;  // doubles the readings: the range number 6 must not become 11
+    reading(25.0, 6.0);
+    tick(commData);
+    EXPECT_EQ(cycle.rangeCode, 6);
+    tick(commData);
+    EXPECT_TRUE(shown(segFW));
+    EXPECT_EQ(fwdText(), "49.88");  // W by range 6, with its 2 decimals
+}
+
 TEST_F(CycleTest, UnitsKeysCycleWithReflectedMeasurement) {
     configure(3);
     const DisplayUnit order[] = {unitMatchEff, unitRho, unitVswr, unitRL, unitDbm, unitAutoW};
@@ -327,6 +353,22 @@ TEST_F(CycleTest, ModeIndicatorsOnEnteringDataAndOnChange) {
     EXPECT_FALSE(shown(indAvg));
 }
 
+TEST_F(CycleTest, AveragePeakKeyLabelIsSetOnlyOnEnteringData) {
+    configure(3 | 64 | 128);
+    state.measType = 2;
+    link.linked = true;
+    tick(commData);
+    EXPECT_TRUE(shown(segAverage));
+    EXPECT_FALSE(shown(segPeak));
+    // The mode indicators follow a later change; the key label stays as it was drawn.
+    state.measType = 3;
+    tick(commData);
+    tick(commData);
+    EXPECT_TRUE(shown(indPeak));
+    EXPECT_TRUE(shown(segAverage));
+    EXPECT_FALSE(shown(segPeak));
+}
+
 TEST_F(CycleTest, EnteringDataWithMeasTypeZeroDrawsNoModeIndicator) {
     configure(3);
     link.linked = true;
@@ -356,6 +398,16 @@ TEST_F(CycleTest, LeavingDataBlanksAndComingBackRedraws) {
     EXPECT_TRUE(shown(indPower));
     EXPECT_TRUE(shown(segRflUnits));
     EXPECT_EQ(fwdText(), "25.00");
+
+    // A no-sensor episode with the link up: the tail keeps prevMeasType at measType, yet
+    // entering the data state again redraws the indicators that clearDisplay hid.
+    tick(commData);
+    for (int i = 0; i < 3; ++i) tick(commNoSensor);
+    EXPECT_FALSE(shown(indAvg));
+    EXPECT_EQ(cycle.prevMeasType, 2);
+    tick(commData);
+    EXPECT_TRUE(shown(indAvg));
+    EXPECT_TRUE(shown(indPower));
 }
 
 TEST_F(CycleTest, UnlinkedTicksInterrogateAndForgetTheMeasType) {
