@@ -3,8 +3,10 @@
 #include "logging/LogRecord.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,11 +59,27 @@ bool LogFile::openLogFile(const std::string& path) {
 }
 
 bool LogFile::writeAll(std::string_view bytes) {
+    // A named pipe whose reader has gone answers with SIGPIPE, which would end the program:
+    // hold it back during the write and drop it, so the write just fails with EPIPE.
+    sigset_t pipeSignal;
+    sigset_t previousMask;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask);
+    struct RestoreMask {
+        const sigset_t& mask;
+        ~RestoreMask() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } restore{previousMask};
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail(errno);
+            const int err = errno;
+            if (err == EPIPE) {
+                const timespec now{};
+                sigtimedwait(&pipeSignal, nullptr, &now);
+            }
+            fail(err);
             return false;
         }
         if (n == 0) {

@@ -118,6 +118,23 @@ TEST_F(LogFileTest, NamedPipeNeverBlocksTheOpenOrARecord) {
     ::close(reader);
 }
 
+TEST_F(LogFileTest, NamedPipeWhoseReaderLeftFailsTheRecordAndTheProgramGoesOn) {
+    const std::string path = dir.file("pipe.log");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    LogFile log;
+    ASSERT_TRUE(log.openLogFile(path));
+    ASSERT_TRUE(log.writeLogRecord("first"));
+    ::close(reader);
+    // A write into a pipe without a reader raises SIGPIPE, which ends a process by default.
+    EXPECT_FALSE(log.writeLogRecord("second"));
+    EXPECT_EQ(log.errorText(), "Broken pipe");
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+}
+
 TEST_F(LogFileTest, WritingToAClosedFileFails) {
     LogFile log;
     EXPECT_FALSE(log.writeLogRecord("x"));
