@@ -288,7 +288,11 @@ void TfrmComm::waitForTransfer() {
         QEventLoop* outer;
         ~Restore() { slot = outer; }
     } restore{wait_, std::exchange(wait_, &loop)};
-    while (transfer_.waiting()) loop.exec();
+    while (transfer_.waiting()) {
+        // Non-zero: the application is quitting, and every further exec() would return at
+        // once without handling an event. The transfer ends there, unanswered.
+        if (loop.exec() != 0) break;
+    }
 }
 
 }  // namespace vrx

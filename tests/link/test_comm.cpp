@@ -17,9 +17,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -315,6 +320,32 @@ TEST_F(SetupFixture, SilenceEndsTheWaitAfterFiveSecondsWhileTimersKeepRunning) {
     EXPECT_TRUE(pty->expect("SGET,1\r"));
     EXPECT_TRUE(timedOut);
     EXPECT_GT(ticks, 0);
+    EXPECT_FALSE(comm->setupTimer().isActive());
+}
+
+// Once the application has been told to quit, every new exec() of an event loop returns at
+// once: a wait that went round again would spin for ever and the program would never end.
+TEST_F(SetupFixture, TheApplicationQuittingDuringAWaitEndsIt) {
+    std::atomic<bool> returned{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!returned) {
+            std::fprintf(stderr, "the setup wait did not end after the application quit\n");
+            std::_Exit(1);
+        }
+    });
+    bool result = true;
+    QTimer::singleShot(0, [&] {
+        std::string line;
+        result = comm->getSetup(1, line);
+        returned = true;
+    });
+    QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();  // also clears the quit state again for the tests after this
+    returned = true;
+    watchdog.join();
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(timedOut);
     EXPECT_FALSE(comm->setupTimer().isActive());
 }
 
