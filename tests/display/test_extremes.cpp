@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,19 +83,57 @@ bool looksLikeGarbage(const std::string& text) {
     return lower.find("nan") != std::string::npos || lower.find("inf") != std::string::npos;
 }
 
+// Steps over the digits at `i` and returns how many there were. (No std::regex here: with
+// GCC 12 its code trips -Wmaybe-uninitialized under the sanitizers at -O2.)
+std::size_t skipDigits(const std::string& text, std::size_t& i) {
+    const std::size_t first = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - first;
+}
+
+bool skip(const std::string& text, std::size_t& i, char c) {
+    if (i >= text.size() || text[i] != c) return false;
+    ++i;
+    return true;
+}
+
+// -?d{1,5}(,d{1,5})?
+bool isReadoutNumber(const std::string& text) {
+    std::size_t i = 0;
+    skip(text, i, '-');
+    const std::size_t whole = skipDigits(text, i);
+    if (whole < 1 || whole > 5) return false;
+    if (skip(text, i, ',')) {
+        const std::size_t fraction = skipDigits(text, i);
+        if (fraction < 1 || fraction > 5) return false;
+    }
+    return i == text.size();
+}
+
+// -?d+(.d+)?(E-?d+)?
+bool isLogNumber(const std::string& text) {
+    std::size_t i = 0;
+    skip(text, i, '-');
+    if (skipDigits(text, i) == 0) return false;
+    if (skip(text, i, '.') && skipDigits(text, i) == 0) return false;
+    if (skip(text, i, 'E')) {
+        skip(text, i, '-');
+        if (skipDigits(text, i) == 0) return false;
+    }
+    return i == text.size();
+}
+
 // A readout: the blank readout, or a number of at most five significant digits (six digits
 // with a leading zero, one more for "0.00000").
 void expectReadout(const std::string& text, const std::string& where) {
-    static const std::regex number(R"(-?\d{1,5}(,\d{1,5})?)");
     if (text == blankReadout || text.empty()) return;
-    EXPECT_TRUE(std::regex_match(text, number) && text.size() <= 8) << where << ": \"" << text << "\"";
+    EXPECT_TRUE(isReadoutNumber(text) && text.size() <= 8) << where << ": \"" << text << "\"";
 }
 
 // A log field: empty, or a number that is short (scientific beyond the precision).
 void expectLogField(const std::string& text, const std::string& where) {
-    static const std::regex number(R"(-?\d+(\.\d+)?(E-?\d+)?)");
     if (text.empty()) return;
-    EXPECT_TRUE(std::regex_match(text, number) && text.size() <= 20) << where << ": \"" << text << "\"";
+    EXPECT_TRUE(isLogNumber(text) && text.size() <= 20) << where << ": \"" << text << "\"";
 }
 
 std::vector<std::string> splitFields(const std::string& record) {
