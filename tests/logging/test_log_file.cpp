@@ -101,7 +101,11 @@ TEST_F(LogFileTest, NamedPipeNeverBlocksTheOpenOrARecord) {
     const std::string path = dir.file("pipe.log");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     LogFile log;
-    alarm(20);
+    // Cancelled on every way out of the test, so it cannot strike a later one.
+    struct Alarm {
+        Alarm() { alarm(20); }
+        ~Alarm() { alarm(0); }
+    } guard;
     EXPECT_FALSE(log.openLogFile(path));
     EXPECT_FALSE(log.isOpen());
     EXPECT_EQ(log.errorText(), "No such device or address");
@@ -111,7 +115,6 @@ TEST_F(LogFileTest, NamedPipeNeverBlocksTheOpenOrARecord) {
     ASSERT_TRUE(log.openLogFile(path));
     bool failed = false;
     for (int i = 0; i < 100000 && !failed; ++i) failed = !log.writeLogRecord("25.000000,43.979000");
-    alarm(0);
     EXPECT_TRUE(failed);
     EXPECT_EQ(log.errorText(), "Resource temporarily unavailable");
     log.closeLogFile();
