@@ -1,6 +1,7 @@
 #include "setups/Password.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,9 +25,24 @@ QLineEdit* makePasswordEdit(QWidget* parent, int top) {
     return edit;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* text, int left, int top) {
+QLabel* makeLabel(QWidget* parent, const char* text, int left, int top, int clientWidth) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
     label->move(left, top);
+    // The client area is fixed and the note fills it in the font the dialog was laid out
+    // for; a wider font would cut the text at the edge, so the label's font shrinks until
+    // the whole text fits.
+    const int room = clientWidth - left;
+    QFont font = label->font();
+    while (QFontMetrics(font).horizontalAdvance(label->text()) > room) {
+        if (font.pointSizeF() > 0) {
+            if (font.pointSizeF() <= 5.0) break;
+            font.setPointSizeF(font.pointSizeF() - 0.25);
+        } else {
+            if (font.pixelSize() <= 7) break;
+            font.setPixelSize(font.pixelSize() - 1);
+        }
+    }
+    label->setFont(font);
     label->adjustSize();
     return label;
 }
@@ -41,11 +57,11 @@ TfrmPassword::TfrmPassword(QWidget* parent)
     setModal(true);
     setFixedSize(189, 195);
 
-    lblPassword = makeLabel(this, "Enter Password", 16, 16);
+    lblPassword = makeLabel(this, "Enter Password", 16, 16, width());
     pwdEnter = makePasswordEdit(this, 32);
-    lblVerify = makeLabel(this, "Verify Password", 16, 80);
+    lblVerify = makeLabel(this, "Verify Password", 16, 80, width());
     pwdVerify = makePasswordEdit(this, 96);
-    Label1 = makeLabel(this, "Note: Passwords are case sensitive", 8, 136);
+    Label1 = makeLabel(this, "Note: Passwords are case sensitive", 8, 136, width());
 
     btnPwdOk = new QPushButton(QStringLiteral("OK"), this);
     btnPwdOk->setGeometry(8, 160, 75, 25);

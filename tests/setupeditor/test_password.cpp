@@ -55,6 +55,13 @@ TEST_F(PasswordDialogTest, LayoutAndEntries) {
     EXPECT_EQ(dlg.pwdEnter->pos(), QPoint(16, 32));
     EXPECT_EQ(dlg.pwdVerify->pos(), QPoint(16, 96));
     EXPECT_EQ(dlg.lblVerify->text(), "Verify Password");
+    // Every label shows its whole text inside the fixed client area, whatever the font.
+    for (QLabel* label : {dlg.lblPassword, dlg.lblVerify, dlg.Label1}) {
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+        EXPECT_LE(label->geometry().right(), dlg.width() - 1) << label->text().toStdString();
+        EXPECT_LE(label->geometry().bottom(), label == dlg.Label1 ? dlg.btnPwdOk->y() - 1 : dlg.height())
+            << label->text().toStdString();
+    }
     EXPECT_EQ(dlg.Label1->text(), "Note: Passwords are case sensitive");
     EXPECT_TRUE(dlg.btnPwdOk->isDefault());
     EXPECT_EQ(dlg.btnPwdOk->text(), "OK");
