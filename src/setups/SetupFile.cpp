@@ -145,7 +145,9 @@ OpenOutcome openForSave(const std::string& path, SaveTarget& target) {
         // No temporary file possible here (folder not writable): write in place.
     }
 
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Non-blocking: a pipe nobody reads refuses the open and a full one fails the write,
+    // where a blocking call would freeze the editor. Regular files are not affected.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return OpenOutcome::refused;
     target.fd.reset(fd);
     target.finalPath = path;
@@ -252,7 +254,9 @@ SetupSaveResult saveSetupFile(const std::string& path,
 
 SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRead) {
     SetupReadResult result;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a pipe or a terminal chosen by mistake ends the read (end of file
+    // or a read error) instead of waiting for a writer or a key. Regular files are not affected.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
         result.status = SetupReadResult::Status::openFailed;

@@ -326,6 +326,25 @@ TEST_F(SetupFileTest, ConversionErrorNamesTheOffendingText) {
     EXPECT_EQ(msg.caption, setupConversionCaption);
 }
 
+// Chosen by mistake, a pipe or a terminal must not freeze the editor: reading and saving
+// end at once with their messages. Run in a child that an alarm ends if it hangs.
+TEST_F(SetupFileTest, PipesWithNoOneAtTheOtherEndDoNotHang) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            ::alarm(5);
+            Rows rows;
+            const auto read = readSetupFile(fifo, [&rows](int row, const std::optional<TSetupRecord>& r) {
+                rows.got[row] = r;
+            });
+            const auto saved = saveSetupFile(fifo, sampleSetups());
+            std::_Exit(!read.ok() && rows.got.empty() && saved.status == SetupSaveResult::Status::openFailed ? 0
+                                                                                                           : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(SetupFileTest, BinaryFilesFailCleanly) {
     std::mt19937 rng(7);
     for (int i = 0; i < 50; ++i) {
