@@ -20,9 +20,11 @@ void createForms() {
     frmMain = new TfrmMain;
     // The link writes the meter's state into the main window, so it comes second.
     frmComm = new TfrmComm(frmMain->meter);
-    // The dialogs belong to the main window so that they open over it.
+    // The dialogs belong to the main window so that they open over it; the password dialog
+    // is only asked for from the setup editor, while the main window is hidden, so it
+    // belongs to the editor.
     frmSetup = new TfrmSetup(frmMain);
-    frmPassword = new TfrmPassword(frmMain);
+    frmPassword = new TfrmPassword(frmSetup);
     frmAbout = new TfrmAbout(frmMain);
     frmLogFreq = new TfrmLogFreq(frmMain);
     frmMain->setOtherForms({frmSetup, frmPassword, frmAbout, frmLogFreq});

@@ -33,6 +33,8 @@
 #include "app/QtRegional.h"
 #include "app/Ui.h"
 #include "logging/Log.h"
+#include "setups/Password.h"
+#include "setups/Setup.h"
 
 namespace vrx {
 namespace {
@@ -359,6 +361,24 @@ TEST_F(MainWindowTest, PromptAtStartAndAfterAnotherFormWhileNoPortIsMarked) {
     EXPECT_EQ(recorder.prompts(), 3);  // unmarking alone does not prompt
     visit(frmAbout);
     EXPECT_EQ(recorder.prompts(), 4);
+}
+
+// The password dialog is asked for from the setup editor while the main window is hidden:
+// it opens over the editor, not over the place where the main window was.
+TEST_F(MainWindowTest, PasswordDialogOpensOverTheSetupEditor) {
+    frmSetup->show();
+    frmMain->hide();
+    frmSetup->setGeometry(400, 300, 380, 280);
+    QPoint centre;
+    QTimer::singleShot(0, frmPassword, [&] {
+        centre = frmPassword->frameGeometry().center();
+        frmPassword->reject();
+    });
+    QTimer::singleShot(10000, frmPassword, [] { frmPassword->reject(); });  // never hang the suite
+    frmPassword->exec();
+    EXPECT_TRUE(frmSetup->frameGeometry().contains(centre))
+        << centre.x() << "," << centre.y() << " outside the editor";
+    frmSetup->hide();
 }
 
 // The start prompt comes with the first showing, once: hiding and showing the window again
