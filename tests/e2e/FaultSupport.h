@@ -18,6 +18,14 @@ inline double processCpuSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// AddressSanitizer holds freed memory in quarantine, so resident memory grows with every
+// allocation and says nothing about what the program keeps.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool residentMemoryMeaningful = false;
+#else
+inline constexpr bool residentMemoryMeaningful = true;
+#endif
+
 // Resident set size in KiB, from /proc/self/status.
 inline long residentKb()
 {

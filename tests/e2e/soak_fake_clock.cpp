@@ -189,7 +189,7 @@ TEST(SoakFakeClock, AnHourThroughLinkDisplayAndLog) {
     EXPECT_EQ(static_cast<long>(lines.size()) - 1, due);
     EXPECT_EQ(tail, "");
     for (std::size_t i = 1; i < lines.size(); ++i) ASSERT_EQ(e2e::fieldCount(lines[i]), 10u) << lines[i];
-    if (rssAtFiveMinutes > 0) {
+    if (e2e::residentMemoryMeaningful && rssAtFiveMinutes > 0) {
         EXPECT_LT(rssAtEnd - rssAtFiveMinutes, 2048) << "KiB grown after the first five minutes";
     }
     std::filesystem::remove(path);

@@ -74,7 +74,7 @@ TEST(SoakSimulator, TenMinutesOfRandomFaults) {
     clock.start();
     const qint64 endMs = static_cast<qint64>(minutes * 60'000);
     std::vector<long> rssByMinute;
-    int unplugs = 0, faults = 0;
+    int unplugs = 0, faults = 0, notBack = 0;
     qint64 nextMinute = 0;
     while (clock.elapsed() < endMs) {
         if (clock.elapsed() >= nextMinute) {
@@ -110,7 +110,12 @@ TEST(SoakSimulator, TenMinutesOfRandomFaults) {
         e2e::keepRunning(2000 + static_cast<int>(rng() % 4000));
         sim.setFaults([](MeterSim::Faults& f) { f = MeterSim::Faults{}; });
         // Back to a clean line until the link is up again (bounded).
-        waitUntil([] { return frmMain->meter.commState == commData; }, 10000);
+        if (!waitUntil([] { return frmMain->meter.commState == commData; }, 10000)) {
+            ++notBack;
+            std::printf("simulator: %.1f s: fault %d, link not back 10 s later (commState %d, port %s)\n",
+                        static_cast<double>(clock.elapsed()) / 1000.0, kind, int(frmMain->meter.commState),
+                        frmComm->isOpen() ? "open" : "closed");
+        }
         e2e::keepRunning(1000);
     }
     frmMain->Active1->trigger();
@@ -122,11 +127,13 @@ TEST(SoakSimulator, TenMinutesOfRandomFaults) {
                 recorder.messages().size());
     std::printf("simulator: %ld data ticks, %ld records due, %zu records in the log, %ld missed\n", dataTicks, due,
                 lines.empty() ? std::size_t{0} : lines.size() - 1, missed);
+    std::printf("simulator: %d times the link was not back 10 s after a fault ended\n", notBack);
     std::printf("simulator: resident KiB by minute:");
     for (long kb : rssByMinute) std::printf(" %ld", kb);
     std::printf("\n");
 
     EXPECT_EQ(missed, 0);
+    EXPECT_EQ(notBack, 0);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(static_cast<long>(lines.size()) - 1, due);
     EXPECT_EQ(tail, "");
@@ -135,7 +142,7 @@ TEST(SoakSimulator, TenMinutesOfRandomFaults) {
     for (const auto& m : recorder.messages())
         EXPECT_TRUE(m.caption == "Serial Port Lost" || m.caption == "Select Serial Port") << m.caption << ": " << m.text;
     EXPECT_LE(e2e::countCaption(recorder, "Serial Port Lost"), unplugs);
-    if (rssByMinute.size() >= 3) {
+    if (e2e::residentMemoryMeaningful && rssByMinute.size() >= 3) {
         EXPECT_LT(rssByMinute.back() - rssByMinute[1], 8 * 1024) << "KiB grown after the first minute";
     }
 }

@@ -229,7 +229,9 @@ TEST_F(SetupFileFaults, BadFilesGiveTheirMessageAndLeaveTheRestOfTheGrid) {
         recorder.clear();
         const long rss = e2e::residentKb();
         readFile(path);
-        EXPECT_LT(e2e::residentKb() - rss, 16 * 1024) << c.name << ": KiB grown";
+        if (e2e::residentMemoryMeaningful) {
+            EXPECT_LT(e2e::residentKb() - rss, 16 * 1024) << c.name << ": KiB grown";
+        }
         ASSERT_EQ(recorder.messages().size(), 1u) << c.name;
         const auto& shown = recorder.messages()[0];
         if (c.message) {

@@ -428,7 +428,9 @@ TEST_F(LinkFaults, BadBytesAreDroppedAndTheLinkResynchronises) {
     }
     // Two megabytes went through; a buffer that kept them would show as growth.
     const long grownKb = e2e::residentKb() - rssBefore;
-    EXPECT_LT(grownKb, 8 * 1024) << "KiB of resident memory grown";
+    if (e2e::residentMemoryMeaningful) {
+        EXPECT_LT(grownKb, 8 * 1024) << "KiB of resident memory grown";
+    }
     EXPECT_TRUE(messages.messages().empty());
 }
 
