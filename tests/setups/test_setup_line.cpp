@@ -169,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"doubled quote", R"(1,"say ""hi""",N,0,0,0,0,"","","",1,"","")", R"(say "hi")", ""},
         DecodeCase{"blanks before a quote skipped, inside kept", R"(1,   " a b ",N,0,0,0,0,"","","",1,"","")",
                    " a b ", ""},
+        DecodeCase{"blanks before an unquoted text skipped, inside kept", R"(1,  a b,N,0,0,0,0,"","","",1,  c,"")",
+                   "a b", "c"},
         DecodeCase{"trailing blanks of an unquoted text kept", R"(1,ab  ,N,0,0,0,0,"","","",1,x y ,"")", "ab  ",
                    "x y "},
         DecodeCase{"text after the closing quote dropped", R"(1,"TX"junk,N,0,0,0,0,"","","",1,"c"more,"")", "TX",
