@@ -336,11 +336,11 @@ TEST_F(SetupFixture, TheApplicationQuittingDuringAWaitEndsIt) {
     });
     bool result = true;
     QTimer::singleShot(0, [&] {
+        QTimer::singleShot(50, [] { QCoreApplication::exit(0); });  // while the fetch waits
         std::string line;
         result = comm->getSetup(1, line);
         returned = true;
     });
-    QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();  // also clears the quit state again for the tests after this
     returned = true;
     watchdog.join();
