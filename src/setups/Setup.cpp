@@ -79,6 +79,7 @@ TfrmSetup::TfrmSetup(QWidget* parent)
     getTimer = new QTimer(this);
     getTimer->setObjectName(QStringLiteral("getTimer"));
     getTimer->setSingleShot(true);
+    getTimer->setTimerType(Qt::PreciseTimer);  // the opening delay is 500 ms, not 475 to 525
     getTimer->setInterval(2000);  // always re-timed before use
 
     dlgFileSave = &TfrmSetup::chooseSaveFile;
@@ -117,6 +118,9 @@ void TfrmSetup::stepProgress() { pbProgress->setValue(std::min(pbProgress->value
 void TfrmSetup::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;  // restored from minimised: no new opening
+    // Closed while minimised last time: the main window is hidden now, so an editor that
+    // opened as an icon would leave nothing on the screen.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     if (!centred_) {
         centred_ = true;
         if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
@@ -137,7 +141,8 @@ void TfrmSetup::FormShow() {
 void TfrmSetup::pauseThenArmGetTimer() {
     QPointer<TfrmSetup> self(this);
     QEventLoop pause;
-    QTimer::singleShot(openPauseMs, &pause, &QEventLoop::quit);
+    // Precise: Qt's default coarse timers may end a 1500 ms pause up to 75 ms early or late.
+    QTimer::singleShot(openPauseMs, Qt::PreciseTimer, &pause, &QEventLoop::quit);
     pause.exec();
     if (!self) return;
     if (!isVisible()) {

@@ -282,6 +282,18 @@ TEST_F(EditorTest, CloseHandsTheLinkBackInOrderAndIsRefusedDuringATransfer) {
     EXPECT_EQ(meter.calls.front(), "detectors");
 }
 
+TEST_F(EditorTest, AnEditorClosedWhileMinimisedOpensNormallyNextTime) {
+    // The window system can close a minimised window (a task bar's menu). The next
+    // "KNT Setup" hides the main window, so the editor must not come back as an icon.
+    openAndFetch();
+    editor.showMinimized();
+    ASSERT_TRUE(editor.isMinimized());
+    EXPECT_TRUE(editor.close());
+    ASSERT_FALSE(editor.isVisible());
+    openAndFetch();
+    EXPECT_FALSE(editor.isMinimized());
+}
+
 TEST_F(EditorTest, ALinkThatThrowsIsShownAndTheButtonsComeBack) {
     meter.reply = [](int n) -> std::string {
         if (n == 3) throw std::runtime_error("Port COM1 is not open");
