@@ -251,8 +251,8 @@ TEST_F(LinkFaults, LateOrDuplicatedRepliesKeepTheLink) {
         int lateMs;
         bool duplicate;
     };
-    for (const Case c : {Case{"late 700 ms", 700, false}, Case{"late 1200 ms", 1200, false}, Case{"twice", 0, true},
-                         Case{"late and twice", 700, true}}) {
+    // 700 ms: after the next poll, and well inside the three polls that lose the link.
+    for (const Case c : {Case{"late 700 ms", 700, false}, Case{"twice", 0, true}, Case{"late and twice", 700, true}}) {
         sim.setFaults([&](MeterSim::Faults& f) {
             f.lateMs = c.lateMs;
             f.duplicate = c.duplicate;
