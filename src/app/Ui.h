@@ -79,7 +79,9 @@ public:
     QPushButton* btnSetup;
     QPushButton* btnOffset;
     QLabel* Logging;  // "Logging" status word, shown while logging is on
-    TLogSaveDialog* dlgSaveLog;
+    // The "Log File..." dialog, made on first use and kept (see saveLogDialog()).
+    TLogSaveDialog* dlgSaveLog = nullptr;
+    TLogSaveDialog* saveLogDialog();
     QTimer* displayTimer;
 
     QMenuBar* MainMenu1;

@@ -145,10 +145,11 @@ TEST_F(LogWindow, FrequencyDialogOpensOnTheRateInForceAndOkAppliesIt) {
 
 TEST_F(LogWindow, SaveDialogChoosesTheFileForTheNextSwitchOn) {
     const std::string chosen = dir.file("bench.log");
-    QTimer::singleShot(0, w.dlgSaveLog, [&] {
-        EXPECT_EQ(w.dlgSaveLog->windowTitle(), "Save logged data to file...");
-        w.dlgSaveLog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(chosen));
-        w.dlgSaveLog->accept();
+    TLogSaveDialog* dialog = w.saveLogDialog();
+    QTimer::singleShot(0, dialog, [&] {
+        EXPECT_EQ(dialog->windowTitle(), "Save logged data to file...");
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(chosen));
+        dialog->accept();
     });
     w.LogFile1->trigger();
     EXPECT_EQ(w.logControl.logFileName, chosen);
