@@ -20,7 +20,12 @@ bin=$build/bench
 work=$(mktemp -d)
 simPid=""
 cleanup() {
+  local code=$?
   if [ -n "$simPid" ]; then kill "$simPid" 2>/dev/null || true; fi
+  if [ "$code" -ne 0 ] && [ -s "$work/stderr" ]; then
+    echo "A benchmark failed; its last messages:" >&2
+    grep -v 'XDG_RUNTIME_DIR\|propagateSizeHints' "$work/stderr" | tail -20 >&2
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
