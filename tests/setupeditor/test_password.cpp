@@ -172,6 +172,22 @@ TEST_F(PasswordDialogTest, NinthCharacterIsRefused) {
     EXPECT_EQ(dlg.pwdVerify->text(), "abcdefgh");
 }
 
+// Passwords travel as 8-bit Latin-1: a character outside it would be stored as '?', and
+// "€1" and "Ω1" would then lock as the same password.
+TEST_F(PasswordDialogTest, CharactersOutsideLatin1AreRefused) {
+    open(true);
+    // keyClicks takes ASCII only: send each character as the text of a key press.
+    const auto typeText = [](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    typeText(dlg.pwdEnter, QString::fromUtf8("\u20ac1\u00e9"));
+    typeText(dlg.pwdVerify, QString::fromUtf8("\u03a91\u00e9"));
+    EXPECT_EQ(dlg.pwdEnter->text(), QString::fromUtf8("1\u00e9"));
+    EXPECT_EQ(dlg.pwdVerify->text(), QString::fromUtf8("1\u00e9"));
+}
+
 TEST_F(PasswordDialogTest, ModalExecReturnsWithTheChoice) {
     dlg.setVerifyShown(true);
     test::whenShown(&dlg, [this](QDialog*) {
