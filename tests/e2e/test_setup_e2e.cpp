@@ -71,7 +71,8 @@ void answerPassword(const QString& enter, const QString& verify) {
 }
 
 void saveScreenshot(const char* name) {
-    const QString path = QDir::current().filePath(QString::fromLatin1(name));
+    // Beside the test binary, not in whatever folder the test was started from.
+    const QString path = QStringLiteral(QT_TESTCASE_BUILDDIR "/") + QString::fromLatin1(name);
     EXPECT_TRUE(frmSetup->grab().save(path)) << path.toStdString();
 }
 
