@@ -294,7 +294,10 @@ int runLatency() {
         runFor(static_cast<int>(rng() % 500));
         frmMain->COM11Click();
         if (!waitUntil([&] { return frmMain->meter.commState == commData; })) fail("the link did not come up");
-        runFor(600);  // the first reading reaches the panel
+        // Steady polling only: right after link-up the reply to a second "I" (resetLink's and
+        // the display tick's both get one) makes the link read the configuration again, which
+        // holds the next reading back by one poll, once.
+        runFor(1500);
         collecting = true;
         runFor(2000);
         collecting = false;
