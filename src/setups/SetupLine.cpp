@@ -272,7 +272,16 @@ std::string setupConversionMessage(const SetupConversionError& error) {
         case fieldFwdScale: heading = "Fwd Scale"; break;
         default: break;
     }
-    std::string text = "'" + latin1ToUtf8(error.text) + "' is not a valid number";
+    // The offending text may be anything a file or the meter held: control bytes show as
+    // '?', and a long one is cut so that the message stays readable.
+    constexpr std::size_t shownMax = 40;
+    std::string shown;
+    for (const char c : error.text.substr(0, shownMax)) {
+        const auto u = static_cast<unsigned char>(c);
+        shown.push_back(u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) ? '?' : c);
+    }
+    std::string text = "'" + latin1ToUtf8(shown) + (error.text.size() > shownMax ? "...'" : "'") +
+                       " is not a valid number";
     if (*heading) text = text + " (" + heading + ")";
     return text;
 }

@@ -471,6 +471,11 @@ TEST(SetupLineProperty, ArbitraryLinesDecodeSafely) {
 TEST(SetupLine, ConversionMessageNamesTextAndColumn) {
     EXPECT_EQ(setupConversionMessage({fieldCableLoss, "abc"}), "'abc' is not a valid number (Cable Loss)");
     EXPECT_EQ(setupConversionMessage({fieldFwdScale, "\xB5"}), "'\xC2\xB5' is not a valid number (Fwd Scale)");
+    // Noise from a binary file: control bytes shown as '?', a long text cut.
+    EXPECT_EQ(setupConversionMessage({fieldCouplerOffset, std::string("1\x00\x1B\x85", 4)}),
+              "'1?\?\?' is not a valid number (Coupler Offset)");
+    EXPECT_EQ(setupConversionMessage({fieldCableLoss, std::string(254, 'x')}),
+              "'" + std::string(40, 'x') + "...' is not a valid number (Cable Loss)");
 }
 
 }  // namespace
