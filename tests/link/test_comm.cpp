@@ -8,6 +8,7 @@
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QSocketNotifier>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -180,12 +181,18 @@ TEST_F(CommFixture, DeviceHeldByAnotherPortIsInUse) {
 }
 
 TEST_F(CommFixture, OtherOpenFailuresThrowNamingTheDevice) {
-    qputenv("VRXTOOL_COM3", "/dev/null");  // exists, but is no serial device
+    // A file of our own that exists but is no serial device. Not /dev/null: the serial
+    // port's lock file is named after the device, so tests running in parallel on the same
+    // device would see each other's lock and get "Port in Use" instead.
+    QTemporaryFile notASerialDevice;
+    ASSERT_TRUE(notASerialDevice.open());
+    const QByteArray path = notASerialDevice.fileName().toLocal8Bit();
+    qputenv("VRXTOOL_COM3", path);
     try {
         comm->openPort(3);
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("/dev/null"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(path.toStdString()), std::string::npos) << e.what();
     }
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(comm->isOpen());
@@ -204,7 +211,9 @@ TEST_F(CommFixture, ClosingKeepsDetectorFlagsAndAFailedOpenLeavesAllFiveOff) {
     for (Detector d : all) EXPECT_TRUE(comm->detectorEnabled(d));
     // Opening another device over the open one closes it first; failing, it leaves every
     // detector off until a later open succeeds.
-    qputenv("VRXTOOL_COM3", "/dev/null");
+    QTemporaryFile notASerialDevice;
+    ASSERT_TRUE(notASerialDevice.open());
+    qputenv("VRXTOOL_COM3", notASerialDevice.fileName().toLocal8Bit());
     EXPECT_THROW(comm->openPort(3), std::runtime_error);
     EXPECT_FALSE(comm->isOpen());
     EXPECT_EQ(comm->comNumber(), 0);
