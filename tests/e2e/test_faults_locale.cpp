@@ -39,8 +39,11 @@ constexpr const char* childVariable = "VRX_TEST_GERMAN_CHILD";
 // empty when the locale cannot be had.
 std::string germanLocaleFolder() {
     const std::string dir = ::testing::TempDir() + "vrx-faults-locale";
-    const std::string cmd = "mkdir -p '" + dir + "' && { test -d '" + dir + "/de_DE.UTF-8' || localedef -i de_DE -f UTF-8 '" +
-                            dir + "/de_DE.UTF-8' >/dev/null 2>&1; }";
+    // A folder left by a failed earlier build (no locale sources then) holds no LC_NUMERIC:
+    // build it afresh rather than trust it.
+    const std::string loc = dir + "/de_DE.UTF-8";
+    const std::string cmd = "mkdir -p '" + dir + "' && { test -f '" + loc + "/LC_NUMERIC' || { rm -rf '" + loc +
+                            "' && localedef -i de_DE -f UTF-8 '" + loc + "' >/dev/null 2>&1; }; }";
     if (std::system(cmd.c_str()) != 0) return {};
     return dir;
 }
