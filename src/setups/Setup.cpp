@@ -111,6 +111,13 @@ void TfrmSetup::setButtonsEnabled(bool enabled) {
     for (QPushButton* b : {btnSend, btnSaveFile, btnReadFile, btnClose}) b->setEnabled(enabled);
 }
 
+std::function<void()> TfrmSetup::disableButtons() {
+    setButtonsEnabled(false);
+    return [self = QPointer<TfrmSetup>(this)] {
+        if (self) self->setButtonsEnabled(true);
+    };
+}
+
 void TfrmSetup::resetProgress() { pbProgress->setValue(pbProgress->minimum()); }
 
 void TfrmSetup::stepProgress() { pbProgress->setValue(std::min(pbProgress->value() + 1, pbProgress->maximum())); }
@@ -159,11 +166,8 @@ void TfrmSetup::getTimerTimer() {
 
 void TfrmSetup::fetchSetups() {
     QPointer<TfrmSetup> self(this);
-    setButtonsEnabled(false);
     // The buttons come back however the fetch ends, or the editor could never be closed.
-    const ScopeExit buttonsBack([self] {
-        if (self) self->setButtonsEnabled(true);
-    });
+    const ScopeExit buttonsBack(disableButtons());
     resetProgress();
     for (int n = 1; n <= setupCount; ++n) {
         std::string line;
@@ -187,10 +191,7 @@ void TfrmSetup::btnSendClick() {
     if (busy_) return;
     QPointer<TfrmSetup> self(this);
     setupGrid->SelectCell(0, 0);
-    setButtonsEnabled(false);
-    const ScopeExit buttonsBack([self] {
-        if (self) self->setButtonsEnabled(true);
-    });
+    const ScopeExit buttonsBack(disableButtons());
     resetProgress();
     for (int row = 0; row < setupCount; ++row) {
         const std::string text = numberedSetupLine(row + 1, buildSetupLine(row));
@@ -206,12 +207,8 @@ void TfrmSetup::btnSendClick() {
 
 void TfrmSetup::btnSaveFileClick() {
     if (busy_) return;
-    QPointer<TfrmSetup> self(this);
     setupGrid->SelectCell(0, 0);
-    setButtonsEnabled(false);
-    const ScopeExit buttonsBack([self] {
-        if (self) self->setButtonsEnabled(true);
-    });
+    const ScopeExit buttonsBack(disableButtons());
     const QString path = dlgFileSave ? dlgFileSave(this) : QString();
     if (!path.isEmpty()) {
         resetProgress();

@@ -101,6 +101,9 @@ protected:
 private:
     void FormClose();
     void setButtonsEnabled(bool enabled);
+    // Disables the four buttons; the action returned brings them back (if the editor is
+    // still there), to be run however the operation ends.
+    std::function<void()> disableButtons();
     void resetProgress();
     void stepProgress();
     void pauseThenArmGetTimer();
