@@ -2,6 +2,8 @@
 // start-up, on the offscreen platform with the link replaced by a fake.
 #include <gtest/gtest.h>
 
+#include "support/WaitFor.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QDeadlineTimer>
@@ -67,14 +69,7 @@ private:
     MessageSink previous_;
 };
 
-bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
+using vrx::test::waitFor;
 
 // Lets queued calls and pending window-system events run.
 void settle() {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/WaitFor.h"
+
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -36,15 +38,7 @@ namespace {
 using vrx::Detector;
 using vrx::TfrmComm;
 
-// Bounded wait on a condition with the event loop running.
-bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
+using vrx::test::waitFor;
 
 // One pseudo-terminal: the master stays with the test, the slave path goes to the program.
 class Pty {
