@@ -12,6 +12,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/Messages.h"
@@ -44,8 +45,13 @@ OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QStrin
     reason = text.toStdString();
     if (error == QSerialPort::DeviceNotFoundError) return OpenFailure::notFound;
     if (error != QSerialPort::PermissionError) return OpenFailure::other;
-    if (text.contains(QLatin1String("lock"), Qt::CaseInsensitive)) return OpenFailure::inUse;
     const QByteArray path = QFile::encodeName(device);
+    // The lock file is taken before the device is opened, and its name is not unique to
+    // the device (/dev/pts/3 and /dev/pts_3 share it; other programs may hold a stale one):
+    // a missing device whose lock name is held must still be reported as missing.
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0 && errno == ENOENT) return OpenFailure::notFound;
+    if (text.contains(QLatin1String("lock"), Qt::CaseInsensitive)) return OpenFailure::inUse;
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);  // free again now: someone held it a moment ago

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QSocketNotifier>
@@ -159,6 +160,24 @@ TEST_F(CommFixture, MissingDeviceIsReportedAndLeavesNoPort) {
 
     ASSERT_TRUE(comm->openPort(1));
     EXPECT_TRUE(comm->detectorEnabled(Detector::pktData));
+}
+
+TEST_F(CommFixture, MissingDeviceWhoseLockNameIsHeldIsStillMissing) {
+    // The serial port's lock file is named after the device's path below /dev with its
+    // slashes turned into underscores, and it is taken before the device is opened: with
+    // the pty /dev/pts/N held open, a missing /dev/pts_N meets that held lock first.
+    QSerialPort other(QString::fromStdString(pty->path()));
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+    QString missing = QString::fromStdString(pty->path());
+    ASSERT_TRUE(missing.startsWith(QLatin1String("/dev/")));
+    missing = QStringLiteral("/dev/") + missing.mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
+    ASSERT_FALSE(QFileInfo::exists(missing));
+    qputenv("VRXTOOL_COM2", QFile::encodeName(missing));
+    EXPECT_FALSE(comm->openPort(2));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, "Error setting COM Port!  Please select a different port.");
+    EXPECT_EQ(messages[0].second, "Error");
+    EXPECT_FALSE(comm->isOpen());
 }
 
 TEST_F(CommFixture, DeviceHeldByAnotherPortIsInUse) {
