@@ -18,6 +18,7 @@
 #include "app/MeterState.h"
 #include "link/Framer.h"
 #include "link/LinkProtocol.h"
+#include "link/PacketRoute.h"
 #include "link/SetupTransfer.h"
 
 namespace {
@@ -95,15 +96,8 @@ void BM_Protocol(benchmark::State& state) {
     vrx::SetupTransfer transfer(port, setupTimer);
     protocol.setSetupErrorHandler([&] { transfer.abortTransfer(); });
     vrx::Framer framer([&] { return clock; });
-    framer.setPacketHandler([&](Detector d, const std::string& text) {
-        switch (d) {
-        case Detector::pktInterrogate: protocol.pktInterrogatePacket(text); break;
-        case Detector::pktConfig: protocol.pktConfigPacket(text); break;
-        case Detector::pktData: protocol.pktDataStringPacket(text); break;
-        case Detector::pktError: protocol.pktErrorPacket(text); break;
-        case Detector::pktSetup: transfer.pktSetupStringPacket(text); break;
-        }
-    });
+    framer.setPacketHandler(
+        [&](Detector d, const std::string& text) { vrx::routePacket(protocol, transfer, d, text); });
     port.open = true;
     protocol.resetLink();
     for (auto _ : state) {

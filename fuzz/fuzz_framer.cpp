@@ -5,6 +5,7 @@
 #include "link/Framer.h"
 #include "link/LinkInterfaces.h"
 #include "link/LinkProtocol.h"
+#include "link/PacketRoute.h"
 #include "link/SetupTransfer.h"
 
 #include <cmath>
@@ -62,13 +63,7 @@ Outcome run(std::string_view stream, std::uint8_t seed, bool split) {
     vrx::Framer framer([] { return std::int64_t{0}; });
     framer.setPacketHandler([&](vrx::Detector d, const std::string& text) {
         if (out.packets.size() < 10000) out.packets.emplace_back(static_cast<int>(d), text);
-        switch (d) {
-            case vrx::Detector::pktInterrogate: link.pktInterrogatePacket(text); break;
-            case vrx::Detector::pktConfig: link.pktConfigPacket(text); break;
-            case vrx::Detector::pktData: link.pktDataStringPacket(text); break;
-            case vrx::Detector::pktError: link.pktErrorPacket(text); break;
-            case vrx::Detector::pktSetup: transfer.pktSetupStringPacket(text); break;
-        }
+        vrx::routePacket(link, transfer, d, text);
     });
     link.resetLink();
     transfer.beginGet(3);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/Messages.h"
+#include "link/PacketRoute.h"
 
 namespace vrx {
 
@@ -240,15 +241,7 @@ void TfrmComm::armCaptureTimer() {
     captureTimer_.start(static_cast<int>(std::max<std::int64_t>(left, 0)) + 1);
 }
 
-void TfrmComm::onPacket(Detector d, const std::string& text) {
-    switch (d) {
-        case Detector::pktInterrogate: protocol_.pktInterrogatePacket(text); break;
-        case Detector::pktConfig: protocol_.pktConfigPacket(text); break;
-        case Detector::pktData: protocol_.pktDataStringPacket(text); break;
-        case Detector::pktError: protocol_.pktErrorPacket(text); break;
-        case Detector::pktSetup: transfer_.pktSetupStringPacket(text); break;
-    }
-}
+void TfrmComm::onPacket(Detector d, const std::string& text) { routePacket(protocol_, transfer_, d, text); }
 
 void TfrmComm::onPortError(QSerialPort::SerialPortError error) {
     // DTR/RTS on a pseudo-terminal; and errors while opening are openPort's to report.
