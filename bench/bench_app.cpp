@@ -17,7 +17,7 @@
 #include "PtyServer.h"
 #include "app/Application.h"
 #include "app/Forms.h"
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "app/Ui.h"
 #include "link/Comm.h"
 #include "setups/Setup.h"

@@ -15,7 +15,7 @@
 
 #include "LinkFakes.h"
 #include "MeterSim.h"
-#include "app/MeterState.h"
+#include "base/MeterState.h"
 #include "link/Framer.h"
 #include "link/LinkProtocol.h"
 #include "link/PacketRoute.h"

@@ -1,7 +1,7 @@
 // The meter's byte stream through the framer into the protocol and the setup transfer.
 // Property: the same packets come out, and the link ends in the same state, however the
 // stream is split into reads. The first input byte seeds the split sizes.
-#include "app/MeterState.h"
+#include "base/MeterState.h"
 #include "link/Framer.h"
 #include "link/LinkInterfaces.h"
 #include "link/LinkProtocol.h"

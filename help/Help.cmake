@@ -66,23 +66,10 @@ add_custom_command(
 add_custom_target(vrx_help ALL DEPENDS "${vrx_help_file}" "${vrx_icon_png}")
 add_dependencies(VRXTool vrx_help)
 
-# chmlib reads the help file back in the viewer.
-find_path(VRX_CHMLIB_INCLUDE_DIR chm_lib.h)
-find_library(VRX_CHMLIB_LIBRARY chm)
-if(NOT VRX_CHMLIB_INCLUDE_DIR OR NOT VRX_CHMLIB_LIBRARY)
-  message(FATAL_ERROR
-    "chmlib not found: the help viewer reads the help file with it. Install the Debian "
-    "package libchm-dev (scripts/install-deps.sh does).")
-endif()
-target_include_directories(vrx_ui PRIVATE ${VRX_CHMLIB_INCLUDE_DIR})
-target_link_libraries(vrx_ui PRIVATE ${VRX_CHMLIB_LIBRARY})
-
 # Installed layout: the program in bin/, the help file in share/vrxtool/ (the program also
-# looks there, relative to its own folder), the desktop entry and icon where desktops find them.
+# looks there, relative to its own folder: src/help sets that), the desktop entry and icon
+# where desktops find them.
 include(GNUInstallDirs)
-file(RELATIVE_PATH vrx_help_reldir "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_DATADIR}/vrxtool")
-set_property(SOURCE HelpViewer.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-  "VRX_HELP_INSTALL_RELDIR=\"${vrx_help_reldir}\"")
 install(TARGETS VRXTool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES "${vrx_help_file}" DESTINATION ${CMAKE_INSTALL_DATADIR}/vrxtool)
 install(FILES vrxtool.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -5,13 +5,11 @@
 
 #include <QApplication>
 
-#include <exception>
 #include <functional>
 
-namespace vrx {
+#include "base/ErrorBox.h"
 
-// Caption of the standard error box.
-inline constexpr char applicationTitle[] = "VRXTool";
+namespace vrx {
 
 class Application : public QApplication {
     Q_OBJECT
@@ -19,25 +17,6 @@ public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// The standard error box for the exception being handled (call inside a catch block):
-// its text, with a closing full stop, under the application's title.
-void showCurrentException();
-// Calls handler(); an exception it throws is shown in the standard error box here. For
-// handlers connected to signals of widgets and actions: Qt's GUI code between the signal and
-// the handler is built without exception support, so an exception must not unwind through
-// it (it would skip that code's clean-up). notify() stays the backstop for everything else.
-template <class Handler>
-void runHandler(Handler&& handler) {
-    try {
-        handler();
-    } catch (...) {
-        showCurrentException();
-    }
-}
-
-// The text the standard error box shows for an exception.
-std::string exceptionText(const std::exception& e);
 
 // Start-up once the application object exists: the help file name is emptied, the windows
 // are created (createForms unless told otherwise) and the event loop runs until the main

@@ -7,6 +7,10 @@
 #include "setups/Password.h"
 #include "setups/Setup.h"
 
+#include <QTimer>
+
+#include <exception>
+
 namespace vrx {
 
 TfrmMain* frmMain = nullptr;
@@ -15,6 +19,58 @@ TfrmSetup* frmSetup = nullptr;
 TfrmPassword* frmPassword = nullptr;
 TfrmAbout* frmAbout = nullptr;
 TfrmLogFreq* frmLogFreq = nullptr;
+
+namespace {
+
+// The setup editor's link over the program's forms: the meter-link form for the transfers
+// and the detectors, the main window for its state and its display timer.
+SetupEditorLink setupEditorLinkToForms() {
+    SetupEditorLink link;
+    // A transfer on a port that has gone away throws; for the editor that is a transfer
+    // that failed, so it reports it and gives its buttons back.
+    link.getSetup = [](int n, std::string& line) {
+        if (!frmComm) return false;
+        try {
+            return frmComm->getSetup(n, line);
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    link.storeSetup = [](int index, const std::string& text) {
+        if (!frmComm) return false;
+        try {
+            return frmComm->storeSetup(index, text);
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    link.enableMeasurementDetectors = [] {
+        if (frmComm) frmComm->setMeasurementDetectorsEnabled(true);
+    };
+    link.flushInBuffer = [] {
+        if (frmComm) frmComm->flushInBuffer();
+    };
+    link.showMainWindow = [] {
+        if (frmMain) frmMain->show();
+    };
+    link.setCommNoMeter = [] {
+        if (frmMain) frmMain->meter.commState = commNoMeter;
+    };
+    link.startDisplayTimer = [] {
+        if (frmMain) frmMain->displayTimer->start(500);
+    };
+    link.resetLink = [] {
+        if (frmComm) frmComm->resetLink();
+    };
+    link.startDataPollTimer = [] {
+        if (!frmComm) return;
+        frmComm->dataPollTimer().setInterval(500);
+        frmComm->dataPollTimer().start();
+    };
+    return link;
+}
+
+}  // namespace
 
 void createForms() {
     frmMain = new TfrmMain;

@@ -1,7 +1,7 @@
 #pragma once
 // The user's regional settings as the program reads them from the system locale.
 
-#include "app/RegionalSettings.h"
+#include "base/RegionalSettings.h"
 
 class QLocale;
 

@@ -3,8 +3,8 @@
 // that the meter link writes and the display and the data log read. One instance (frmMain)
 // lives for the whole run; closing it ends the program.
 
-#include "app/MeterState.h"
-#include "app/RegionalSettings.h"
+#include "base/MeterState.h"
+#include "base/RegionalSettings.h"
 #include "display/DisplayCycle.h"
 #include "display/PanelView.h"
 #include "logging/LogControl.h"

@@ -4,7 +4,7 @@
 // ratio of reflected to forward power. Plain arithmetic with no side effects; the meter
 // configuration comes in as an argument.
 
-#include "app/MeterState.h"
+#include "base/MeterState.h"
 
 #include <cstdint>
 

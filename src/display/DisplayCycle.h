@@ -5,8 +5,8 @@
 // the window calls displayTimerTimer() from its timer, then renders the model and applies
 // the button states.
 
-#include "app/MeterState.h"
-#include "app/RegionalSettings.h"
+#include "base/MeterState.h"
+#include "base/RegionalSettings.h"
 #include "display/Conversions.h"
 #include "display/DisplayModel.h"
 

@@ -7,7 +7,7 @@
 // Every entry carries a revision taken from one model-wide counter whenever its content
 // actually changes, so a view redraws only the entries whose revision moved.
 
-#include "app/MeterState.h"
+#include "base/MeterState.h"
 #include "display/Conversions.h"
 
 #include <array>

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "link/PacketRoute.h"
 
 namespace vrx {

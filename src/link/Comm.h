@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/MeterState.h"
+#include "base/MeterState.h"
 #include "link/Framer.h"
 #include "link/LinkInterfaces.h"
 #include "link/LinkProtocol.h"

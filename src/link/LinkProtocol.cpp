@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "setups/SetupLine.h"
+#include "base/WireText.h"
 
 namespace vrx {
 
@@ -20,53 +20,6 @@ bool parseWireSingle(std::string_view text, float& value) {
 }
 
 }  // namespace
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
-std::string_view trimBlanks(std::string_view text) {
-    auto blank = [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u <= 0x20 || u == 0x7F;
-    };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool parseWireDecimal(std::string_view text, double& value) {
-    // Same grammar as a setup line's number fields, once the blanks are off.
-    double v = 0.0;
-    if (!parseSetupNumber(trimBlanks(text), v) || !std::isfinite(v)) return false;
-    value = v;
-    return true;
-}
-
-bool parseWireWhole(std::string_view text, std::int32_t& value) {
-    text = trimBlanks(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return false;
-    std::int64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-        if (v > std::int64_t{1} << 31) return false;  // past any 32-bit value
-    }
-    if (negative) v = -v;
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-        return false;
-    value = static_cast<std::int32_t>(v);
-    return true;
-}
 
 LinkProtocol::LinkProtocol(MeterState& state, MeterPort& port, LinkTimer& pollTimer)
     : state_(state), port_(port), pollTimer_(pollTimer) {

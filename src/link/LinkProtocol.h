@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/MeterState.h"
+#include "base/MeterState.h"
+#include "base/WireText.h"
 #include "link/LinkInterfaces.h"
 
 namespace vrx {
@@ -22,16 +23,6 @@ constexpr int dataPollIntervalMs = 500;
 constexpr int configPollIntervalMs = 10000;
 // Poll ticks in a row that find the data request unanswered before the link is lost.
 constexpr int maxMissedPolls = 3;
-
-// Wire numbers: blanks and control characters trimmed from both ends, the period as the
-// decimal point whatever the locale. A decimal number is an optional sign, digits with an
-// optional point and fraction, an optional exponent; one beyond the range of a double
-// ("1e400") does not convert. A whole number is an optional sign and digits within 32 bits.
-std::string_view trimBlanks(std::string_view text);
-// Protocol words ("OK", "GET", "sensor", configuration keys) compare ignoring ASCII case.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
-bool parseWireDecimal(std::string_view text, double& value);
-bool parseWireWhole(std::string_view text, std::int32_t& value);
 
 class LinkProtocol {
 public:

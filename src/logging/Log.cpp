@@ -1,6 +1,6 @@
 #include "logging/Log.h"
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "logging/LogControl.h"
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 
 #include <utility>
 

@@ -5,8 +5,8 @@
 // functions it passes in, and shows "&Active?" checked and the "Logging" label while
 // activeChecked() is true (onIndicatorChanged tells it when that changes on its own).
 
-#include "app/MeterState.h"
-#include "app/RegionalSettings.h"
+#include "base/MeterState.h"
+#include "base/RegionalSettings.h"
 #include "logging/LogFile.h"
 #include "logging/LogRecord.h"
 

@@ -3,8 +3,8 @@
 // configuration, the local date and time of the record and the user's regional settings.
 // Nothing here touches a file or the clock, so every field can be checked with fixed inputs.
 
-#include "app/MeterState.h"
-#include "app/RegionalSettings.h"
+#include "base/MeterState.h"
+#include "base/RegionalSettings.h"
 
 #include <string>
 #include <string_view>

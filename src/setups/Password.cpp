@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "setups/Latin1Validator.h"
 
 namespace vrx {

@@ -17,8 +17,8 @@
 #include <functional>
 #include <utility>
 
-#include "app/Application.h"
-#include "app/Messages.h"
+#include "base/ErrorBox.h"
+#include "base/Messages.h"
 #include "setups/Password.h"
 #include "setups/SetupFile.h"
 #include "setups/SetupGridModel.h"

@@ -23,7 +23,7 @@ class TfrmPassword;
 struct SetupConversionError;
 
 // What the editor needs of the meter link and of the main window. createForms() points it
-// at frmComm and frmMain (setupEditorLinkToForms); tests give fakes. An empty function
+// at frmComm and frmMain (in Forms.cpp); tests give fakes. An empty function
 // means "not connected": a transfer then fails, a hand-back step is skipped.
 struct SetupEditorLink {
     // frmComm.getSetup / storeSetup: wait for the meter (at most 5 s) with events flowing.
@@ -39,9 +39,6 @@ struct SetupEditorLink {
     std::function<void()> resetLink;             // clears the link and interrogates
     std::function<void()> startDataPollTimer;    // 500 ms
 };
-
-// The link over the program's forms (frmComm, frmMain).
-SetupEditorLink setupEditorLinkToForms();
 
 class TfrmSetup : public QWidget {
     Q_OBJECT

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 
 namespace vrx {
 
@@ -21,8 +21,6 @@ void appendNumber(std::string& out, const std::optional<double>& value) {
 void appendText(std::string& out, const std::optional<std::string>& text) {
     if (text) out += quoteField(*text);
 }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Cuts a numbered setup line into its raw fields:
 // - blanks before a field are skipped;
@@ -126,60 +124,6 @@ std::string formatSetupNumber(double value) {
     const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
                                    std::chars_format::general, 15);
     return std::string(buf.data(), res.ptr);
-}
-
-bool parseSetupNumber(std::string_view text, double& value) {
-    // Check the grammar first: from_chars also takes "inf", "nan" and rejects a leading "+".
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const std::size_t mantissaStart = i;
-    std::size_t digits = 0;
-    // Decimal magnitude of the mantissa's first non-zero digit, to tell an underflow from
-    // an overflow when the value is out of a double's range.
-    long magnitude = 0;
-    bool nonZero = false;
-    while (i < n && isDigit(text[i])) {
-        if (text[i] != '0') nonZero = true;
-        if (nonZero) ++magnitude;
-        ++i, ++digits;
-    }
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && isDigit(text[i])) {
-            if (text[i] != '0') nonZero = true;
-            if (!nonZero) --magnitude;
-            ++i, ++digits;
-        }
-    }
-    if (digits == 0) return false;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        bool expNegative = false;
-        if (i < n && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
-        std::size_t expDigits = 0;
-        long exponent = 0;
-        while (i < n && isDigit(text[i])) {
-            if (exponent < 1'000'000) exponent = exponent * 10 + (text[i] - '0');
-            ++i, ++expDigits;
-        }
-        if (expDigits == 0) return false;
-        magnitude += expNegative ? -exponent : exponent;
-    }
-    if (i != n) return false;
-
-    double parsed = 0.0;
-    const char* first = text.data() + mantissaStart;
-    const char* last = text.data() + n;
-    const auto res = std::from_chars(first, last, parsed, std::chars_format::general);
-    if (res.ec == std::errc::result_out_of_range && res.ptr == last && magnitude < 0) {
-        parsed = 0.0;  // below the smallest double: its nearest double is zero
-    } else if (res.ec != std::errc() || res.ptr != last) {
-        return false;  // beyond the largest double: no double to give
-    }
-    value = negative ? -parsed : parsed;
-    return true;
 }
 
 std::string encodeSetupLine(const TSetupRecord& r) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/WireText.h"
 #include "setups/SetupRecord.h"
 
 namespace vrx {
@@ -99,12 +100,11 @@ std::string unquoteField(std::string_view raw);
 // written reads back.
 std::string formatSetupNumber(double value);
 
-// Parses a number field exactly as it stands (no blanks trimmed): an optional sign, digits
-// with an optional fraction after "." (at least one digit in all), an optional exponent
-// ("e" or "E", optional sign, digits). Returns false for anything else, for the empty
-// text, for "inf"/"nan"/hex forms and for a value beyond the largest double (1e400): those
-// count as not a number. A value below the smallest double (1e-400) is zero. Locale-independent.
-bool parseSetupNumber(std::string_view text, double& value);
+// Parses a number field exactly as it stands (no blanks trimmed), with the decimal grammar
+// of base/WireText.h: false for anything else, for the empty text, for "inf"/"nan"/hex forms
+// and for a value beyond the largest double (1e400); a value below the smallest (1e-400) is
+// zero. Locale-independent.
+inline bool parseSetupNumber(std::string_view text, double& value) { return parseDecimal(text, value); }
 
 // The message text (UTF-8) naming the offending text of a conversion error and its column
 // heading, for the editor to show when a fetched or read line holds a non-number:

@@ -30,7 +30,7 @@
 #include "app/About.h"
 #include "app/Application.h"
 #include "app/Forms.h"
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "app/QtMessages.h"
 #include "app/QtRegional.h"
 #include "app/Ui.h"

@@ -4,7 +4,7 @@
 // few digits or the blank readout, and every log field a number or nothing: never "nan",
 // "inf" or a string of hundreds of digits.
 
-#include "app/MeterState.h"
+#include "base/MeterState.h"
 #include "display/DisplayCycle.h"
 #include "link/LinkProtocol.h"
 #include "logging/LogRecord.h"

@@ -1,6 +1,6 @@
 #include "SimHarness.h"
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -6,7 +6,7 @@
 // the default test run.
 
 #include "MeterSim.h"
-#include "app/MeterState.h"
+#include "base/MeterState.h"
 #include "display/DisplayCycle.h"
 #include "link/Framer.h"
 #include "link/LinkInterfaces.h"

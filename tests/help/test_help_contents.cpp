@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/HelpContents.h"
+#include "help/HelpContents.h"
 
 namespace vrx {
 namespace {

@@ -3,6 +3,8 @@
 // program; a small fixture help file covers sub-folders and 8-bit pages.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -29,10 +31,10 @@
 #include "app/Application.h"
 #include "app/Forms.h"
 #include "app/Ui.h"
-#include "app/ChmFile.h"
-#include "app/HelpContents.h"
-#include "app/HelpViewer.h"
-#include "app/Messages.h"
+#include "help/ChmFile.h"
+#include "help/HelpContents.h"
+#include "help/HelpViewer.h"
+#include "base/Messages.h"
 
 namespace vrx {
 namespace {
@@ -300,6 +302,8 @@ TEST_F(HelpTest, HelpFileIsFoundInTheProgramFolderFromAnotherWorkingFolder) {
 TEST_F(HelpTest, InstalledLayoutKeepsTheHelpUnderShare) {
     // prefix/bin/VRXTool finds prefix/share/vrxtool/Orvelo Help.chm; a file beside the
     // program wins; with neither, the path beside the program is the one named.
+    if (std::string_view(VRX_EXPECTED_HELP_RELDIR) != "../share/vrxtool")
+        GTEST_SKIP() << "built for the data folder " VRX_EXPECTED_HELP_RELDIR;
     ASSERT_TRUE(QDir(work.path()).mkpath("bin"));
     ASSERT_TRUE(QDir(work.path()).mkpath("share/vrxtool"));
     const QString bin = work.filePath("bin");
@@ -308,6 +312,18 @@ TEST_F(HelpTest, InstalledLayoutKeepsTheHelpUnderShare) {
     EXPECT_EQ(helpFileIn(bin), work.filePath("share/vrxtool/Orvelo Help.chm"));
     writeFile("bin/Orvelo Help.chm", "x");
     EXPECT_EQ(helpFileIn(bin), bin + "/Orvelo Help.chm");
+}
+
+TEST_F(HelpTest, InstalledLayoutFollowsTheConfiguredDataFolder) {
+    // The folder the build installs the help into (CMAKE_INSTALL_DATADIR, relative to bin),
+    // three levels down from the program, so that a fixed "../share" would miss it.
+    const QString bin = work.filePath("opt/vrx/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString installed = QDir::cleanPath(bin + "/" VRX_EXPECTED_HELP_RELDIR "/Orvelo Help.chm");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(installed).path()));
+    ASSERT_TRUE(installed.startsWith(work.path())) << installed.toStdString();
+    writeFile(installed.mid(work.path().size() + 1), "x");
+    EXPECT_EQ(helpFileIn(bin), installed);
 }
 
 TEST_F(HelpTest, ProgramFolderWithSpacesAndNonAsciiLetters) {

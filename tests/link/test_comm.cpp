@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "LinkFakes.h"
-#include "app/MeterState.h"
+#include "base/MeterState.h"
 #include "link/LinkProtocol.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "logging/Log.h"
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // offscreen platform without a meter: data ticks are fired as the display cycle fires them.
 
 #include "app/Forms.h"
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "app/Ui.h"
 #include "logging/Log.h"
 

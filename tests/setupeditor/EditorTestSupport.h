@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 
 namespace vrx::test {
 

@@ -1,10 +1,11 @@
-#include "app/HelpViewer.h"
+#include "help/HelpViewer.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QTextDocument>
@@ -14,13 +15,12 @@
 
 #include <vector>
 
-#include "app/ChmFile.h"
-#include "app/HelpContents.h"
-#include "app/Logo.h"
-#include "app/Messages.h"
+#include "help/ChmFile.h"
+#include "help/HelpContents.h"
+#include "base/Messages.h"
 
 #ifndef VRX_HELP_INSTALL_RELDIR
-#define VRX_HELP_INSTALL_RELDIR "../share/vrxtool"
+#error "VRX_HELP_INSTALL_RELDIR must be defined by the build (the help folder relative to bin/)"
 #endif
 
 namespace vrx {
@@ -93,7 +93,8 @@ QVariant THelpBrowser::loadResource(int type, const QUrl& name) {
 THelpViewer::THelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("VRXTool Help"));
-    setWindowIcon(programIcon());
+    // The program's picture, which the application object carries.
+    setWindowIcon(QGuiApplication::windowIcon());
     // The viewer never keeps the program running once the main window has closed.
     setAttribute(Qt::WA_QuitOnClose, false);
 

@@ -1,5 +1,5 @@
-#include "app/MeterState.h"
-#include "app/Messages.h"
+#include "base/MeterState.h"
+#include "base/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/MeterState.h"
+#include "base/MeterState.h"
 
 #include <cmath>
 
