@@ -3,6 +3,7 @@
 // configuration, the local date and time of the record and the user's regional settings.
 // Nothing here touches a file or the clock, so every field can be checked with fixed inputs.
 
+#include "base/LocalDateTime.h"
 #include "base/MeterState.h"
 #include "base/RegionalSettings.h"
 
@@ -14,19 +15,6 @@ namespace vrx {
 // The first line of a log file that the program creates. Its separators are ", ".
 inline constexpr std::string_view logHeader =
     "Date, Time, Fwd W, Fwd dBm, Rfl W, Rfl dBm, Match %, rho, VSWR, RL";
-
-// A local calendar date and time of day, as read once per record.
-struct LocalDateTime {
-    int year = 2000;
-    int month = 1;        // 1..12
-    int day = 1;          // 1..31
-    int dayOfWeek = 1;    // 1 Monday .. 7 Sunday
-    int hour = 0;         // 0..23
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-    std::string timeZone; // abbreviation such as "CET"; may be empty
-};
 
 // The local time now.
 LocalDateTime localDateTimeNow();
