@@ -199,8 +199,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     displayCycle.sendInterrogation = [] {
         if (frmComm) frmComm->sendInterrogation();
     };
-    // The data log counts the ticks of the data state and writes its records from them.
-    displayCycle.loggingHook = [this] { logControl.dataTick(); };
+    // The data log counts the samples of the data state and writes its records from them.
+    displayCycle.samples.subscribe(logControl);
     panelView = std::make_unique<PanelView>(clientArea, displayCycle.model());
 
     MainMenu1 = menuBar();
@@ -278,9 +278,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(displayTimer, &QTimer::timeout, this, &TfrmMain::displayTimerTimer);
     displayTimer->start();
 
-    // Logging: "&Active?" and the "Logging" label show whether logging is on; a record takes
-    // the link's last readings.
-    logControl.readings = [] { return frmComm ? frmComm->readings() : LinkReadings{}; };
+    // Logging: "&Active?" and the "Logging" label show whether logging is on.
     logControl.onIndicatorChanged = [this](bool on) {
         Active1->setChecked(on);
         Logging->setVisible(on);
@@ -295,7 +293,9 @@ TfrmMain::TfrmMain(QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
-    // Logging: logControl closes a log file that is still open.
+    // Logging: logControl closes a log file that is still open. It goes before the cycle whose
+    // samples it takes.
+    displayCycle.samples.unsubscribe(logControl);
 }
 
 QAction* TfrmMain::comItem(int n) const {

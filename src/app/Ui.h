@@ -49,8 +49,8 @@ public:
     // The PC's number, date and time formats for the readouts and the log.
     RegionalSettings regional;
 
-    // The display cycle: units chosen, the model of the display area, the button states.
-    // Its loggingHook runs on every tick of the data state.
+    // The display cycle: units chosen, the model of the display area, the button states, and
+    // the samples of its ticks, to which logControl subscribes.
     DisplayCycle displayCycle{meter, regional};
     // Draws displayCycle's model on the client area.
     std::unique_ptr<PanelView> panelView;
@@ -58,7 +58,7 @@ public:
     CommMenuLink link;
 
     // Logging: the log file, its rate and the counting of data ticks ("&Logging" menu).
-    LogControl logControl{meter, regional};
+    LogControl logControl{regional};
     // The two logging dialogs (frmLogFreq and dlgSaveLog); tests answer them instead.
     LogControl::FrequencyDialog chooseLogFrequency;
     LogControl::FileDialog chooseLogFile;
