@@ -7,6 +7,7 @@
 #include "setups/Password.h"
 #include "setups/Setup.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <exception>
@@ -93,6 +94,22 @@ void createForms() {
     frmMain->link.openPort = [comm](int n) { return comm->openPort(n); };
     frmMain->link.closePort = [comm] { comm->closePort(); };
     frmMain->link.resetLink = [comm] { comm->resetLink(); };
+    // destroyForms() deletes the link form before the main window; whatever the window asks
+    // of the link in between finds none.
+    QPointer<TfrmComm> live = frmComm;
+    frmMain->link.readings = [live]() -> const LinkReadings& {
+        static const LinkReadings noLink;
+        return live ? live->readings() : noLink;
+    };
+    frmMain->link.sendInterrogation = [live] {
+        if (live) live->sendInterrogation();
+    };
+    frmMain->link.lendToEditor = [live] {
+        if (!live) return;
+        live->dataPollTimer().stop();
+        live->setMeasurementDetectorsEnabled(false);
+        live->flushInBuffer();
+    };
     QObject::connect(frmComm, &TfrmComm::portLost, frmMain, &TfrmMain::commPortLost);
 
     frmMain->show();

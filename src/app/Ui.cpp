@@ -8,7 +8,6 @@
 #include "app/QtRegional.h"
 #include "app/Version.h"
 #include "display/PanelView.h"
-#include "link/Comm.h"
 #include "logging/Log.h"
 #include "setups/Setup.h"
 
@@ -196,11 +195,11 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     // The display area: the cycle keeps the model of its texts and annunciators, the panel
     // draws it over the bevel. While no meter is linked every tick asks for the meter again.
-    displayCycle.sendInterrogation = [] {
-        if (frmComm) frmComm->sendInterrogation();
+    displayCycle.sendInterrogation = [this] {
+        if (link.sendInterrogation) link.sendInterrogation();
     };
-    // The data log counts the ticks of the data state and writes its records from them.
-    displayCycle.loggingHook = [this] { logControl.dataTick(); };
+    // The data log counts the samples of the data state and writes its records from them.
+    displayCycle.samples.subscribe(logControl);
     panelView = std::make_unique<PanelView>(clientArea, displayCycle.model());
 
     MainMenu1 = menuBar();
@@ -278,9 +277,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(displayTimer, &QTimer::timeout, this, &TfrmMain::displayTimerTimer);
     displayTimer->start();
 
-    // Logging: "&Active?" and the "Logging" label show whether logging is on; a record takes
-    // the link's last readings.
-    logControl.readings = [] { return frmComm ? frmComm->readings() : LinkReadings{}; };
+    // Logging: "&Active?" and the "Logging" label show whether logging is on.
     logControl.onIndicatorChanged = [this](bool on) {
         Active1->setChecked(on);
         Logging->setVisible(on);
@@ -295,7 +292,9 @@ TfrmMain::TfrmMain(QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
-    // Logging: logControl closes a log file that is still open.
+    // Logging: logControl closes a log file that is still open. It goes before the cycle whose
+    // samples it takes.
+    displayCycle.samples.unsubscribe(logControl);
 }
 
 QAction* TfrmMain::comItem(int n) const {
@@ -420,7 +419,7 @@ void TfrmMain::About1Click() {
 
 void TfrmMain::displayTimerTimer() {
     static const LinkReadings noLink;
-    displayCycle.displayTimerTimer(frmComm ? frmComm->readings() : noLink);
+    displayCycle.displayTimerTimer(link.readings ? link.readings() : noLink);
     panelView->render(displayCycle.model());
     const PanelButtons& buttons = displayCycle.buttons();
     btnSetup->setVisible(buttons.setupVisible);
@@ -436,11 +435,7 @@ void TfrmMain::btnSetupClick() {
     // The editor borrows the link: no display tick and no data request while it is open,
     // and only the setup and error replies get through.
     displayTimer->stop();
-    if (frmComm) {
-        frmComm->dataPollTimer().stop();
-        frmComm->setMeasurementDetectorsEnabled(false);
-        frmComm->flushInBuffer();
-    }
+    if (link.lendToEditor) link.lendToEditor();
     if (frmSetup) frmSetup->show();
     hide();
 }

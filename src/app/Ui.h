@@ -3,6 +3,7 @@
 // that the meter link writes and the display and the data log read. One instance (frmMain)
 // lives for the whole run; closing it ends the program.
 
+#include "app/MainWindowLink.h"
 #include "base/MeterState.h"
 #include "base/RegionalSettings.h"
 #include "display/DisplayCycle.h"
@@ -31,13 +32,6 @@ namespace vrx {
 
 class TLogSaveDialog;
 
-// The meter-link operations the Comm menu calls; createForms() points them at frmComm.
-struct CommMenuLink {
-    std::function<bool(int n)> openPort;  // true if COMn is open; false: the user was told why
-    std::function<void()> closePort;
-    std::function<void()> resetLink;      // forgets the meter; writes "I" if a port is open
-};
-
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -49,16 +43,17 @@ public:
     // The PC's number, date and time formats for the readouts and the log.
     RegionalSettings regional;
 
-    // The display cycle: units chosen, the model of the display area, the button states.
-    // Its loggingHook runs on every tick of the data state.
+    // The display cycle: units chosen, the model of the display area, the button states, and
+    // the samples of its ticks, to which logControl subscribes.
     DisplayCycle displayCycle{meter, regional};
     // Draws displayCycle's model on the client area.
     std::unique_ptr<PanelView> panelView;
 
-    CommMenuLink link;
+    // The meter link as the window uses it; see MainWindowLink.
+    MainWindowLink link;
 
     // Logging: the log file, its rate and the counting of data ticks ("&Logging" menu).
-    LogControl logControl{meter, regional};
+    LogControl logControl{regional};
     // The two logging dialogs (frmLogFreq and dlgSaveLog); tests answer them instead.
     LogControl::FrequencyDialog chooseLogFrequency;
     LogControl::FileDialog chooseLogFile;

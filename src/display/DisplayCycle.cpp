@@ -1,5 +1,7 @@
 #include "display/DisplayCycle.h"
 
+#include "display/Samples.h"
+
 namespace vrx {
 
 bool unitInList(std::uint8_t unit, const std::uint8_t* list) {
@@ -15,6 +17,7 @@ void DisplayCycle::displayTimerTimer(const LinkReadings& readings) {
     const std::uint8_t commState = state_.commState;
     const bool entering = commState != prevCommState;
     const bool reflected = state_.hasFeature(featureRfl);
+    const MeterSample sample = makeSample(clock ? clock() : sampleTimeNow(), state_, readings);
 
     if (commState == commNoMeter && entering) {
         model_.clearDisplay();
@@ -44,9 +47,9 @@ void DisplayCycle::displayTimerTimer(const LinkReadings& readings) {
         }
         if (prevElemType != state_.elemType) model_.showElemType(state_.elemType);
         if (prevMeasType != state_.measType) model_.showMeasType(state_.measType);
-        updateReadouts(readings);
-        if (loggingHook) loggingHook();
+        updateReadouts(sample);
     }
+    samples.publish(sample);
 
     // Common tail, every state.
     if (!readings.linked) {
@@ -73,15 +76,16 @@ double DisplayCycle::readoutValue(DisplayUnit& unit, bool isPower, std::uint16_t
     return matchFigure(state_, unit, fwd, rfl);
 }
 
-void DisplayCycle::updateReadouts(const LinkReadings& readings) {
+void DisplayCycle::updateReadouts(const MeterSample& sample) {
     const bool reflected = state_.hasFeature(featureRfl);
-    double fwd = readings.fwdReading;
-    double rfl = readings.rflReading;
+    // The readouts convert the readings as received, not the sample's limited powers: a
+    // blanked readout still shows the unit its reading calls for.
+    double fwd = sample.fwdReading;
+    double rfl = sample.rflReading;
 
-    // Over range on the readings as the meter sent them; NaN counts as over.
-    const bool fwdOver = !(fwd <= overRangeLimit(state_.fwdFullScale));
-    const bool rflOver = reflected && !(rfl <= overRangeLimit(state_.rflFullScale));
-    if (!(fwd <= static_cast<double>(state_.fwdFullScale)) || rflOver)
+    const bool fwdOver = sample.fwdOverRange;
+    const bool rflOver = sample.rflOverRange;
+    if (sample.fwdAboveFullScale || rflOver)
         model_.showAnnunciator(code::overRange);
     else
         model_.hideAnnunciator(code::overRange);
@@ -101,7 +105,7 @@ void DisplayCycle::updateReadouts(const LinkReadings& readings) {
         if (fwdShown) {
             // The unit above was chosen with the range code of an earlier reading; the
             // decimals follow this one.
-            if (!reflected) rangeCode = rangeCodeFromReading(readings.rflReading);
+            if (!reflected) rangeCode = rangeCodeFromReading(sample.rflReading);
             model_.showFwdValue(readoutDecimals(state_, rangeCode, u, state_.fwdFullScale, state_.offset),
                                 value);
         } else {

@@ -1,10 +1,11 @@
 #pragma once
 // The 500 ms display cycle of the main window and its two units keys. Each tick looks at the
-// link state code and the latest readings and brings the display model up to date; while no
-// meter is linked it asks the link to interrogate again. It draws nothing and owns no timer:
-// the window calls displayTimerTimer() from its timer, then renders the model and applies
-// the button states.
+// link state code and the latest readings, brings the display model up to date, hands the
+// tick's sample to the subscribers of `samples`, and while no meter is linked asks the link
+// to interrogate again. It draws nothing and owns no timer: the window calls
+// displayTimerTimer() from its timer, then renders the model and applies the button states.
 
+#include "base/MeterSample.h"
 #include "base/MeterState.h"
 #include "base/RegionalSettings.h"
 #include "display/Conversions.h"
@@ -32,20 +33,27 @@ class DisplayCycle {
 public:
     DisplayCycle(const MeterState& state, const RegionalSettings& regional);
 
-    // One tick with the link's latest readings.
+    // One tick with the link's latest readings (the link's own, which stay current while a
+    // subscriber's message box is open).
     void displayTimerTimer(const LinkReadings& readings);
-    // One refresh of both readouts and the field texts (the tick calls it in the data state).
-    void updateReadouts(const LinkReadings& readings);
+    // One refresh of both readouts and the field texts from a data-state sample (the tick
+    // calls it in the data state).
+    void updateReadouts(const MeterSample& sample);
 
     void btnFwdUnitsClick();
     void btnRflUnitsClick();
     DisplayUnit nextUnit(DisplayUnit unit) const;
 
-    // Call-outs, empty until the window fills them. sendInterrogation writes "I" when the
-    // port is open; loggingHook counts a data-state tick towards the log interval and writes
-    // a record when one is due. Neither is called while empty.
+    // Writes "I" when the port is open; empty until the window fills it, and not called
+    // while empty.
     std::function<void()> sendInterrogation;
-    std::function<void()> loggingHook;
+
+    // Every tick, in every state, hands its sample to these subscribers: after the display
+    // model is up to date and before the interrogation, so a subscriber's message comes
+    // before anything the tick writes to the meter.
+    SampleStream samples;
+    // The time of each sample; empty reads the system clock.
+    std::function<SampleTime()> clock = sampleTimeNow;
 
     const DisplayModel& model() const { return model_; }
     DisplayModel& model() { return model_; }

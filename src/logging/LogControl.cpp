@@ -6,8 +6,7 @@
 
 namespace vrx {
 
-LogControl::LogControl(const MeterState& cfg, const RegionalSettings& regional)
-    : cfg_(cfg), regional_(regional) {}
+LogControl::LogControl(const RegionalSettings& regional) : regional_(regional) {}
 
 void LogControl::setIndicator(bool checked) {
     if (activeChecked_ == checked) return;
@@ -61,17 +60,11 @@ void LogControl::LogFile1Click(const FileDialog& dialog) {
     if (path && !path->empty()) logFileName = std::move(*path);
 }
 
-bool LogControl::writeLogRecord() {
-    const LinkReadings now = readings ? readings() : LinkReadings{};
-    const LocalDateTime when = clock ? clock() : localDateTimeNow();
-    return file_.writeLogRecord(logRecord(now, cfg_, when, regional_));
-}
-
-void LogControl::dataTick() {
-    if (!logActive) return;
+void LogControl::onSample(const MeterSample& sample) {
+    if (sample.commState != commData || !logActive) return;
     if (++logTickCount < logInterval) return;
     logTickCount = 0;
-    if (writeLogRecord()) return;
+    if (file_.writeLogRecord(logRecord(sample, regional_))) return;
     // Out of service before the message: the display keeps ticking while the box is open,
     // and those ticks must neither write nor raise the message again.
     switchOff();

@@ -1,11 +1,11 @@
 #pragma once
 // Logging control of the main window: switching the log on and off, the rate, the file, and
-// which display ticks write a record. It owns the log file and no widget: the window forwards
-// its menu clicks and the display cycle's data ticks here, answers the two dialogs through the
-// functions it passes in, and shows "&Active?" checked and the "Logging" label while
-// activeChecked() is true (onIndicatorChanged tells it when that changes on its own).
+// which display ticks write a record. It owns the log file and no widget: it subscribes to the
+// display cycle's samples, the window forwards its menu clicks here, answers the two dialogs
+// through the functions it passes in, and shows "&Active?" checked and the "Logging" label
+// while activeChecked() is true (onIndicatorChanged tells it when that changes on its own).
 
-#include "base/MeterState.h"
+#include "base/MeterSample.h"
 #include "base/RegionalSettings.h"
 #include "logging/LogFile.h"
 #include "logging/LogRecord.h"
@@ -36,22 +36,15 @@ struct LogFrequencyChoice {
     int perHour = 0;
 };
 
-class LogControl {
+class LogControl : public SampleSubscriber {
 public:
-    using ReadingsSource = std::function<LinkReadings()>;
-    using Clock = std::function<LocalDateTime()>;
     // Shows the frequency dialog set to the rate in force; nothing when it was not left by OK.
     using FrequencyDialog = std::function<std::optional<LogFrequencyChoice>(int timesIndex, int perHour)>;
     // Shows the save dialog; the chosen path, or nothing when cancelled.
     using FileDialog = std::function<std::optional<std::string>()>;
 
-    // `cfg` and `regional` are read at each record.
-    LogControl(const MeterState& cfg, const RegionalSettings& regional);
-
-    // The link's last readings, taken at each record (none: zero readings).
-    ReadingsSource readings;
-    // The local date and time of a record.
-    Clock clock = localDateTimeNow;
+    // `regional` is read at each record.
+    explicit LogControl(const RegionalSettings& regional);
 
     // "&Active?": switches logging on (opening the file) or off (closing it).
     void Active1Click();
@@ -59,18 +52,15 @@ public:
     void Frequency1Click(const FrequencyDialog& dialog);
     // "L&og File...": asks for the file used the next time logging is switched on.
     void LogFile1Click(const FileDialog& dialog);
-    // The display cycle's hook, once per tick in the data state: counts towards the interval
-    // and writes a record when one is due.
-    void dataTick();
+    // Each display tick's sample. One of the data state counts towards the interval and
+    // writes its record when one is due; the other states' samples change nothing.
+    void onSample(const MeterSample& sample) override;
     // The logging step of the main window's close query.
     void FormCloseQuery();
 
     // Applies the rows of the two lists (the frequency dialog's OK) and re-arms the count so
     // the next data tick writes a record. Rows out of range keep the value in force.
     void setFrequency(int timesIndex, int perHour);
-
-    // Builds a record from the current snapshot and appends it.
-    bool writeLogRecord();
 
     // "&Active?" checked and the "Logging" label shown.
     bool activeChecked() const { return activeChecked_; }
@@ -91,7 +81,6 @@ private:
     void setIndicator(bool checked);
     void switchOff();
 
-    const MeterState& cfg_;
     const RegionalSettings& regional_;
     LogFile file_;
     bool activeChecked_ = false;

@@ -4,7 +4,6 @@
 #include "display/FixedText.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace vrx {
 
@@ -58,24 +57,6 @@ std::string field(double value, int precision, int decimals, const RegionalSetti
 }
 
 }  // namespace
-
-LocalDateTime localDateTimeNow() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm tm{};
-    localtime_r(&now.tv_sec, &tm);
-    LocalDateTime t;
-    t.year = tm.tm_year + 1900;
-    t.month = tm.tm_mon + 1;
-    t.day = tm.tm_mday;
-    t.dayOfWeek = tm.tm_wday == 0 ? 7 : tm.tm_wday;
-    t.hour = tm.tm_hour;
-    t.minute = tm.tm_min;
-    t.second = tm.tm_sec;
-    t.millisecond = static_cast<int>(now.tv_nsec / 1000000);
-    if (tm.tm_zone) t.timeZone = tm.tm_zone;
-    return t;
-}
 
 std::string formatDateTime(std::string_view pattern, const LocalDateTime& when,
                            const RegionalSettings& regional) {
@@ -187,50 +168,39 @@ std::string formatDateTime(std::string_view pattern, const LocalDateTime& when,
     return out;
 }
 
-std::string logRecord(const LinkReadings& readings, const MeterState& cfg,
-                      const LocalDateTime& when, const RegionalSettings& regional) {
-    // The over-range limit comes before the offset gain, so a positive offset can lift a
-    // logged value above the limit.
-    double fwd = readings.fwdReading;
-    if (fwd > overRangeLimit(cfg.fwdFullScale)) fwd = overRangeLimit(cfg.fwdFullScale);
-    double rfl = readings.rflReading;
-    if (rfl > overRangeLimit(cfg.rflFullScale)) rfl = overRangeLimit(cfg.rflFullScale);
-    const double gain = offsetGain(cfg.offset);
-    fwd *= gain;
-    rfl *= gain;
+std::string logRecord(const MeterSample& sample, const RegionalSettings& regional) {
+    const bool hasFwd = sample.config.hasFeature(featureFwd);
+    const bool hasRfl = sample.config.hasFeature(featureRfl);
 
-    const bool hasFwd = cfg.hasFeature(featureFwd);
-    const bool hasRfl = cfg.hasFeature(featureRfl);
-
-    std::string line = formatDateTime(regional.shortDateFormat, when, regional);
+    std::string line = formatDateTime(regional.shortDateFormat, sample.local, regional);
     line += ',';
-    line += formatDateTime(regional.longTimeFormat, when, regional);
+    line += formatDateTime(regional.longTimeFormat, sample.local, regional);
     line += ',';
     if (hasFwd) {
         // Without the reflected reading the forward watts get one more decimal.
-        line += field(fwd, 5, hasRfl ? 6 : 7, regional);
+        line += field(sample.fwdPower, 5, hasRfl ? 6 : 7, regional);
         line += ',';
-        line += field(convertPower(cfg, unitDbm, fwd, cfg.fwdFloor), 5, 6, regional);
+        line += field(sample.fwdDbm, 5, 6, regional);
         line += ',';
     } else {
         line += ",,";
     }
     if (hasRfl) {
-        line += field(rfl, 5, 6, regional);
+        line += field(sample.rflPower, 5, 6, regional);
         line += ',';
-        line += field(convertPower(cfg, unitDbm, rfl, cfg.rflFloor), 5, 6, regional);
+        line += field(sample.rflDbm, 5, 6, regional);
         line += ',';
     } else {
         line += ",,";
     }
     if (hasFwd && hasRfl) {
-        line += field(matchFigure(cfg, unitMatchEff, fwd, rfl), 4, 1, regional);
+        line += field(sample.matchEff, 4, 1, regional);
         line += ',';
-        line += field(matchFigure(cfg, unitRho, fwd, rfl), 2, 3, regional);
+        line += field(sample.rho, 2, 3, regional);
         line += ',';
-        line += field(matchFigure(cfg, unitVswr, fwd, rfl), 3, 3, regional);
+        line += field(sample.vswr, 3, 3, regional);
         line += ',';
-        line += field(matchFigure(cfg, unitRL, fwd, rfl), 5, 2, regional);
+        line += field(sample.returnLoss, 5, 2, regional);
     } else {
         line += ",,,";
     }

@@ -1,9 +1,10 @@
 #pragma once
-// One line of the data log, built from a snapshot: the link's last readings, the meter
-// configuration, the local date and time of the record and the user's regional settings.
-// Nothing here touches a file or the clock, so every field can be checked with fixed inputs.
+// One line of the data log, built from a sample of the display tick (its time, configuration
+// and derived values) and the user's regional settings. Nothing here touches a file or the
+// clock, so every field can be checked with fixed inputs.
 
-#include "base/MeterState.h"
+#include "base/LocalDateTime.h"
+#include "base/MeterSample.h"
 #include "base/RegionalSettings.h"
 
 #include <string>
@@ -15,22 +16,6 @@ namespace vrx {
 inline constexpr std::string_view logHeader =
     "Date, Time, Fwd W, Fwd dBm, Rfl W, Rfl dBm, Match %, rho, VSWR, RL";
 
-// A local calendar date and time of day, as read once per record.
-struct LocalDateTime {
-    int year = 2000;
-    int month = 1;        // 1..12
-    int day = 1;          // 1..31
-    int dayOfWeek = 1;    // 1 Monday .. 7 Sunday
-    int hour = 0;         // 0..23
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-    std::string timeZone; // abbreviation such as "CET"; may be empty
-};
-
-// The local time now.
-LocalDateTime localDateTimeNow();
-
 // Formats a date and time with a Qt-style pattern (the patterns QLocale gives for its short
 // date and long time formats): d dd ddd dddd, M MM MMM MMMM, yy yyyy, h hh H HH, m mm, s ss,
 // z zzz, AP A ap a, t, and '...' for literal text ('' is one quote). With AP/ap anywhere in
@@ -39,10 +24,11 @@ LocalDateTime localDateTimeNow();
 std::string formatDateTime(std::string_view pattern, const LocalDateTime& when,
                            const RegionalSettings& regional);
 
-// The record: ten fields separated by commas, no line end. Fields that do not apply to the
-// meter's features are empty; a field whose value is not a finite number (dBm of no power
-// before the meter has reported its dynamic range) is empty as well.
-std::string logRecord(const LinkReadings& readings, const MeterState& cfg,
-                      const LocalDateTime& when, const RegionalSettings& regional);
+// The record of a data-state sample: ten fields separated by commas, no line end. The values
+// are the sample's derived ones, so a reading over range is logged at its limit times the
+// offset gain. Fields that do not apply to the meter's features are empty; a field whose
+// value is not a finite number (dBm of no power before the meter has reported its dynamic
+// range) is empty as well.
+std::string logRecord(const MeterSample& sample, const RegionalSettings& regional);
 
 }  // namespace vrx

@@ -91,6 +91,18 @@ struct FakeLink {
         w.link.closePort = [this] { calls.push_back("close"); };
         w.link.resetLink = [this] { calls.push_back("reset"); };
     }
+
+    // The display tick's and the setup editor's side as well: the tick takes `readings`.
+    LinkReadings readings;
+    std::function<void()> onLend;
+    void wireTickAndEditor(TfrmMain& w) {
+        w.link.readings = [this]() -> const LinkReadings& { return readings; };
+        w.link.sendInterrogation = [this] { calls.push_back("I"); };
+        w.link.lendToEditor = [this] {
+            calls.push_back("lend");
+            if (onLend) onLend();
+        };
+    }
 };
 
 std::vector<QAction*> comItems(const TfrmMain& w) { return {w.COM11, w.COM21, w.COM31, w.COM41}; }
@@ -324,6 +336,65 @@ TEST_F(MainWindowTest, LostPortIsUnmarkedAndNamedToTheUser) {
     click(frmMain->COM11);
     EXPECT_EQ(comMenuState(*frmMain), "me -- -- --");
     EXPECT_EQ(link.calls, (std::vector<std::string>{"open 1", "reset"}));
+}
+
+TEST_F(MainWindowTest, DisplayTickTakesTheLinksReadingsAndAsksForTheMeterWhileUnlinked) {
+    frmMain->displayTimer->stop();  // the ticks below are the only ones
+    link.wireTickAndEditor(*frmMain);
+    MeterState& meter = frmMain->meter;
+    meter.features = 3;
+    meter.fwdFullScale = 100.0f;
+    meter.rflFullScale = 10.0f;
+    meter.setDynRange(30.0);
+    meter.commState = commData;
+    link.readings = LinkReadings{25.0, 1.0, true};
+    frmMain->displayTimerTimer();
+    const QString point = QString::fromStdString(frmMain->displayCycle.model().decimalSeparator());
+    EXPECT_EQ(frmMain->panelView->text(fwdDisplay)->text(), "25" + point + "00");
+    EXPECT_EQ(frmMain->panelView->text(rflDisplay)->text(), "1" + point + "000");
+    EXPECT_TRUE(link.calls.empty());
+
+    link.readings.linked = false;
+    meter.commState = commNoMeter;
+    frmMain->displayTimerTimer();
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"I"}));
+    EXPECT_FALSE(frmMain->panelView->label(segNoVRX)->isHidden());
+}
+
+TEST_F(MainWindowTest, KntSetupStopsTheTickAndLendsTheLinkBeforeTheEditorShows) {
+    link.wireTickAndEditor(*frmMain);
+    bool tickingAtLend = true, editorAtLend = true;
+    link.onLend = [&] {
+        tickingAtLend = frmMain->displayTimer->isActive();
+        editorAtLend = frmSetup->isVisible();
+    };
+    frmMain->btnSetupClick();
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"lend"}));
+    EXPECT_FALSE(tickingAtLend);
+    EXPECT_FALSE(editorAtLend);
+    EXPECT_TRUE(frmSetup->isVisible());
+    EXPECT_TRUE(frmMain->isHidden());
+    frmSetup->hide();
+}
+
+// A window built alone, as the logging tests build it: no link to read, ask or lend.
+TEST(MainWindowWithoutLink, TicksAsWithNoMeterAndOpensTheEditorWithNothingToBorrow) {
+    MessageRecorder recorder;
+    TfrmMain w;
+    w.displayTimer->stop();
+    w.meter.features = 3;
+    w.meter.commState = commData;
+    w.displayTimerTimer();
+    // Zero readings on a meter of no full scale.
+    const QString point = QString::fromStdString(w.displayCycle.model().decimalSeparator());
+    EXPECT_EQ(w.panelView->text(fwdDisplay)->text(), "0" + point + "00000");
+    w.meter.commState = commNoMeter;
+    w.displayTimerTimer();
+    EXPECT_FALSE(w.panelView->label(segNoVRX)->isHidden());
+    w.show();
+    w.btnSetupClick();
+    EXPECT_FALSE(w.displayTimer->isActive());
+    EXPECT_TRUE(w.isHidden());
 }
 
 // Shows `w`, gives it the focus, hides it and gives the focus back to the main window, as

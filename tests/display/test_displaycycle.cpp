@@ -1,19 +1,27 @@
 #include "display/DisplayCycle.h"
 
+#include "support/SampleWatch.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace vrx {
 namespace {
 
 // A meter of 100 W full scale, ratio 10, 30 dB dynamic range (floors 0.1 W and 0.01 W).
+// The samples of the data state are counted as the data log counts them.
 class CycleTest : public ::testing::Test {
 protected:
     CycleTest() : cycle(state, regional) {
-        cycle.sendInterrogation = [this] { ++interrogations; };
-        cycle.loggingHook = [this] { ++logTicks; };
+        cycle.sendInterrogation = [this] {
+            ++interrogations;
+            events.push_back("I");
+        };
+        cycle.clock = [this] { return now; };
     }
 
     void configure(std::uint16_t features) {
@@ -48,9 +56,17 @@ protected:
     MeterState state;
     LinkReadings link;
     RegionalSettings regional;
+    SampleTime now;
     DisplayCycle cycle;
     int interrogations = 0;
     int logTicks = 0;
+    std::vector<std::string> events;  // "I" and "sample" in the order the tick made them
+    std::vector<MeterSample> samples;
+    test::SampleWatch watch{cycle.samples, [this](const MeterSample& s) {
+                                events.push_back("sample");
+                                samples.push_back(s);
+                                if (s.commState == commData) ++logTicks;
+                            }};
 };
 
 TEST_F(CycleTest, FirstTickClearsThePanelToNoVrx) {
@@ -85,7 +101,8 @@ TEST_F(CycleTest, ConfiguredStateKeepsWhatWasDrawn) {
 
 TEST_F(CycleTest, EmptyCallOutsAreNotCalled) {
     cycle.sendInterrogation = nullptr;
-    cycle.loggingHook = nullptr;
+    cycle.clock = nullptr;  // the system clock then
+    cycle.samples.unsubscribe(watch);
     configure(3);
     reading(25.0, 1.0);
     tick(commNoMeter);
@@ -427,6 +444,67 @@ TEST_F(CycleTest, UnlinkedTicksInterrogateAndForgetTheMeasType) {
     tick(commNoSensor);
     EXPECT_EQ(cycle.prevMeasType, 2);
     EXPECT_EQ(interrogations, 3);
+}
+
+TEST_F(CycleTest, EveryTickHandsOutOneSampleOfItsStateBeforeItInterrogates) {
+    configure(3);
+    state.setupNum = 7;
+    reading(25.0, 1.0);
+    now.utcMs = 1068037661007;
+    now.local.hour = 14;
+    tick(commNoMeter);
+    tick(commConfigured);
+    tick(commNoSensor);
+    link.linked = true;
+    tick(commData);
+    tick(commNoSensor);
+    // Unlinked ticks interrogate after their sample: a subscriber's message box comes first.
+    EXPECT_EQ(events, (std::vector<std::string>{"sample", "I", "sample", "I", "sample", "I", "sample", "sample"}));
+    ASSERT_EQ(samples.size(), 5u);
+    const std::uint8_t states[] = {commNoMeter, commConfigured, commNoSensor, commData, commNoSensor};
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const MeterSample& s = samples[i];
+        EXPECT_EQ(s.commState, states[i]) << i;
+        EXPECT_EQ(s.config.commState, states[i]) << i;
+        EXPECT_EQ(s.linked, i >= 3) << i;
+        EXPECT_EQ(s.utcMs, 1068037661007);
+        EXPECT_EQ(s.local.hour, 14);
+        EXPECT_EQ(s.fwdReading, 25.0);
+        EXPECT_EQ(s.rflReading, 1.0);
+        EXPECT_EQ(s.config.setupNum, 7);
+        // Derived values in the data state only.
+        EXPECT_EQ(std::isnan(s.fwdPower), states[i] != commData) << i;
+    }
+    EXPECT_DOUBLE_EQ(samples[3].matchEff, 96.0);
+}
+
+// The sample's values are those of the readouts whenever a readout shows one, and a readout
+// goes blank exactly when the sample's over-range flags say so.
+TEST_F(CycleTest, SampleAgreesWithTheReadoutsWheneverTheyShowAValue) {
+    configure(3);
+    state.offset = 3.0f;
+    for (int i = 0; i < 5; ++i) cycle.btnFwdUnitsClick();  // dBm
+    cycle.btnRflUnitsClick();                                 // match efficiency
+    ASSERT_EQ(cycle.fwdUnit, unitDbm);
+    ASSERT_EQ(cycle.rflUnit, unitMatchEff);
+    const struct {
+        double fwd, rfl;
+    } cases[] = {{25.0, 1.0}, {110.0, 1.0}, {130.0, 1.0}, {50.0, 13.0}, {0.01, 0.001}, {119.9, 11.9}};
+    for (const auto& c : cases) {
+        reading(c.fwd, c.rfl);
+        tick(commData);
+        const MeterSample& s = samples.back();
+        const std::string where = std::to_string(c.fwd) + "/" + std::to_string(c.rfl);
+        EXPECT_EQ(fwdText() == blankReadout, s.fwdOverRange) << where;
+        EXPECT_EQ(rflText() == blankReadout, s.fwdOverRange || s.rflOverRange) << where;
+        EXPECT_EQ(shown(segOverRange), s.fwdAboveFullScale || s.rflOverRange) << where;
+        if (fwdText() != blankReadout) {
+            EXPECT_NEAR(std::stod(fwdText()), s.fwdDbm, 0.005) << where;
+        }
+        if (rflText() != blankReadout) {
+            EXPECT_NEAR(std::stod(rflText()), s.matchEff, 0.05) << where;
+        }
+    }
 }
 
 TEST_F(CycleTest, CommaSeparator) {

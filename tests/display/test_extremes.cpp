@@ -6,6 +6,7 @@
 
 #include "base/MeterState.h"
 #include "display/DisplayCycle.h"
+#include "display/Samples.h"
 #include "link/LinkProtocol.h"
 #include "logging/LogRecord.h"
 
@@ -76,6 +77,13 @@ struct LinkedMeter {
 };
 
 class Extremes : public ::testing::TestWithParam<ExtremeCase> {};
+
+// The record the log writes for these readings on a data tick.
+std::string dataRecord(const MeterState& state, const LinkReadings& readings, const RegionalSettings& regional) {
+    MeterState data = state;
+    data.commState = commData;
+    return logRecord(makeSample(SampleTime{}, data, readings), regional);
+}
 
 bool looksLikeGarbage(const std::string& text) {
     std::string lower;
@@ -185,7 +193,7 @@ TEST_P(Extremes, PanelAndLogShowNumbersOrBlanksOnly) {
             EXPECT_LE(setup.size(), 11u) << where << ": " << setup;
         }
 
-        const std::string record = logRecord(readings, state, LocalDateTime{}, regional);
+        const std::string record = dataRecord(state, readings, regional);
         EXPECT_FALSE(looksLikeGarbage(record)) << c.name << " D" << data << ": " << record;
         EXPECT_LE(record.size(), 200u) << c.name << " D" << data << ": " << record;
     }
@@ -201,7 +209,7 @@ TEST_P(Extremes, LogRecordsKeepTenShortFields) {
     RegionalSettings regional;  // the period
     for (const std::string& data : c.data) {
         link.pktDataStringPacket(data);
-        const std::string record = logRecord(link.readings(), state, LocalDateTime{}, regional);
+        const std::string record = dataRecord(state, link.readings(), regional);
         const std::vector<std::string> fields = splitFields(record);
         ASSERT_EQ(fields.size(), 10u) << record;
         for (std::size_t i = 2; i < fields.size(); ++i)

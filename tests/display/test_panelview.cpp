@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vrx {
 namespace {
 
@@ -29,29 +31,89 @@ protected:
     PanelView view;
 };
 
-TEST_F(PanelViewTest, CreatesOneNamedWidgetPerEntryAtItsPlace) {
-    for (int i = 0; i < labelCount; ++i) {
-        const auto& entry = model.label(static_cast<LabelId>(i));
-        const QString name = QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size()));
-        auto* w = window.findChild<QLabel*>(name);
-        ASSERT_NE(w, nullptr) << entry.name;
-        EXPECT_EQ(w, view.label(static_cast<LabelId>(i)));
-        EXPECT_EQ(w->x(), entry.place.left) << entry.name;
-        EXPECT_EQ(w->y(), entry.place.top) << entry.name;
-        EXPECT_GE(w->width(), entry.place.width) << entry.name;
-        EXPECT_EQ(w->text(), QString::fromUtf8(entry.caption.data(), qsizetype(entry.caption.size())));
-        EXPECT_EQ(!w->isHidden(), entry.visible) << entry.name;
-        // No caption is cut by the face standing in for the original one.
-        if (entry.look != Look::keyLabel) {
-            EXPECT_GE(w->width(), QFontMetrics(w->font()).horizontalAdvance(w->text())) << entry.name;
+// Key labels and texts keep their box; the other labels grow where this face makes their
+// caption longer or taller than the box, so that it is never cut.
+enum class Box { exact, fits };
+
+struct PanelEntry {
+    const char* name;
+    int id;  // LabelId, or -1 for a text
+    const char* caption;  // UTF-8; a text's starting text
+    int left, top, width, height;
+    Box box;
+    int pixels;
+    bool bold;
+    bool visible;
+};
+
+// The panel as the front panel has it, written out here rather than read back from the
+// model, so that a wrong place, caption or look in the model's table shows: every look, the
+// readouts and field texts, units under both readouts, and the annunciators that matter.
+constexpr PanelEntry panelEntries[] = {
+    // Key labels: inverse video, exactly their box.
+    {"segFwdUnits", segFwdUnits, "Fwd Units", 113, 328, 49, 41, Box::exact, 11, true, false},
+    {"segElemType", segElemType, "Element Type", 265, 328, 49, 41, Box::exact, 11, true, false},
+    {"segAverage", segAverage, "Average", 340, 328, 49, 17, Box::exact, 11, true, false},
+    {"segPeak", segPeak, "Peak", 340, 352, 49, 17, Box::exact, 11, true, false},
+    // Units under the forward readout.
+    {"segFu", segFu, "\xC2\xB5", 275, 150, 6, 13, Box::fits, 11, false, false},
+    {"segFW", segFW, "W", 282, 150, 11, 13, Box::fits, 11, false, false},
+    {"segFKW", segFKW, "KW", 325, 150, 18, 13, Box::fits, 11, false, false},
+    {"segFdbm", segFdbm, "dBm", 244, 150, 21, 13, Box::fits, 11, false, false},
+    {"segFMatch", segFMatch, "Match Eff %", 74, 150, 57, 13, Box::fits, 11, false, false},
+    {"segFVSWR", segFVSWR, "VSWR", 161, 150, 33, 13, Box::fits, 11, false, false},
+    // Units under the reflected readout.
+    {"segRu", segRu, "\xC2\xB5", 275, 254, 6, 13, Box::fits, 11, false, false},
+    {"segRmw", segRmw, "mW", 300, 254, 19, 13, Box::fits, 11, false, false},
+    {"segRdbm", segRdbm, "dBm", 244, 254, 21, 13, Box::fits, 11, false, false},
+    {"segRRL", segRRL, "RL", 222, 254, 14, 13, Box::fits, 11, false, false},
+    {"segRRho", segRRho, "Rho", 136, 254, 20, 13, Box::fits, 11, false, false},
+    // Legends and status.
+    {"segFwd", segFwd, "Fwd", 32, 101, 20, 13, Box::fits, 11, false, true},
+    {"segRfl", segRfl, "Rfl", 64, 205, 13, 13, Box::fits, 11, false, true},
+    {"segOverRange", segOverRange, "Overrange", 328, 189, 50, 13, Box::fits, 11, false, true},
+    {"lblOffset", lblOffset, "Offset", 38, 302, 41, 13, Box::fits, 11, false, true},
+    {"lblSetupNum", lblSetupNum, "Setup #", 251, 302, 41, 13, Box::fits, 11, false, true},
+    {"segNoSensor", segNoSensor, "No Sensor", 336, 80, 75, 20, Box::fits, 16, false, false},
+    {"segNoVRX", segNoVRX, "No VRX", 336, 56, 59, 20, Box::fits, 16, false, false},
+    // Mode indicators.
+    {"indPeak", indPeak, "Peak", 32, 8, 86, 45, Box::fits, 32, true, false},
+    {"indTrue", indTrue, "True", 120, 8, 79, 45, Box::fits, 32, true, false},
+    {"indPower", indPower, "Power", 272, 8, 109, 45, Box::fits, 32, true, false},
+    // The readouts and the field texts.
+    {"fwdDisplay", -1, "-0.0000", 74, 54, 257, 90, Box::exact, 64, true, true},
+    {"rflDisplay", -1, "-0.0000", 106, 174, 192, 68, Box::exact, 48, true, true},
+    {"txtSetup", -1, "", 299, 302, 35, 13, Box::exact, 11, false, true},
+    {"txtOffset", -1, "", 86, 302, 67, 13, Box::exact, 11, false, true},
+};
+
+TEST_F(PanelViewTest, WidgetsHaveTheFrontPanelsPlacesCaptionsAndLooks) {
+    // One widget per label (37) and per text (4).
+    EXPECT_EQ(window.findChildren<QLabel*>().size(), 41);
+    for (const PanelEntry& e : panelEntries) {
+        auto* w = window.findChild<QLabel*>(QString::fromLatin1(e.name));
+        ASSERT_NE(w, nullptr) << e.name;
+        if (e.id >= 0) {
+            EXPECT_EQ(w, view.label(static_cast<LabelId>(e.id))) << e.name;
         }
+        EXPECT_EQ(w->text(), QString::fromUtf8(e.caption)) << e.name;
+        EXPECT_EQ(w->x(), e.left) << e.name;
+        EXPECT_EQ(w->y(), e.top) << e.name;
+        if (e.box == Box::exact) {
+            EXPECT_EQ(w->width(), e.width) << e.name;
+            EXPECT_EQ(w->height(), e.height) << e.name;
+        } else {
+            const QFontMetrics fm(w->font());
+            EXPECT_EQ(w->width(), std::max(e.width, fm.horizontalAdvance(w->text()) + 1)) << e.name;
+            EXPECT_EQ(w->height(), std::max(e.height, fm.height())) << e.name;
+        }
+        EXPECT_EQ(w->font().pixelSize(), e.pixels) << e.name;
+        EXPECT_EQ(w->font().bold(), e.bold) << e.name;
+        EXPECT_EQ(!w->isHidden(), e.visible) << e.name;
     }
     auto* fwd = window.findChild<QLabel*>("fwdDisplay");
     ASSERT_NE(fwd, nullptr);
-    EXPECT_EQ(fwd->geometry(), QRect(74, 54, 257, 90));
-    EXPECT_EQ(fwd->text(), "-0.0000");
     EXPECT_TRUE(fwd->alignment() & Qt::AlignRight);
-    EXPECT_EQ(view.label(segFu)->text(), QString(QChar(0xB5)));
 }
 
 TEST_F(PanelViewTest, LooksOfTheDisplayArea) {

@@ -14,6 +14,7 @@
 #include "logging/LogControl.h"
 
 #include "../logging/LogTestFiles.h"
+#include "../support/SampleWatch.h"
 #include "FaultSupport.h"
 
 #include <gtest/gtest.h>
@@ -99,34 +100,35 @@ TEST(SoakFakeClock, AnHourThroughLinkDisplayAndLog) {
         }
     });
 
-    LogControl log(state, regional);
-    log.readings = [&] { return link.readings(); };
-    log.clock = [] {
-        LocalDateTime t;
-        const std::int64_t s = now / 1000;
-        t.hour = static_cast<int>(s / 3600 % 24);
-        t.minute = static_cast<int>(s / 60 % 60);
-        t.second = static_cast<int>(s % 60);
-        return t;
-    };
+    LogControl log(regional);
     log.logFileName = path;
     log.setFrequency(7, 0);  // 60 records a minute: one every second data tick
 
     DisplayCycle cycle(state, regional);
+    cycle.clock = [] {
+        SampleTime t;
+        t.utcMs = now;
+        const std::int64_t s = now / 1000;
+        t.local.hour = static_cast<int>(s / 3600 % 24);
+        t.local.minute = static_cast<int>(s / 60 % 60);
+        t.local.second = static_cast<int>(s % 60);
+        return t;
+    };
     long dataTicks = 0, due = 0, mismatches = 0;
     cycle.sendInterrogation = [&] { link.sendInterrogation(); };
-    cycle.loggingHook = [&] {
+    test::SampleWatch logTick(cycle.samples, [&](const MeterSample& sample) {
+        if (sample.commState != commData) return;
         // 60 a minute from the first data tick on: every even-numbered data tick is due.
         const bool isDue = dataTicks % 2 == 0;
         const auto before = std::filesystem::file_size(path);
-        log.dataTick();
+        log.onSample(sample);
         ++dataTicks;
         if (isDue) {
             ++due;
             const auto after = std::filesystem::file_size(path);
             if (after <= before) ++mismatches;
         }
-    };
+    });
 
     log.Active1Click();
     ASSERT_TRUE(log.logActive);

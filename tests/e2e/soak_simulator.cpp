@@ -7,6 +7,7 @@
 // log must hold only whole records, and memory must stay flat. Run by scripts/soak.sh.
 
 #include "../logging/LogTestFiles.h"
+#include "../support/SampleWatch.h"
 #include "FaultSupport.h"
 #include "SimHarness.h"
 
@@ -52,17 +53,19 @@ TEST(SoakSimulator, TenMinutesOfRandomFaults) {
     frmMain->Frequency1->trigger();
 
     long dataTicks = 0, due = 0, missed = 0;
-    auto hook = frmMain->displayCycle.loggingHook;
-    frmMain->displayCycle.loggingHook = [&, hook] {
+    // Between the display cycle and the log, to see each data sample's effect on the file.
+    frmMain->displayCycle.samples.unsubscribe(frmMain->logControl);
+    test::SampleWatch logTick(frmMain->displayCycle.samples, [&](const MeterSample& sample) {
+        if (sample.commState != commData) return;
         const bool isDue = frmMain->logControl.logActive && dataTicks % 2 == 0;
         const auto before = std::filesystem::file_size(path);
-        hook();
+        frmMain->logControl.onSample(sample);
         ++dataTicks;
         if (isDue) {
             ++due;
             if (std::filesystem::file_size(path) <= before) ++missed;
         }
-    };
+    });
 
     frmMain->COM11->trigger();
     ASSERT_TRUE(waitUntil([] { return frmMain->meter.commState == commData; }, 10000));

@@ -6,10 +6,12 @@
 #include <QAction>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../logging/LogTestFiles.h"
+#include "../support/SampleWatch.h"
 #include "app/Forms.h"
 #include "app/Ui.h"
 #include "link/Comm.h"
@@ -44,25 +46,32 @@ TEST_F(LoggingE2E, SixtyPerMinuteWritesTheMetersReadingsOnEverySecondDataTick) {
     frmMain->regional = RegionalSettings{};
     const std::string path = dir.file("vrx.log");
 
-    // Count the display cycle's data ticks, and note the tick of each record.
+    // Count the display cycle's data ticks, and note the tick of each record: watching after
+    // the log, a tick that wrote one sees the file grown.
     int dataTicks = 0;
     std::vector<int> recordTicks;
-    auto hook = frmMain->displayCycle.loggingHook;
-    ASSERT_TRUE(hook);
-    frmMain->displayCycle.loggingHook = [&, hook] {
-        ++dataTicks;
-        hook();
+    std::uintmax_t logSize = 0;
+    const auto sizeNow = [&] {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        return ec ? std::uintmax_t{0} : size;
     };
-    auto clock = frmMain->logControl.clock;
-    frmMain->logControl.clock = [&, clock] {
-        recordTicks.push_back(dataTicks);
-        LocalDateTime t = clock();
-        t.year = 2003;
-        t.month = 11;
-        t.day = 5;
-        t.hour = 14;
-        t.minute = 7;
-        t.second = 41;
+    test::SampleWatch watch(frmMain->displayCycle.samples, [&](const MeterSample& s) {
+        if (s.commState != commData) return;
+        ++dataTicks;
+        if (sizeNow() > logSize) recordTicks.push_back(dataTicks);
+        logSize = sizeNow();
+    });
+    auto clock = frmMain->displayCycle.clock;
+    ASSERT_TRUE(clock);
+    frmMain->displayCycle.clock = [clock] {
+        SampleTime t = clock();
+        t.local.year = 2003;
+        t.local.month = 11;
+        t.local.day = 5;
+        t.local.hour = 14;
+        t.local.minute = 7;
+        t.local.second = 41;
         return t;
     };
 
@@ -75,6 +84,7 @@ TEST_F(LoggingE2E, SixtyPerMinuteWritesTheMetersReadingsOnEverySecondDataTick) {
     ASSERT_TRUE(waitUntil([] { return frmMain->meter.commState == commData; }));
     const int ticksBeforeOn = dataTicks;
     frmMain->Active1->trigger();
+    logSize = sizeNow();  // the header
     ASSERT_TRUE(frmMain->Active1->isChecked());
     ASSERT_TRUE(waitUntil([&] { return recordsOf(test::readWhole(path)).size() >= 5; }, 15000));
     frmMain->Active1->trigger();

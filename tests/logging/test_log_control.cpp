@@ -1,6 +1,7 @@
 #include "logging/LogControl.h"
 
 #include "base/Messages.h"
+#include "display/Samples.h"
 
 #include "LogTestFiles.h"
 
@@ -22,21 +23,16 @@ struct Message {
     std::string caption;
 };
 
-// Logging control over a real file in a scratch folder, a clock that notes the tick of each
-// record, and a message recorder that can act while its box would be open.
+// Logging control over a real file in a scratch folder, fed the samples of data ticks; a tick
+// that wrote a record (the file grew) or failed to (its message came) is noted. A message
+// recorder can act while its box would be open.
 class LogControlTest : public testing::Test {
 protected:
-    LogControlTest() : control(cfg, regional) {
-        control.readings = [this] { return readings; };
-        control.clock = [this] {
-            recordTicks.push_back(tick);
-            vrx::LocalDateTime t;
-            t.year = 2003;
-            t.month = 11;
-            t.day = 5;
-            t.hour = 14;
-            return t;
-        };
+    LogControlTest() : control(regional) {
+        when.local.year = 2003;
+        when.local.month = 11;
+        when.local.day = 5;
+        when.local.hour = 14;
         cfg.features = 3;
         cfg.fwdFullScale = 100.0f;
         cfg.rflFullScale = 10.0f;
@@ -53,11 +49,20 @@ protected:
     }
     ~LogControlTest() override { vrx::setMessageSink(previousSink); }
 
-    void ticks(int n) {
+    void ticks(int n, std::uint8_t commState = vrx::commData) {
         for (int i = 0; i < n; ++i) {
-            ++tick;
-            control.dataTick();
+            const int mine = ++tick;
+            const std::size_t before = fileSize();
+            const std::size_t messagesBefore = messages.size();
+            cfg.commState = commState;
+            control.onSample(vrx::makeSample(when, cfg, readings));
+            if (fileSize() > before || messages.size() > messagesBefore) recordTicks.push_back(mine);
         }
+    }
+    std::size_t fileSize() const {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(control.logFileName, ec);
+        return ec ? 0 : static_cast<std::size_t>(size);
     }
     static LogControl::FrequencyDialog answer(std::optional<LogFrequencyChoice> choice,
                                               std::vector<std::pair<int, int>>* shown = nullptr) {
@@ -71,6 +76,7 @@ protected:
     vrx::MeterState cfg;
     vrx::RegionalSettings regional;
     vrx::LinkReadings readings;
+    vrx::SampleTime when;
     int tick = 0;
     std::vector<int> recordTicks;
     std::vector<bool> indicator;
@@ -85,7 +91,7 @@ TEST_F(LogControlTest, StartsOffWithOneRecordAMinute) {
     EXPECT_FALSE(control.activeChecked());
     EXPECT_EQ(control.logInterval, 120);
     EXPECT_EQ(control.logFileName.substr(control.logFileName.size() - 7), "vrx.log");
-    EXPECT_EQ(LogControl(cfg, regional).logFileName, "vrx.log");
+    EXPECT_EQ(LogControl(regional).logFileName, "vrx.log");
     ticks(500);
     EXPECT_TRUE(recordTicks.empty());
 }
@@ -139,6 +145,16 @@ TEST_F(LogControlTest, SwitchingOnWritesHeaderAndRecordsWithTheReadingsOfTheirTi
     const std::string text = readWhole(control.logFileName);
     EXPECT_EQ(text, headerLine + "11/5/2003,2:00:00 PM,25.000000,43.979000,1.000000,30.000000,96.0,0.200,1.500,-13.98\r\n" +
                         "11/5/2003,2:00:00 PM,50.000000,46.990000,1.000000,30.000000,98.0,0.140,1.330,-16.99\r\n");
+}
+
+TEST_F(LogControlTest, SamplesOutsideTheDataStateNeitherCountNorWrite) {
+    control.setFrequency(7, 0);  // every second data tick
+    control.Active1Click();
+    ticks(1);
+    const std::uint8_t otherStates[] = {vrx::commNoMeter, vrx::commConfigured, vrx::commNoSensor, 0};
+    for (std::uint8_t state : otherStates) ticks(2, state);
+    ticks(2);
+    EXPECT_EQ(recordTicks, (std::vector<int>{1, 11}));
 }
 
 TEST_F(LogControlTest, SwitchingOffAndOnAgainReArmsWithoutASecondHeader) {

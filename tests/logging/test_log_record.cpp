@@ -1,5 +1,8 @@
 #include "logging/LogRecord.h"
 
+#include "display/Samples.h"
+#include "support/TestMeter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,18 +31,9 @@ LocalDateTime afternoon() {
     return t;
 }
 
-// A 100 W sensor with a 10 W reflected range and 50 dB of dynamic range: floors 1 mW and
-// 0.1 mW, so the readings of the cases below are above them unless a case says otherwise.
-MeterState meter(std::uint16_t features, float offset = 0.0f) {
-    MeterState s;
-    s.fwdFullScale = 100.0f;
-    s.fwdRflRatio = 10.0f;
-    s.rflFullScale = 10.0f;
-    s.features = features;
-    s.offset = offset;
-    s.setDynRange(50);
-    return s;
-}
+// The 100 W meter: readings of the cases below are above its floors unless a case says
+// otherwise.
+using vrx::test::meter;
 
 LinkReadings readings(double fwd, double rfl) {
     LinkReadings r;
@@ -49,8 +43,14 @@ LinkReadings readings(double fwd, double rfl) {
     return r;
 }
 
+// The sample of a data tick with these readings and this meter, taken at `when`.
+vrx::MeterSample sample(const LinkReadings& r, MeterState cfg, const LocalDateTime& when = afternoon()) {
+    cfg.commState = vrx::commData;
+    return vrx::makeSample(vrx::SampleTime{0, when}, cfg, r);
+}
+
 TEST(LogRecord, WorkedExampleWithUsEnglishSettings) {
-    EXPECT_EQ(vrx::logRecord(readings(25, 1), meter(3), afternoon(), RegionalSettings{}),
+    EXPECT_EQ(vrx::logRecord(sample(readings(25, 1), meter(3)), RegionalSettings{}),
               "11/5/2003,2:07:41 PM,25.000000,43.979000,1.000000,30.000000,96.0,0.200,1.500,-13.98");
 }
 
@@ -59,7 +59,7 @@ TEST(LogRecord, CommaSeparatorGoesInsideTheNumbers) {
     de.decimalSeparator = ",";
     de.shortDateFormat = "dd.MM.yy";
     de.longTimeFormat = "HH:mm:ss";
-    EXPECT_EQ(vrx::logRecord(readings(25, 1), meter(3), afternoon(), de),
+    EXPECT_EQ(vrx::logRecord(sample(readings(25, 1), meter(3)), de),
               "05.11.03,14:07:41,25,000000,43,979000,1,000000,30,000000,96,0,0,200,1,500,-13,98");
 }
 
@@ -77,7 +77,7 @@ class LogRecordFields : public testing::TestWithParam<RecordCase> {};
 TEST_P(LogRecordFields, MatchTheTable) {
     const RecordCase& c = GetParam();
     const std::string line =
-        vrx::logRecord(readings(c.fwd, c.rfl), meter(c.features, c.offset), afternoon(), RegionalSettings{});
+        vrx::logRecord(sample(readings(c.fwd, c.rfl), meter(c.features, c.offset)), RegionalSettings{});
     const std::string prefix = "11/5/2003,2:07:41 PM,";
     ASSERT_EQ(line.substr(0, prefix.size()), prefix);
     EXPECT_EQ(line.substr(prefix.size()), c.fields);
@@ -121,14 +121,62 @@ TEST(LogRecord, ValuesWithoutANumberLeaveTheirFieldEmpty) {
     MeterState noRange = meter(3);
     noRange.fwdFloor = 0.0;
     noRange.rflFloor = 0.0;
-    EXPECT_EQ(vrx::logRecord(readings(0, 0), noRange, afternoon(), RegionalSettings{}),
+    EXPECT_EQ(vrx::logRecord(sample(readings(0, 0), noRange), RegionalSettings{}),
               "11/5/2003,2:07:41 PM,0.000000,,0.000000,,0.0,1.000,0.000,0.00");
-    EXPECT_EQ(vrx::logRecord(readings(nan, 1), meter(3), afternoon(), RegionalSettings{}),
+    EXPECT_EQ(vrx::logRecord(sample(readings(nan, 1), meter(3)), RegionalSettings{}),
               "11/5/2003,2:07:41 PM,,0.000000,1.000000,30.000000,0.0,1.000,0.000,0.00");
-    EXPECT_EQ(vrx::logRecord(readings(std::numeric_limits<double>::infinity(), 1), meter(3), afternoon(),
+    EXPECT_EQ(vrx::logRecord(sample(readings(std::numeric_limits<double>::infinity(), 1), meter(3)),
                              RegionalSettings{}).substr(21, 11),
               "120.000000,");  // clamped like any large reading
 }
+
+// The whole path a record takes now, from the link's readings and the meter through the
+// tick's sample, against the records the log wrote before samples existed, for the same
+// readings, meter and time: readings over range under a positive offset, where the log and
+// the panel part ways, and meters without reflected measurement, whose second value is a
+// range number.
+struct EarlierRecord {
+    const char* name;
+    std::uint16_t features;
+    float offset;
+    double fwd, rfl;
+    bool comma;
+    const char* record;
+};
+
+class RecordsAsBeforeSamples : public testing::TestWithParam<EarlierRecord> {};
+
+TEST_P(RecordsAsBeforeSamples, SameBytes) {
+    const EarlierRecord& c = GetParam();
+    RegionalSettings regional;
+    if (c.comma) {
+        regional.decimalSeparator = ",";
+        regional.shortDateFormat = "dd.MM.yy";
+        regional.longTimeFormat = "HH:mm:ss";
+    }
+    EXPECT_EQ(vrx::logRecord(sample(readings(c.fwd, c.rfl), meter(c.features, c.offset)), regional), c.record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordsAsBeforeSamples,
+    testing::Values(
+        EarlierRecord{"ForwardOverRangeWithOffset", 3, 2.5f, 130, 1, false,
+                      "11/5/2003,2:07:41 PM,213.390000,53.292000,1.778300,32.500000,99.2,0.091,1.200,-20.79"},
+        EarlierRecord{"ReflectedOverRangeWithOffset", 3, 1, 50, 13, true,
+                      "05.11.03,14:07:41,62,946000,47,990000,15,107000,41,792000,76,0,0,490,2,920,-6,20"},
+        EarlierRecord{"AtTheLimitWithOffset", 3, 3, 120, 12, false,
+                      "11/5/2003,2:07:41 PM,239.430000,53.792000,23.943000,43.792000,90.0,0.320,1.920,-10.00"},
+        EarlierRecord{"NotANumberWithOffset", 3, 3, nan, 1, false,
+                      "11/5/2003,2:07:41 PM,,0.000000,1.995300,33.000000,0.0,1.000,0.000,0.00"},
+        EarlierRecord{"NoReflectedMeasurement", 1, 0, 25, 6, false,
+                      "11/5/2003,2:07:41 PM,25.0000000,43.979000,,,,,,"},
+        EarlierRecord{"NoReflectedMeasurementOverRangeWithOffset", 1, 3, 150, 9, true,
+                      "05.11.03,14:07:41,239,4300000,53,792000,,,,,,"},
+        EarlierRecord{"NoReflectedMeasurementRangeAboveTheReflectedLimit", 1, 0, 5, 200, false,
+                      "11/5/2003,2:07:41 PM,5.0000000,36.990000,,,,,,"},
+        EarlierRecord{"NoReflectedMeasurementBelowFloor", 1, 0, 0.0005, 3, false,
+                      "11/5/2003,2:07:41 PM,0.0005000,0.000000,,,,,,"}),
+    [](const testing::TestParamInfo<EarlierRecord>& p) { return std::string(p.param.name); });
 
 struct DateCase {
     const char* pattern;
@@ -167,7 +215,7 @@ TEST(LogRecord, AmPmTextsComeFromTheRegionalSettings) {
     s.pmText = "nachm.";
     EXPECT_EQ(vrx::formatDateTime("h:mm ap", afternoon(), s), "2:07 nachm.");
     s.longTimeFormat = "h:mm AP";
-    EXPECT_EQ(vrx::logRecord(readings(25, 1), meter(0), afternoon(), s), "11/5/2003,2:07 NACHM.,,,,,,,,");
+    EXPECT_EQ(vrx::logRecord(sample(readings(25, 1), meter(0)), s), "11/5/2003,2:07 NACHM.,,,,,,,,");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ protected:
         return w.Active1->isChecked();
     }
     void dataTicks(int n) {
-        for (int i = 0; i < n; ++i) w.logControl.dataTick();
+        for (int i = 0; i < n; ++i) w.displayTimerTimer();
     }
     std::size_t lines() const {
         std::size_t n = 0;
