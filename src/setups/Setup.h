@@ -53,11 +53,11 @@ public:
     QPushButton* btnSaveFile = nullptr;
     QPushButton* btnReadFile = nullptr;
     QPushButton* btnClose = nullptr;
-    // The opening's two timers: the pause after showing, then the delay to the fetch.
+    // The opening's two timers, started, stopped and re-timed by the flow only.
     QTimer* pauseTimer = nullptr;
     QTimer* getTimer = nullptr;
 
-    // The pause between opening and arming getTimer.
+    // The pause between opening and arming getTimer, then getTimer's delay to the fetch.
     static constexpr int openPauseMs = SetupEditorFlow::openPauseMs;
     static constexpr int getDelayMs = SetupEditorFlow::getDelayMs;
 
