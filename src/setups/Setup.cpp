@@ -1,11 +1,9 @@
 #include "setups/Setup.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -14,11 +12,10 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <functional>
-#include <utility>
 
 #include "base/ErrorBox.h"
 #include "base/Messages.h"
+#include "link/Comm.h"
 #include "setups/Password.h"
 #include "setups/SetupFile.h"
 #include "setups/SetupGridModel.h"
@@ -38,23 +35,14 @@ QPushButton* makeButton(QWidget* parent, const char* name, const char* text, int
     return button;
 }
 
-// Runs its action when the scope ends, however it ends.
-class ScopeExit {
-public:
-    explicit ScopeExit(std::function<void()> action) : action_(std::move(action)) {}
-    ~ScopeExit() { action_(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    std::function<void()> action_;
-};
-
 }  // namespace
 
 TfrmSetup::TfrmSetup(QWidget* parent)
     // Minimise and maximise only: no system menu, no close box; Close is the way out.
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint) {
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint),
+      pauseLinkTimer_(std::make_unique<QtLinkTimer>()),
+      getLinkTimer_(std::make_unique<QtLinkTimer>()),
+      flow_(link, *this, *pauseLinkTimer_, *getLinkTimer_) {
     setObjectName(QStringLiteral("frmSetup"));
     setWindowTitle(QStringLiteral("VRX Setups"));
     resize(1017, 516);
@@ -76,11 +64,12 @@ TfrmSetup::TfrmSetup(QWidget* parent)
     btnReadFile = makeButton(this, "btnReadFile", "Read Setups from File", 612, 121);
     btnClose = makeButton(this, "btnClose", "Close", 908, 97);
 
-    getTimer = new QTimer(this);
+    // QtLinkTimer's timers are precise: Qt's default coarse timers may end the 1500 ms pause
+    // up to 75 ms early or late. The flow re-times both before each use.
+    pauseTimer = &pauseLinkTimer_->timer();
+    pauseTimer->setObjectName(QStringLiteral("pauseTimer"));
+    getTimer = &getLinkTimer_->timer();
     getTimer->setObjectName(QStringLiteral("getTimer"));
-    getTimer->setSingleShot(true);
-    getTimer->setTimerType(Qt::PreciseTimer);  // the opening delay is 500 ms, not 475 to 525
-    getTimer->setInterval(2000);  // always re-timed before use
 
     dlgFileSave = &TfrmSetup::chooseSaveFile;
     dlgFileOpen = &TfrmSetup::chooseOpenFile;
@@ -91,6 +80,7 @@ TfrmSetup::TfrmSetup(QWidget* parent)
     auto handle = [this](auto* sender, auto signal, void (TfrmSetup::*handler)()) {
         connect(sender, signal, this, [this, handler] { runHandler([&] { (this->*handler)(); }); });
     };
+    handle(pauseTimer, &QTimer::timeout, &TfrmSetup::pauseTimerTimer);
     handle(getTimer, &QTimer::timeout, &TfrmSetup::getTimerTimer);
     handle(btnSend, &QPushButton::clicked, &TfrmSetup::btnSendClick);
     handle(btnSaveFile, &QPushButton::clicked, &TfrmSetup::btnSaveFileClick);
@@ -100,6 +90,8 @@ TfrmSetup::TfrmSetup(QWidget* parent)
             [this](int col, int row) { runHandler([&] { setupGridAction(col, row); }); });
 }
 
+TfrmSetup::~TfrmSetup() = default;
+
 std::string TfrmSetup::buildSetupLine(int row) const { return model->buildSetupLine(row); }
 
 bool TfrmSetup::parseSetupLine(std::string_view text, int row, SetupConversionError* error) {
@@ -107,20 +99,20 @@ bool TfrmSetup::parseSetupLine(std::string_view text, int row, SetupConversionEr
 }
 
 void TfrmSetup::setButtonsEnabled(bool enabled) {
-    busy_ = !enabled;
     for (QPushButton* b : {btnSend, btnSaveFile, btnReadFile, btnClose}) b->setEnabled(enabled);
-}
-
-std::function<void()> TfrmSetup::disableButtons() {
-    setButtonsEnabled(false);
-    return [self = QPointer<TfrmSetup>(this)] {
-        if (self) self->setButtonsEnabled(true);
-    };
 }
 
 void TfrmSetup::resetProgress() { pbProgress->setValue(pbProgress->minimum()); }
 
 void TfrmSetup::stepProgress() { pbProgress->setValue(std::min(pbProgress->value() + 1, pbProgress->maximum())); }
+
+void TfrmSetup::clearGrid() { model->clearGrid(); }
+
+void TfrmSetup::selectFirstCell() { setupGrid->SelectCell(0, 0); }
+
+bool TfrmSetup::windowVisible() const { return isVisible(); }
+
+void TfrmSetup::closeWindow() { close(); }
 
 void TfrmSetup::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -135,80 +127,20 @@ void TfrmSetup::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-void TfrmSetup::FormShow() {
-    setButtonsEnabled(false);
-    resetProgress();
-    getTimer->stop();
-    model->clearGrid();
-    // The pause runs after show() has returned, so the caller can hide the main window and
-    // the editor paints meanwhile.
-    QTimer::singleShot(0, this, &TfrmSetup::pauseThenArmGetTimer);
-}
+void TfrmSetup::FormShow() { flow_.FormShow(); }
 
-void TfrmSetup::pauseThenArmGetTimer() {
-    QPointer<TfrmSetup> self(this);
-    QEventLoop pause;
-    // Precise: Qt's default coarse timers may end a 1500 ms pause up to 75 ms early or late.
-    QTimer::singleShot(openPauseMs, Qt::PreciseTimer, &pause, &QEventLoop::quit);
-    pause.exec();
-    if (!self) return;
-    if (!isVisible()) {
-        setButtonsEnabled(true);
-        return;
-    }
-    getTimer->start(getDelayMs);
-}
+void TfrmSetup::pauseTimerTimer() { flow_.pauseTimerTimer(); }
 
-void TfrmSetup::getTimerTimer() {
-    getTimer->stop();
-    fetchSetups();
-}
+void TfrmSetup::getTimerTimer() { flow_.getTimerTimer(); }
 
-void TfrmSetup::fetchSetups() {
-    QPointer<TfrmSetup> self(this);
-    // The buttons come back however the fetch ends, or the editor could never be closed.
-    const ScopeExit buttonsBack(disableButtons());
-    resetProgress();
-    for (int n = 1; n <= setupCount; ++n) {
-        std::string line;
-        const bool got = link.getSetup && link.getSetup(n, line);
-        if (!self) return;
-        if (!got) {
-            showMessage("Error retrieving setup information", "Setup Error");
-            break;
-        }
-        SetupConversionError error;
-        error.field = -1;
-        if (!parseSetupLine(line, n - 1, &error) && error.field >= 0) {
-            showMessage(setupConversionMessage(error), setupConversionCaption);
-            break;
-        }
-        stepProgress();
-    }
-}
+void TfrmSetup::fetchSetups() { flow_.fetchSetups(); }
 
-void TfrmSetup::btnSendClick() {
-    if (busy_) return;
-    QPointer<TfrmSetup> self(this);
-    setupGrid->SelectCell(0, 0);
-    const ScopeExit buttonsBack(disableButtons());
-    resetProgress();
-    for (int row = 0; row < setupCount; ++row) {
-        const std::string text = numberedSetupLine(row + 1, buildSetupLine(row));
-        const bool stored = link.storeSetup && link.storeSetup(row, text);
-        if (!self) return;
-        if (!stored) {
-            showMessage("Error sending setup information", "Setup Error");
-            break;
-        }
-        stepProgress();
-    }
-}
+void TfrmSetup::btnSendClick() { flow_.btnSendClick(); }
 
 void TfrmSetup::btnSaveFileClick() {
-    if (busy_) return;
+    if (flow_.busy()) return;
     setupGrid->SelectCell(0, 0);
-    const ScopeExit buttonsBack(disableButtons());
+    const auto buttonsBack = flow_.disableButtons();
     const QString path = dlgFileSave ? dlgFileSave(this) : QString();
     if (!path.isEmpty()) {
         resetProgress();
@@ -223,7 +155,7 @@ void TfrmSetup::btnSaveFileClick() {
 }
 
 void TfrmSetup::btnReadFileClick() {
-    if (busy_) return;
+    if (flow_.busy()) return;
     const QString path = dlgFileOpen ? dlgFileOpen(this) : QString();
     if (path.isEmpty()) return;
     resetProgress();
@@ -236,44 +168,16 @@ void TfrmSetup::btnReadFileClick() {
         const SetupFileMessage message = setupFileMessage(result);
         showMessage(message.text, message.caption);
     }
-    setButtonsEnabled(true);
+    flow_.setButtonsEnabled(true);
 }
 
-void TfrmSetup::btnCloseClick() {
-    if (busy_) return;
-    if (link.enableMeasurementDetectors) link.enableMeasurementDetectors();
-    if (link.flushInBuffer) link.flushInBuffer();
-    closingByButton_ = true;
-    close();
-    closingByButton_ = false;
-}
+void TfrmSetup::btnCloseClick() { flow_.btnCloseClick(); }
 
 void TfrmSetup::closeEvent(QCloseEvent* event) {
-    // No closing in the middle of a transfer; a close from the window system (Alt+F4) does
-    // what Close does, so the link is always handed back whole.
-    if (busy_) {
-        event->ignore();
-        return;
-    }
-    if (!isVisible()) {
+    if (flow_.closeRequested())
         event->accept();
-        return;
-    }
-    if (!closingByButton_) {
-        if (link.enableMeasurementDetectors) link.enableMeasurementDetectors();
-        if (link.flushInBuffer) link.flushInBuffer();
-    }
-    event->accept();
-    FormClose();
-}
-
-void TfrmSetup::FormClose() {
-    getTimer->stop();
-    if (link.showMainWindow) link.showMainWindow();
-    if (link.setCommNoMeter) link.setCommNoMeter();
-    if (link.startDisplayTimer) link.startDisplayTimer();
-    if (link.resetLink) link.resetLink();
-    if (link.startDataPollTimer) link.startDataPollTimer();
+    else
+        event->ignore();
 }
 
 void TfrmSetup::setupGridAction(int col, int row) { model->setupGridAction(col, row); }

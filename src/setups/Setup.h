@@ -8,8 +8,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "setups/SetupEditorFlow.h"
+#include "setups/SetupEditorLink.h"
 
 class QProgressBar;
 class QPushButton;
@@ -17,33 +21,19 @@ class QTimer;
 
 namespace vrx {
 
+class QtLinkTimer;
 class SetupGridModel;
 class SetupGridView;
 class TfrmPassword;
 struct SetupConversionError;
 
-// What the editor needs of the meter link and of the main window. createForms() points it
-// at frmComm and frmMain (in Forms.cpp); tests give fakes. An empty function
-// means "not connected": a transfer then fails, a hand-back step is skipped.
-struct SetupEditorLink {
-    // frmComm.getSetup / storeSetup: wait for the meter (at most 5 s) with events flowing.
-    std::function<bool(int n, std::string& line)> getSetup;
-    std::function<bool(int index, const std::string& text)> storeSetup;
-    // Closing, first half: the data, interrogation and configuration detectors on again.
-    std::function<void()> enableMeasurementDetectors;
-    std::function<void()> flushInBuffer;
-    // Closing, second half, in this order.
-    std::function<void()> showMainWindow;
-    std::function<void()> setCommNoMeter;        // frmMain's commState := 1
-    std::function<void()> startDisplayTimer;     // 500 ms
-    std::function<void()> resetLink;             // clears the link and interrogates
-    std::function<void()> startDataPollTimer;    // 500 ms
-};
-
-class TfrmSetup : public QWidget {
+// The window shows and forwards: the workflow (opening, fetch, send, the close order, the
+// busy state) is SetupEditorFlow's, which drives the window back as its SetupEditorView.
+class TfrmSetup : public QWidget, private SetupEditorView {
     Q_OBJECT
 public:
     explicit TfrmSetup(QWidget* parent = nullptr);
+    ~TfrmSetup() override;
 
     // The file the user chose, or the empty text when the dialog was cancelled.
     using FileChooser = std::function<QString(QWidget* parent)>;
@@ -63,18 +53,20 @@ public:
     QPushButton* btnSaveFile = nullptr;
     QPushButton* btnReadFile = nullptr;
     QPushButton* btnClose = nullptr;
+    // The opening's two timers, started, stopped and re-timed by the flow only.
+    QTimer* pauseTimer = nullptr;
     QTimer* getTimer = nullptr;
 
-    // The pause between opening and arming getTimer.
-    static constexpr int openPauseMs = 1500;
-    static constexpr int getDelayMs = 500;
+    // The pause between opening and arming getTimer, then getTimer's delay to the fetch.
+    static constexpr int openPauseMs = SetupEditorFlow::openPauseMs;
+    static constexpr int getDelayMs = SetupEditorFlow::getDelayMs;
 
     // The grid operations (forwarded to the model).
-    std::string buildSetupLine(int row) const;
-    bool parseSetupLine(std::string_view text, int row, SetupConversionError* error = nullptr);
+    std::string buildSetupLine(int row) const override;
+    bool parseSetupLine(std::string_view text, int row, SetupConversionError* error = nullptr) override;
 
     // True from opening until the first fetch has ended, and during a send or a save.
-    bool transferring() const { return busy_; }
+    bool transferring() const { return flow_.busy(); }
 
     // Default dialogs, titled and set up as the editor shows them.
     static QString chooseSaveFile(QWidget* parent);
@@ -82,6 +74,7 @@ public:
 
 public slots:
     void FormShow();
+    void pauseTimerTimer();
     void getTimerTimer();
     void fetchSetups();
     void btnSendClick();
@@ -96,18 +89,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void FormClose();
-    void setButtonsEnabled(bool enabled);
-    // Disables the four buttons; the action returned brings them back (if the editor is
-    // still there), to be run however the operation ends.
-    std::function<void()> disableButtons();
-    void resetProgress();
-    void stepProgress();
-    void pauseThenArmGetTimer();
+    // SetupEditorView, for the flow.
+    void setButtonsEnabled(bool enabled) override;
+    void resetProgress() override;
+    void stepProgress() override;
+    void clearGrid() override;
+    void selectFirstCell() override;
+    bool windowVisible() const override;
+    void closeWindow() override;
+
     std::optional<std::string> askPassword(bool lockMode);
 
-    bool busy_ = false;
-    bool closingByButton_ = false;
+    std::unique_ptr<QtLinkTimer> pauseLinkTimer_;
+    std::unique_ptr<QtLinkTimer> getLinkTimer_;
+    SetupEditorFlow flow_;
     bool centred_ = false;
     TfrmPassword* ownPasswordDialog_ = nullptr;
 };

@@ -105,7 +105,9 @@ protected:
 };
 
 TEST_F(SetupE2E, FetchEditLockSendSaveReadAndClose) {
-    // The first request leaves about 2 s after opening.
+    // The one opening here that looks at the real timers: the first request leaves about
+    // 2 s (1500 + 500 ms) after the click, not sooner. The exact times are checked on a fake
+    // clock (tests/setups/test_setup_editor_flow.cpp).
     QElapsedTimer sinceOpening;
     qint64 firstRequestAt = -1;
     auto getSetup = frmSetup->link.getSetup;

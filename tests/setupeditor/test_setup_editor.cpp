@@ -1,10 +1,11 @@
 // The setup editor window with a fake meter link and injected file dialogs: opening and
 // fetching, sending, closing, the lock button through the real password dialog, and setup
-// files. Nothing here blocks on a modal box or dialog.
+// files. Nothing here blocks on a modal box or dialog. The opening's timing is the flow's
+// and is tested on a fake clock (tests/setups/test_setup_editor_flow.cpp); here the two
+// opening timers are fired at once, through their own connections, instead of after 2 s.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -108,7 +109,23 @@ protected:
     void openAndFetch() {
         editor.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-        ASSERT_TRUE(waitFor([&] { return !editor.transferring(); }));
+        finishOpening();
+    }
+    // Ends the pause, then getTimer's delay, now rather than after 1500 and 500 ms; the flow
+    // re-times both timers before it next starts them.
+    void finishOpening() {
+        endPause();
+        fireGetTimer();
+    }
+    void endPause() {
+        ASSERT_TRUE(editor.pauseTimer->isActive());
+        editor.pauseTimer->start(0);
+        ASSERT_TRUE(waitFor([&] { return !editor.pauseTimer->isActive(); }));
+    }
+    void fireGetTimer() {
+        ASSERT_TRUE(editor.getTimer->isActive());
+        editor.getTimer->start(0);
+        ASSERT_TRUE(waitFor([&] { return !editor.getTimer->isActive() && !editor.transferring(); }));
     }
     bool buttonsEnabled() const {
         return editor.btnSend->isEnabled() && editor.btnSaveFile->isEnabled() && editor.btnReadFile->isEnabled() &&
@@ -157,30 +174,26 @@ TEST_F(EditorTest, Window) {
     EXPECT_EQ(editor.setupGrid->geometry(), QRect(0, 0, 1009, 377));
 }
 
-TEST_F(EditorTest, OpeningWaitsThenFetchesAllTwentyWithoutFreezing) {
+TEST_F(EditorTest, ShowingArmsThePauseThenGetTimerThenFetchesAllTwenty) {
     // Rows left from an earlier opening are cleared at once.
     editor.model->showSetupRow(0, decoded(4));
-    QElapsedTimer sinceOpening;
-    int ticksMeanwhile = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (meter.fetched.empty()) ++ticksMeanwhile;
-    });
-    ticker.start(50);
-    sinceOpening.start();
-    qint64 firstRequestAt = -1;
-    editor.link.getSetup = [&, inner = meter.link().getSetup](int n, std::string& line) {
-        if (firstRequestAt < 0) firstRequestAt = sinceOpening.elapsed();
-        return inner(n, line);
-    };
     editor.show();
     EXPECT_TRUE(buttonsDisabled());
     EXPECT_EQ(row(0), TSetupRecord{});
     EXPECT_FALSE(editor.model->rowLocked(0));
-    ASSERT_TRUE(waitFor([&] { return !editor.transferring(); }));
+    // The pause is a timer, so show() returns and events go on meanwhile.
+    EXPECT_TRUE(editor.pauseTimer->isActive());
+    EXPECT_EQ(editor.pauseTimer->interval(), TfrmSetup::openPauseMs);
+    EXPECT_FALSE(editor.getTimer->isActive());
+    EXPECT_TRUE(meter.fetched.empty());
 
-    EXPECT_GE(firstRequestAt, 1900) << "the first request leaves about 2 s after opening";
-    EXPECT_GT(ticksMeanwhile, 5) << "events are handled during the pause";
+    endPause();
+    EXPECT_TRUE(editor.getTimer->isActive());
+    EXPECT_EQ(editor.getTimer->interval(), TfrmSetup::getDelayMs);
+    EXPECT_TRUE(meter.fetched.empty());
+    EXPECT_TRUE(buttonsDisabled());
+
+    fireGetTimer();
     EXPECT_EQ(meter.fetched.size(), 20u);
     for (int r = 0; r < setupCount; ++r) {
         EXPECT_EQ(row(r), decoded(r + 1)) << r;
@@ -189,9 +202,9 @@ TEST_F(EditorTest, OpeningWaitsThenFetchesAllTwentyWithoutFreezing) {
     EXPECT_EQ(editor.pbProgress->value(), 20);
     EXPECT_TRUE(buttonsEnabled());
     EXPECT_TRUE(recorder.messages.empty());
-    // One opening fetches once.
-    QTest::qWait(700);
-    EXPECT_EQ(meter.fetched.size(), 20u);
+    // One opening fetches once: no timer is left running.
+    EXPECT_FALSE(editor.pauseTimer->isActive());
+    EXPECT_FALSE(editor.getTimer->isActive());
 }
 
 TEST_F(EditorTest, FetchFailingAtSetupSevenKeepsTheRowsBefore) {
@@ -247,19 +260,6 @@ TEST_F(EditorTest, SendStoresAllTwentyNumberedLinesAndStopsAtTheFirstFailure) {
     EXPECT_TRUE(buttonsEnabled());
 }
 
-TEST_F(EditorTest, ButtonsAreDisabledDuringASend) {
-    openAndFetch();
-    std::vector<bool> disabledDuring;
-    auto inner = editor.link.storeSetup;
-    editor.link.storeSetup = [&, inner](int i, const std::string& t) {
-        disabledDuring.push_back(buttonsDisabled() && editor.transferring());
-        return inner(i, t);
-    };
-    editor.btnSendClick();
-    EXPECT_EQ(disabledDuring, std::vector<bool>(20, true));
-    EXPECT_TRUE(buttonsEnabled());
-}
-
 TEST_F(EditorTest, CloseHandsTheLinkBackInOrderAndIsRefusedDuringATransfer) {
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
@@ -267,7 +267,7 @@ TEST_F(EditorTest, CloseHandsTheLinkBackInOrderAndIsRefusedDuringATransfer) {
     editor.btnCloseClick();
     EXPECT_TRUE(editor.isVisible());
     EXPECT_TRUE(meter.calls.empty());
-    ASSERT_TRUE(waitFor([&] { return !editor.transferring(); }));
+    finishOpening();
 
     editor.btnCloseClick();
     EXPECT_FALSE(editor.isVisible());

@@ -62,6 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {sumMessage}},
         RuleCase{"33.33 + 33.33 + 33.34 rounds to 100 in single precision",
                  gridWith({{0, {33.33, 33.33, none, 0.0}}}), 4, 0, 33.34, 33.34, {}, {}},
+        // The other side of that boundary: as floats the three add up to 100 plus exactly half a
+        // float step, which rounds to even (100). 33.340003 is the next float above 33.34, a
+        // whole step more: the sum rounds up to the float after 100 and is over. In double
+        // the values add up to 100.000003, which rounds to 100 as a float, so a sum taken in
+        // double passes it.
+        RuleCase{"33.33 + 33.33 + 33.340003 rounds above 100 in single precision",
+                 gridWith({{0, {33.33, 33.33, none, 0.0}}}), 4, 0, 33.340003, 0.0, {0}, {sumMessage}},
         RuleCase{"100 + 0.001 is over", gridWith({{0, {100.0, 0.0, 0.0, none}}}), 5, 0, 0.001, 0.0, {0},
                  {sumMessage}},
         RuleCase{"a row over 100 elsewhere is reset by any guarded edit",

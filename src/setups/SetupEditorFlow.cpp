@@ -1,0 +1,141 @@
+#include "setups/SetupEditorFlow.h"
+
+#include <functional>
+
+#include "base/Messages.h"
+#include "setups/SetupLine.h"
+#include "setups/SetupRecord.h"
+
+namespace vrx {
+
+namespace {
+
+void runStep(const std::function<void()>& step) {
+    if (step) step();
+}
+
+}  // namespace
+
+SetupEditorFlow::SetupEditorFlow(const SetupEditorLink& link, SetupEditorView& view, LinkTimer& pauseTimer,
+                                 LinkTimer& getTimer)
+    : link_(link), view_(view), pauseTimer_(pauseTimer), getTimer_(getTimer) {}
+
+SetupEditorFlow::ButtonsOff::ButtonsOff(SetupEditorFlow& flow) : flow_(&flow), alive_(flow.alive_) {
+    flow.setButtonsEnabled(false);
+}
+
+SetupEditorFlow::ButtonsOff::~ButtonsOff() {
+    if (!alive_.expired()) flow_->setButtonsEnabled(true);
+}
+
+SetupEditorFlow::ButtonsOff SetupEditorFlow::disableButtons() { return ButtonsOff(*this); }
+
+void SetupEditorFlow::setButtonsEnabled(bool enabled) {
+    busy_ = !enabled;
+    view_.setButtonsEnabled(enabled);
+}
+
+void SetupEditorFlow::FormShow() {
+    setButtonsEnabled(false);
+    view_.resetProgress();
+    getTimer_.stop();
+    view_.clearGrid();
+    // Stopped first: starting a running timer would let the earlier showing's pause go on.
+    pauseTimer_.stop();
+    pauseTimer_.setInterval(openPauseMs);
+    pauseTimer_.start();
+}
+
+void SetupEditorFlow::pauseTimerTimer() {
+    pauseTimer_.stop();
+    if (!view_.windowVisible()) {
+        setButtonsEnabled(true);
+        return;
+    }
+    getTimer_.stop();
+    getTimer_.setInterval(getDelayMs);
+    getTimer_.start();
+}
+
+void SetupEditorFlow::getTimerTimer() {
+    getTimer_.stop();
+    fetchSetups();
+}
+
+void SetupEditorFlow::fetchSetups() {
+    const std::weak_ptr<const bool> alive = alive_;
+    // The buttons come back however the fetch ends, or the editor could never be closed.
+    const ButtonsOff buttonsBack = disableButtons();
+    view_.resetProgress();
+    for (int n = 1; n <= setupCount; ++n) {
+        std::string line;
+        // Called through a copy: the wait may destroy the editor, and this link with it.
+        const auto getSetup = link_.getSetup;
+        const bool got = getSetup && getSetup(n, line);
+        if (alive.expired()) return;
+        if (!got) {
+            showMessage("Error retrieving setup information", "Setup Error");
+            break;
+        }
+        SetupConversionError error;
+        error.field = -1;
+        if (!view_.parseSetupLine(line, n - 1, &error) && error.field >= 0) {
+            showMessage(setupConversionMessage(error), setupConversionCaption);
+            break;
+        }
+        view_.stepProgress();
+    }
+}
+
+void SetupEditorFlow::btnSendClick() {
+    if (busy_) return;
+    const std::weak_ptr<const bool> alive = alive_;
+    view_.selectFirstCell();
+    const ButtonsOff buttonsBack = disableButtons();
+    view_.resetProgress();
+    for (int row = 0; row < setupCount; ++row) {
+        const std::string text = numberedSetupLine(row + 1, view_.buildSetupLine(row));
+        const auto storeSetup = link_.storeSetup;
+        const bool stored = storeSetup && storeSetup(row, text);
+        if (alive.expired()) return;
+        if (!stored) {
+            showMessage("Error sending setup information", "Setup Error");
+            break;
+        }
+        view_.stepProgress();
+    }
+}
+
+void SetupEditorFlow::btnCloseClick() {
+    if (busy_) return;
+    runStep(link_.enableMeasurementDetectors);
+    runStep(link_.flushInBuffer);
+    const std::weak_ptr<const bool> alive = alive_;
+    closingByButton_ = true;
+    view_.closeWindow();
+    if (!alive.expired()) closingByButton_ = false;
+}
+
+bool SetupEditorFlow::closeRequested() {
+    // No closing in the middle of a transfer; a close from the window system (Alt+F4) does
+    // what Close does, so the link is always handed back whole.
+    if (busy_) return false;
+    if (!view_.windowVisible()) return true;
+    if (!closingByButton_) {
+        runStep(link_.enableMeasurementDetectors);
+        runStep(link_.flushInBuffer);
+    }
+    FormClose();
+    return true;
+}
+
+void SetupEditorFlow::FormClose() {
+    getTimer_.stop();
+    runStep(link_.showMainWindow);
+    runStep(link_.setCommNoMeter);
+    runStep(link_.startDisplayTimer);
+    runStep(link_.resetLink);
+    runStep(link_.startDataPollTimer);
+}
+
+}  // namespace vrx
