@@ -13,13 +13,13 @@
 #include <string>
 #include <string_view>
 
-#include "LinkFakes.h"
 #include "MeterSim.h"
 #include "base/MeterState.h"
 #include "link/Framer.h"
 #include "link/LinkProtocol.h"
 #include "link/PacketRoute.h"
 #include "link/SetupTransfer.h"
+#include "support/FakeLink.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "LinkFakes.h"
+#include "support/FakeLink.h"
 
 namespace {
 
