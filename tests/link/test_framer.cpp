@@ -160,9 +160,12 @@ TEST_F(FramerFixture, HeldPacketTimesOutAfterItsCaptureTimeAndTheDetectorRearms)
 
 TEST_F(FramerFixture, TimeOutIsAlsoSeenWhenTheNextBytesArrive) {
     framer.accept("Ssetup line without its CR");
+    const auto deadline = framer.deadline();
     now += vrx::lineCaptureTimeoutMs;  // setup replies get much longer
-    framer.accept(" still");
+    // Bytes that start no packet: only the setup reply begun above can still be held.
+    framer.accept(" tail");
     EXPECT_TRUE(framer.holding());
+    EXPECT_EQ(framer.deadline(), deadline);
     now += vrx::setupCaptureTimeoutMs - vrx::lineCaptureTimeoutMs;
     framer.accept("D1,2\r\n");  // arrives after the deadline: framed afresh
     EXPECT_EQ(got, (Packets{{D, "1,2"}}));
