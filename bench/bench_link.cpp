@@ -13,13 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "LinkFakes.h"
 #include "MeterSim.h"
 #include "base/MeterState.h"
 #include "link/Framer.h"
-#include "link/LinkProtocol.h"
-#include "link/PacketRoute.h"
-#include "link/SetupTransfer.h"
+#include "link/MeterLink.h"
+#include "support/FakeLink.h"
 
 namespace {
 
@@ -61,8 +59,10 @@ const std::string& stream() {
     return s;
 }
 
-void feed(vrx::Framer& framer, std::string_view bytes, std::size_t chunk) {
-    for (std::size_t pos = 0; pos < bytes.size(); pos += chunk) framer.accept(bytes.substr(pos, chunk));
+// Either a Framer or a MeterLink: both take bytes through accept().
+template <typename Receiver>
+void feed(Receiver& receiver, std::string_view bytes, std::size_t chunk) {
+    for (std::size_t pos = 0; pos < bytes.size(); pos += chunk) receiver.accept(bytes.substr(pos, chunk));
 }
 
 // The framer alone: bytes in, packets counted.
@@ -84,28 +84,22 @@ void BM_Framer(benchmark::State& state) {
 }
 BENCHMARK(BM_Framer)->Arg(1)->Arg(16)->Arg(4096);
 
-// Framer and protocol together, wired as the meter-link form wires them: every packet goes to
-// its handler, which updates the link state and the shared state and writes its commands.
+// Framer and protocol together, as the program's MeterLink: every packet goes to its handler,
+// which updates the link state and the shared state and writes its commands.
 void BM_Protocol(benchmark::State& state) {
     const auto chunk = static_cast<std::size_t>(state.range(0));
     std::int64_t clock = 0;
     vrx::MeterState meter;
     vrx::testing::FakePort port;
     vrx::testing::FakeTimer pollTimer, setupTimer;
-    vrx::LinkProtocol protocol(meter, port, pollTimer);
-    vrx::SetupTransfer transfer(port, setupTimer);
-    protocol.setSetupErrorHandler([&] { transfer.abortTransfer(); });
-    vrx::Framer framer([&] { return clock; });
-    framer.setPacketHandler(
-        [&](Detector d, const std::string& text) { vrx::routePacket(protocol, transfer, d, text); });
-    port.open = true;
-    protocol.resetLink();
+    vrx::MeterLink link(meter, port, pollTimer, setupTimer, [&] { return clock; });
+    link.protocol().resetLink();
     for (auto _ : state) {
-        feed(framer, stream(), chunk);
+        feed(link, stream(), chunk);
         port.written.clear();
         ++clock;
     }
-    benchmark::DoNotOptimize(protocol.readings().fwdReading);
+    benchmark::DoNotOptimize(link.protocol().readings().fwdReading);
     if (meter.commState != vrx::commData && meter.commState != vrx::commNoSensor)
         state.SkipWithError("the stream did not bring the link to the data state");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(stream().size()));

@@ -2,11 +2,8 @@
 // Property: the same packets come out, and the link ends in the same state, however the
 // stream is split into reads. The first input byte seeds the split sizes.
 #include "base/MeterState.h"
-#include "link/Framer.h"
-#include "link/LinkInterfaces.h"
-#include "link/LinkProtocol.h"
-#include "link/PacketRoute.h"
-#include "link/SetupTransfer.h"
+#include "link/MeterLink.h"
+#include "support/FakeLink.h"
 
 #include <cmath>
 #include <cstddef>
@@ -17,27 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct Port : vrx::MeterPort {
-    std::string written;
-    bool isOpen() const override { return true; }
-    void putString(std::string_view b) override {
-        // Bounded: the protocol writes single letters per reply, but keep the record short.
-        if (written.size() < 4096) written.append(b);
-    }
-    void flushInBuffer() override {}
-    void flushOutBuffer() override {}
-};
-
-struct Timer : vrx::LinkTimer {
-    int ms = 0;
-    bool active = false;
-    void start() override { active = true; }
-    void stop() override { active = false; }
-    void setInterval(int v) override { ms = v; }
-    int interval() const override { return ms; }
-    bool isActive() const override { return active; }
-};
 
 struct Outcome {
     std::vector<std::pair<int, std::string>> packets;
@@ -54,19 +30,17 @@ bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)
 
 Outcome run(std::string_view stream, std::uint8_t seed, bool split) {
     Outcome out;
-    Port port;
-    Timer pollTimer, setupTimer;
+    vrx::testing::FakePort port;
+    vrx::testing::FakeTimer pollTimer, setupTimer;
     vrx::MeterState state;
-    vrx::LinkProtocol link(state, port, pollTimer);
-    vrx::SetupTransfer transfer(port, setupTimer);
-    link.setSetupErrorHandler([&] { transfer.abortTransfer(); });
-    vrx::Framer framer([] { return std::int64_t{0}; });
-    framer.setPacketHandler([&](vrx::Detector d, const std::string& text) {
+    vrx::MeterLink meter(state, port, pollTimer, setupTimer, [] { return std::int64_t{0}; });
+    meter.setPacketObserver([&](vrx::Detector d, const std::string& text) {
         if (out.packets.size() < 10000) out.packets.emplace_back(static_cast<int>(d), text);
-        vrx::routePacket(link, transfer, d, text);
     });
-    link.resetLink();
-    transfer.beginGet(3);
+    const vrx::LinkProtocol& link = meter.protocol();
+    const vrx::SetupTransfer& transfer = meter.transfer();
+    meter.protocol().resetLink();
+    meter.transfer().beginGet(3);
 
     std::uint32_t r = seed * 2654435761u + 1u;
     std::size_t pos = 0;
@@ -76,7 +50,7 @@ Outcome run(std::string_view stream, std::uint8_t seed, bool split) {
             r = r * 1103515245u + 12345u;
             n = std::min<std::size_t>(n, 1 + (r >> 16) % 7);
         }
-        framer.accept(stream.substr(pos, n));
+        meter.accept(stream.substr(pos, n));
         pos += n;
     }
     out.written = port.written;

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "base/Messages.h"
-#include "link/PacketRoute.h"
 
 namespace vrx {
 
@@ -81,27 +80,24 @@ void QtLinkTimer::setInterval(int ms) {
 
 TfrmComm::TfrmComm(MeterState& state, QObject* parent)
     : QObject(parent),
-      framer_([this] { return static_cast<std::int64_t>(clock_.elapsed()); }),
-      protocol_(state, *this, dataPollTimer_),
-      transfer_(*this, setupTimer_) {
+      link_(state, *this, dataPollTimer_, setupTimer_,
+            [this] { return static_cast<std::int64_t>(clock_.elapsed()); }) {
     clock_.start();
-    framer_.setPacketHandler([this](Detector d, const std::string& text) { onPacket(d, text); });
-    protocol_.setSetupErrorHandler([this] { transfer_.abortTransfer(); });
-    transfer_.setSettledHandler([this] {
+    link_.transfer().setSettledHandler([this] {
         if (wait_) wait_->quit();
     });
 
     connect(&comPort, &QSerialPort::readyRead, this, &TfrmComm::onReadyRead);
     connect(&comPort, &QSerialPort::errorOccurred, this, &TfrmComm::onPortError);
-    connect(&dataPollTimer_.timer(), &QTimer::timeout, this, [this] { protocol_.dataPollTimerTimer(); });
-    connect(&setupTimer_.timer(), &QTimer::timeout, this, [this] { transfer_.setupTimerTimer(); });
+    connect(&dataPollTimer_.timer(), &QTimer::timeout, this, [this] { link_.dataPollTimerTimer(); });
+    connect(&setupTimer_.timer(), &QTimer::timeout, this, [this] { link_.setupTimerTimer(); });
     captureTimer_.setSingleShot(true);
     connect(&captureTimer_, &QTimer::timeout, this, [this] {
-        framer_.checkTimeouts();
+        link_.checkTimeouts();
         armCaptureTimer();
     });
 
-    protocol_.resetLink();
+    link_.protocol().resetLink();
 }
 
 TfrmComm::~TfrmComm() {
@@ -117,7 +113,7 @@ QString TfrmComm::deviceForCom(int n) {
 
 bool TfrmComm::openPort(int n) {
     bool result = true;
-    for (Detector d : allDetectors) framer_.setEnabled(d, false);
+    for (Detector d : allDetectors) link_.framer().setEnabled(d, false);
     if (comPort.isOpen()) {
         flushInBuffer();
         flushOutBuffer();
@@ -168,8 +164,8 @@ bool TfrmComm::openPort(int n) {
     }
 
     if (result) {
-        framer_.reset();
-        for (Detector d : allDetectors) framer_.setEnabled(d, true);
+        link_.framer().reset();
+        for (Detector d : allDetectors) link_.framer().setEnabled(d, true);
     }
     QCoreApplication::processEvents();
     return result;
@@ -182,7 +178,7 @@ void TfrmComm::closePort() {
 void TfrmComm::closeDevice() {
     // Closing drops every partial packet; the detectors keep their enabled flags.
     if (comPort.isOpen()) comPort.close();
-    framer_.reset();
+    link_.framer().reset();
     armCaptureTimer();
     comNumber_ = 0;
 }
@@ -197,7 +193,7 @@ void TfrmComm::putString(std::string_view bytes) {
 
 void TfrmComm::flushInBuffer() {
     if (comPort.isOpen()) comPort.clear(QSerialPort::Input);
-    framer_.flush();
+    link_.framer().flush();
     armCaptureTimer();
 }
 
@@ -206,12 +202,12 @@ void TfrmComm::flushOutBuffer() {
 }
 
 void TfrmComm::setDetectorEnabled(Detector d, bool enabled) {
-    framer_.setEnabled(d, enabled);
+    link_.framer().setEnabled(d, enabled);
     armCaptureTimer();
 }
 
 void TfrmComm::setMeasurementDetectorsEnabled(bool enabled) {
-    for (Detector d : measurementDetectors) framer_.setEnabled(d, enabled);
+    for (Detector d : measurementDetectors) link_.framer().setEnabled(d, enabled);
     armCaptureTimer();
 }
 
@@ -219,7 +215,7 @@ void TfrmComm::onReadyRead() {
     // readyRead is not raised again while we are inside it: always take everything.
     const QByteArray bytes = comPort.readAll();
     try {
-        framer_.accept(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        link_.accept(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (...) {
         // A handler failed. Let the error reach the application's error box from a clean
         // event of our own rather than unwinding through QSerialPort's notifier.
@@ -230,7 +226,7 @@ void TfrmComm::onReadyRead() {
 }
 
 void TfrmComm::armCaptureTimer() {
-    const auto deadline = framer_.deadline();
+    const auto deadline = link_.deadline();
     if (!deadline) {
         captureTimer_.stop();
         return;
@@ -240,8 +236,6 @@ void TfrmComm::armCaptureTimer() {
     const std::int64_t left = *deadline - static_cast<std::int64_t>(clock_.elapsed());
     captureTimer_.start(static_cast<int>(std::max<std::int64_t>(left, 0)) + 1);
 }
-
-void TfrmComm::onPacket(Detector d, const std::string& text) { routePacket(protocol_, transfer_, d, text); }
 
 void TfrmComm::onPortError(QSerialPort::SerialPortError error) {
     // DTR/RTS on a pseudo-terminal; and errors while opening are openPort's to report.
@@ -262,22 +256,21 @@ void TfrmComm::handlePortLost(std::uint64_t generation) {
     const QString device = device_;
     comPort.clearError();
     closeDevice();
-    protocol_.portLost();
-    if (transfer_.waiting()) transfer_.abortTransfer();
+    link_.portLost();
     emit portLost(device);
 }
 
 bool TfrmComm::getSetup(int n, std::string& line) {
-    transfer_.beginGet(n);
+    link_.transfer().beginGet(n);
     waitForTransfer();
-    return transfer_.finishGet(line);
+    return link_.transfer().finishGet(line);
 }
 
 bool TfrmComm::storeSetup(int /*index: the number travels inside text*/, const std::string& text) {
-    transfer_.beginStore(text);
+    link_.transfer().beginStore(text);
     // Sleeps until the acknowledgement like the fetch does, rather than polling for it.
     waitForTransfer();
-    return transfer_.finishStore();
+    return link_.transfer().finishStore();
 }
 
 void TfrmComm::waitForTransfer() {
@@ -287,7 +280,7 @@ void TfrmComm::waitForTransfer() {
         QEventLoop* outer;
         ~Restore() { slot = outer; }
     } restore{wait_, std::exchange(wait_, &loop)};
-    while (transfer_.waiting()) {
+    while (link_.transfer().waiting()) {
         // Non-zero: the application is quitting, and every further exec() would return at
         // once without handling an event. The transfer ends there, unanswered.
         if (loop.exec() != 0) break;

@@ -1,8 +1,7 @@
 #pragma once
-// The meter-link form: never shown. It owns the serial port, the packet framer and the
-// link's two timers, and hands bytes, packets and ticks to the link logic (Framer,
-// LinkProtocol, SetupTransfer), which acts back through the MeterPort and LinkTimer
-// interfaces implemented here.
+// The meter-link form: never shown. It owns the serial port and the link's timers, and
+// hands bytes and ticks to the link logic (MeterLink), which acts back through the
+// MeterPort and LinkTimer interfaces implemented here.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -15,10 +14,8 @@
 #include <string_view>
 
 #include "base/MeterState.h"
-#include "link/Framer.h"
 #include "link/LinkInterfaces.h"
-#include "link/LinkProtocol.h"
-#include "link/SetupTransfer.h"
+#include "link/MeterLink.h"
 
 class QEventLoop;
 
@@ -63,9 +60,9 @@ public:
     bool isOpen() const override;
     int comNumber() const { return comNumber_; }
 
-    void resetLink() { protocol_.resetLink(); }
-    void sendInterrogation() { protocol_.sendInterrogation(); }
-    const LinkReadings& readings() const { return protocol_.readings(); }
+    void resetLink() { link_.protocol().resetLink(); }
+    void sendInterrogation() { link_.protocol().sendInterrogation(); }
+    const LinkReadings& readings() const { return link_.protocol().readings(); }
 
     // Setup transfer: each writes its command and waits (events keep flowing, the thread
     // sleeps) for the reply, the meter's setup error, or 5 s. The caller keeps a second
@@ -75,7 +72,7 @@ public:
 
     // What the setup editor needs to borrow the link.
     void setDetectorEnabled(Detector d, bool enabled);
-    bool detectorEnabled(Detector d) const { return framer_.enabled(d); }
+    bool detectorEnabled(Detector d) const { return link_.framer().enabled(d); }
     // pktInterrogate, pktConfig and pktData together.
     void setMeasurementDetectorsEnabled(bool enabled);
     LinkTimer& dataPollTimer() { return dataPollTimer_; }
@@ -83,8 +80,8 @@ public:
     void flushInBuffer() override;
 
     // The link logic, for reading its state.
-    const LinkProtocol& link() const { return protocol_; }
-    const SetupTransfer& setupTransfer() const { return transfer_; }
+    const LinkProtocol& link() const { return link_.protocol(); }
+    const SetupTransfer& setupTransfer() const { return link_.transfer(); }
     LinkTimer& setupTimer() { return setupTimer_; }
 
 signals:
@@ -99,20 +96,17 @@ private:
     void onReadyRead();
     void onPortError(QSerialPort::SerialPortError error);
     void handlePortLost(std::uint64_t generation);
-    void onPacket(Detector d, const std::string& text);
     void armCaptureTimer();
     void closeDevice();
     void waitForTransfer();
 
     QSerialPort comPort;
     QElapsedTimer clock_;
-    Framer framer_;
     QtLinkTimer dataPollTimer_;
     QtLinkTimer setupTimer_;
     QTimer captureTimer_;  // fires when a held packet's capture time runs out
     std::int64_t armedDeadline_ = 0;
-    LinkProtocol protocol_;
-    SetupTransfer transfer_;
+    MeterLink link_;
 
     int comNumber_ = 0;
     QString device_;

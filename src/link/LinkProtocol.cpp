@@ -32,13 +32,17 @@ void LinkProtocol::setPollTimer(int intervalMs, int mode) {
     pollMode_ = mode;
 }
 
-void LinkProtocol::resetLink() {
-    // commState, the readings, missCount and the poll timer stay: a timer still running
-    // finds meterFound false at its next tick and stops there.
+void LinkProtocol::forgetMeter() {
     readings_.linked = false;
     meterFound_ = false;
     configDone_ = false;
     dataPending_ = false;
+}
+
+void LinkProtocol::resetLink() {
+    // commState, the readings, missCount and the poll timer stay: a timer still running
+    // finds meterFound false at its next tick and stops there.
+    forgetMeter();
     sendInterrogation();
 }
 
@@ -47,10 +51,7 @@ void LinkProtocol::sendInterrogation() {
 }
 
 void LinkProtocol::portLost() {
-    readings_.linked = false;
-    meterFound_ = false;
-    configDone_ = false;
-    dataPending_ = false;
+    forgetMeter();
     state_.commState = commNoMeter;
     pollTimer_.stop();
 }
@@ -172,10 +173,7 @@ void LinkProtocol::dataPollTimerTimer() {
     if (dataPending_) {
         if (++missCount_ >= maxMissedPolls) {
             // Link lost: the display cycle goes back to interrogating.
-            readings_.linked = false;
-            meterFound_ = false;
-            configDone_ = false;
-            dataPending_ = false;
+            forgetMeter();
             state_.commState = commNoMeter;
             return;
         }

@@ -5,6 +5,25 @@
 // The meter speaks only when spoken to: "I" (is a meter there?), "C" (send your
 // configuration), "D" (send a reading), each a single byte. It answers with lines that the
 // framer delivers to one handler per kind of reply.
+//
+// The link's states: its flags (linked is readings().linked), the poll timer and commState.
+//
+//   meterFound configDone linked | poll timer           | commState
+//   no         no         no     | stopped (1)          | commNoMeter (1)   looking for the meter: "I" from
+//                                |                      |                   resetLink and the display cycle
+//   yes        no         no     | pollConfig, 10000 ms | as it was         found: "C" at once and each tick
+//                                |                      |                   until a DynRange converts
+//   yes        yes        yes    | pollData, 500 ms     | commConfigured,   polling: "D" each tick, dataPending
+//                                |                      | commData after    until it is answered; the third tick
+//                                |                      | the first reply   that finds it pending loses the link
+//   yes        yes        yes    | pollConfig, 10000 ms | commData          re-reading after a "!" in a data
+//                                |                      |                   reply (or a late "4689"): "C" each
+//                                |                      |                   tick until the next configuration line
+//
+// (1) portLost() stops the timer and sets commNoMeter. The loss after three missed polls sets
+// commNoMeter and leaves the timer running; resetLink() leaves both. A running timer's next
+// tick finds no meter, sets commNoMeter and stops.
+// In any row a data reply sets commData, and "ERRsensor" commNoSensor.
 
 #include <cstdint>
 #include <functional>
@@ -58,6 +77,9 @@ public:
 
 private:
     void setPollTimer(int intervalMs, int mode);
+    // Clears what the link knows of the meter. The readings' values, missCount, commState
+    // and the poll timer stay: each caller settles those itself.
+    void forgetMeter();
 
     MeterState& state_;
     MeterPort& port_;

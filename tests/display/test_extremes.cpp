@@ -10,7 +10,7 @@
 #include "link/LinkProtocol.h"
 #include "logging/LogRecord.h"
 
-#include "../link/LinkFakes.h"
+#include "support/FakeLink.h"
 
 #include <gtest/gtest.h>
 

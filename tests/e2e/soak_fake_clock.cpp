@@ -1,21 +1,19 @@
-// Soak on a fake clock: the simulated meter, the framer, the link, the display cycle and the
-// data log wired together as in the program, without Qt or a device, driven through an hour
-// of simulated time (VRX_SOAK_SIM_MINUTES) with a random fault every simulated minute.
-// Proves that every data tick that was due a record has exactly one in the log, that the
-// log holds only whole records, and that memory stays flat. Run by scripts/soak.sh, not by
-// the default test run.
+// Soak on a fake clock: the simulated meter and the meter link on a virtual wire, with the
+// display cycle and the data log wired to them as in the program, without Qt or a device,
+// driven millisecond by millisecond through an hour of simulated time (VRX_SOAK_SIM_MINUTES)
+// with a random fault every simulated minute. Proves that every data tick that was due a
+// record has exactly one in the log, that the log holds only whole records, and that memory
+// stays flat. Run by scripts/soak.sh, not by the default test run.
 
 #include "MeterSim.h"
 #include "base/MeterState.h"
 #include "display/DisplayCycle.h"
-#include "link/Framer.h"
-#include "link/LinkInterfaces.h"
-#include "link/LinkProtocol.h"
 #include "logging/LogControl.h"
 
 #include "../logging/LogTestFiles.h"
 #include "../support/SampleWatch.h"
 #include "FaultSupport.h"
+#include "support/VirtualWire.h"
 
 #include <gtest/gtest.h>
 
@@ -28,50 +26,6 @@
 namespace vrx {
 namespace {
 
-std::int64_t now = 0;  // simulated milliseconds
-
-// A LinkTimer on the fake clock, keeping the interface's rules.
-class SoakTimer : public LinkTimer {
-public:
-    void start() override {
-        if (active_) return;
-        active_ = true;
-        due_ = now + ms_;
-    }
-    void stop() override { active_ = false; }
-    void setInterval(int ms) override {
-        if (ms == ms_) return;
-        ms_ = ms;
-        if (active_) due_ = now + ms_;
-    }
-    int interval() const override { return ms_; }
-    bool isActive() const override { return active_; }
-    // True (and re-armed) when a period ends at this millisecond.
-    bool fires() {
-        if (!active_ || now < due_) return false;
-        due_ = now + ms_;
-        return true;
-    }
-
-private:
-    bool active_ = false;
-    int ms_ = 0;
-    std::int64_t due_ = 0;
-};
-
-class WirePort : public MeterPort {
-public:
-    explicit WirePort(MeterSim& sim, Framer& framer) : sim_(sim), framer_(framer) {}
-    bool isOpen() const override { return true; }
-    void putString(std::string_view bytes) override { sim_.receive(bytes, now); }
-    void flushInBuffer() override { framer_.flush(); }
-    void flushOutBuffer() override {}
-
-private:
-    MeterSim& sim_;
-    Framer& framer_;
-};
-
 int envInt(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
@@ -82,33 +36,22 @@ TEST(SoakFakeClock, AnHourThroughLinkDisplayAndLog) {
     const std::string path = (std::filesystem::temp_directory_path() / "vrx-soak-fake-clock.log").string();
     std::filesystem::remove(path);
 
-    MeterSim sim;
+    testing::VirtualWire wire;
+    MeterSim& sim = wire.sim;
+    MeterState& state = wire.state;
+    LinkProtocol& link = wire.link.protocol();
     sim.seedNoise(2026);
-    MeterState state;
     RegionalSettings regional;
-    Framer framer([] { return now; });
-    WirePort port(sim, framer);
-    SoakTimer pollTimer;
-    LinkProtocol link(state, port, pollTimer);
-    framer.setPacketHandler([&](Detector d, const std::string& text) {
-        switch (d) {
-            case Detector::pktInterrogate: link.pktInterrogatePacket(text); break;
-            case Detector::pktConfig: link.pktConfigPacket(text); break;
-            case Detector::pktData: link.pktDataStringPacket(text); break;
-            case Detector::pktError: link.pktErrorPacket(text); break;
-            case Detector::pktSetup: break;
-        }
-    });
 
     LogControl log(regional);
     log.logFileName = path;
     log.setFrequency(7, 0);  // 60 records a minute: one every second data tick
 
     DisplayCycle cycle(state, regional);
-    cycle.clock = [] {
+    cycle.clock = [&] {
         SampleTime t;
-        t.utcMs = now;
-        const std::int64_t s = now / 1000;
+        t.utcMs = wire.clock.now();
+        const std::int64_t s = t.utcMs / 1000;
         t.local.hour = static_cast<int>(s / 3600 % 24);
         t.local.minute = static_cast<int>(s / 60 % 60);
         t.local.second = static_cast<int>(s % 60);
@@ -154,7 +97,8 @@ TEST(SoakFakeClock, AnHourThroughLinkDisplayAndLog) {
     std::int64_t nextDisplay = 500;
     long rssAtFiveMinutes = 0;
     std::string faultLog;
-    for (now = 0; now <= end; ++now) {
+    for (std::int64_t now = 0; now <= end; ++now) {
+        wire.clock.set(now);
         // A fault for the first 10 s of every simulated minute.
         if (now % 60'000 == 0) {
             const int kind = static_cast<int>(rng() % 9);
@@ -163,12 +107,7 @@ TEST(SoakFakeClock, AnHourThroughLinkDisplayAndLog) {
         } else if (now % 60'000 == 10'000) {
             sim.faults() = MeterSim::Faults{};
         }
-        if (sim.hasOutput()) {
-            const std::string bytes = sim.takeDue(now);
-            if (!bytes.empty()) framer.accept(bytes);
-        }
-        framer.checkTimeouts();
-        if (pollTimer.fires()) link.dataPollTimerTimer();
+        wire.process();
         if (now == nextDisplay) {
             nextDisplay += 500;
             cycle.displayTimerTimer(link.readings());

@@ -160,9 +160,12 @@ TEST_F(FramerFixture, HeldPacketTimesOutAfterItsCaptureTimeAndTheDetectorRearms)
 
 TEST_F(FramerFixture, TimeOutIsAlsoSeenWhenTheNextBytesArrive) {
     framer.accept("Ssetup line without its CR");
+    const auto deadline = framer.deadline();
     now += vrx::lineCaptureTimeoutMs;  // setup replies get much longer
-    framer.accept(" still");
+    // Bytes that start no packet: only the setup reply begun above can still be held.
+    framer.accept(" tail");
     EXPECT_TRUE(framer.holding());
+    EXPECT_EQ(framer.deadline(), deadline);
     now += vrx::setupCaptureTimeoutMs - vrx::lineCaptureTimeoutMs;
     framer.accept("D1,2\r\n");  // arrives after the deadline: framed afresh
     EXPECT_EQ(got, (Packets{{D, "1,2"}}));
@@ -179,6 +182,41 @@ TEST_F(FramerFixture, OverlongBodyIsDroppedWholeAndItsLettersStartNothing) {
     framer.accept("\r\nD1,2\r\n");
     EXPECT_EQ(got, (Packets{{D, "1,2"}}));
 }
+
+// The body limit from both sides, for an end string of two bytes and of one: a body of
+// exactly maxPacketBody bytes is a reply, one byte more is dropped whole. Either way the
+// stream is free again for the next reply.
+struct BodyLimitCase {
+    const char* name;
+    Detector detector;
+    std::string start;
+    std::string end;
+    std::size_t bodySize;
+    bool delivered;
+};
+
+class BodyLimit : public FramerFixture, public ::testing::WithParamInterface<BodyLimitCase> {};
+
+TEST_P(BodyLimit, DeliversUpToTheLimitAndDropsBeyondIt) {
+    const BodyLimitCase& c = GetParam();
+    framer.accept(c.start + std::string(c.bodySize, 'x') + c.end + "D1,2\r\n");
+    // Kinds and sizes: a failure then prints a few numbers, not 64 KiB of text.
+    std::vector<std::pair<Detector, std::size_t>> seen;
+    for (const auto& [d, text] : got) seen.emplace_back(d, text.size());
+    std::vector<std::pair<Detector, std::size_t>> expected;
+    if (c.delivered) expected.emplace_back(c.detector, c.bodySize);
+    expected.emplace_back(D, 3);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(got.back().second, "1,2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framer, BodyLimit,
+    ::testing::Values(BodyLimitCase{"ConfigAtTheLimit", C, "C", "\r\n", vrx::maxPacketBody, true},
+                      BodyLimitCase{"ConfigOneOver", C, "C", "\r\n", vrx::maxPacketBody + 1, false},
+                      BodyLimitCase{"SetupAtTheLimit", S, "S", "\r", vrx::maxPacketBody, true},
+                      BodyLimitCase{"SetupOneOver", S, "S", "\r", vrx::maxPacketBody + 1, false}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 // Handlers run while the framer is mid-read: what they do must apply to the bytes after
 // their packet, in order.

@@ -5,19 +5,21 @@
 #include <functional>
 #include <string>
 
-#include "LinkFakes.h"
+#include "support/FakeLink.h"
 
 namespace {
 
 using vrx::LinkProtocol;
 using vrx::MeterState;
+using vrx::testing::FakeClock;
 using vrx::testing::FakePort;
 using vrx::testing::FakeTimer;
 
 struct Protocol : ::testing::Test {
     MeterState state;
     FakePort port;
-    FakeTimer timer;
+    FakeClock clock;
+    FakeTimer timer{clock};
     LinkProtocol link{state, port, timer};
     int setupErrors = 0;
 
@@ -228,6 +230,28 @@ TEST_F(Protocol, PollingStartsOnlyOnceADynRangeConverted) {
     link.pktConfigPacket("DynRange=bad");  // a bad one later does not undo it
     EXPECT_TRUE(link.linked());
 }
+
+// Polling already runs at 500 ms here, so neither setting the interval nor starting the timer
+// begins a new period by itself: the line must stop and start it.
+class LineWhilePolling : public Protocol, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LineWhilePolling, RestartsTheRunningPeriod) {
+    linkUp();
+    link.dataPollTimerTimer();
+    link.pktDataStringPacket(" 1,2");
+    ASSERT_TRUE(timer.active);
+    ASSERT_EQ(timer.ms, vrx::dataPollIntervalMs);
+    clock.advance(300);  // partway through the period
+    const int begun = timer.periodsBegun;
+    link.pktConfigPacket(GetParam());
+    EXPECT_EQ(timer.periodsBegun, begun + 1);
+    EXPECT_EQ(timer.due(), clock.now() + vrx::dataPollIntervalMs);
+    EXPECT_EQ(link.pollMode(), vrx::pollData);
+    EXPECT_EQ(state.commState, vrx::commConfigured);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocol, LineWhilePolling,
+                         ::testing::Values("offset=1", "colour=blue", "DynRange=20", "no equals sign"));
 
 struct DataCase {
     const char* name;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "LinkFakes.h"
+#include "support/FakeLink.h"
 #include "base/MeterState.h"
 #include "link/LinkProtocol.h"
 
