@@ -66,18 +66,6 @@ OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QStrin
 
 }  // namespace
 
-QtLinkTimer::QtLinkTimer() { timer_.setTimerType(Qt::PreciseTimer); }
-
-void QtLinkTimer::start() {
-    if (!timer_.isActive()) timer_.start();
-}
-
-void QtLinkTimer::stop() { timer_.stop(); }
-
-void QtLinkTimer::setInterval(int ms) {
-    if (timer_.interval() != ms) timer_.setInterval(ms);  // restarts a running QTimer
-}
-
 TfrmComm::TfrmComm(MeterState& state, QObject* parent)
     : QObject(parent),
       link_(state, *this, dataPollTimer_, setupTimer_,

@@ -16,26 +16,11 @@
 #include "base/MeterState.h"
 #include "link/LinkInterfaces.h"
 #include "link/MeterLink.h"
+#include "link/QtLinkTimer.h"
 
 class QEventLoop;
 
 namespace vrx {
-
-// LinkTimer over a QTimer. QTimer restarts on start() and on setInterval() even when
-// nothing changes; the link relies on a running timer keeping its period in both cases.
-class QtLinkTimer : public LinkTimer {
-public:
-    QtLinkTimer();
-    void start() override;
-    void stop() override;
-    void setInterval(int ms) override;
-    int interval() const override { return timer_.interval(); }
-    bool isActive() const override { return timer_.isActive(); }
-    QTimer& timer() { return timer_; }
-
-private:
-    QTimer timer_;
-};
 
 // The texts openPort shows.
 extern const char* const portNotFoundText;   // "Error setting COM Port!  Please ..."

@@ -15,7 +15,7 @@
 
 #include "base/ErrorBox.h"
 #include "base/Messages.h"
-#include "link/Comm.h"
+#include "link/QtLinkTimer.h"
 #include "setups/Password.h"
 #include "setups/SetupFile.h"
 #include "setups/SetupGridModel.h"
