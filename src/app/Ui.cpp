@@ -3,11 +3,11 @@
 #include "app/About.h"
 #include "app/Application.h"
 #include "app/Forms.h"
-#include "help/HelpViewer.h"
-#include "base/Messages.h"
 #include "app/QtRegional.h"
 #include "app/Version.h"
+#include "base/Messages.h"
 #include "display/PanelView.h"
+#include "help/HelpViewer.h"
 #include "logging/Log.h"
 #include "setups/Setup.h"
 

@@ -15,9 +15,9 @@
 
 #include <vector>
 
+#include "base/Messages.h"
 #include "help/ChmFile.h"
 #include "help/HelpContents.h"
-#include "base/Messages.h"
 
 #ifndef VRX_HELP_INSTALL_RELDIR
 #error "VRX_HELP_INSTALL_RELDIR must be defined by the build (the help folder relative to bin/)"

@@ -31,10 +31,10 @@
 #include "app/Application.h"
 #include "app/Forms.h"
 #include "app/Ui.h"
+#include "base/Messages.h"
 #include "help/ChmFile.h"
 #include "help/HelpContents.h"
 #include "help/HelpViewer.h"
-#include "base/Messages.h"
 
 namespace vrx {
 namespace {

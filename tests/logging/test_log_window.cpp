@@ -2,8 +2,8 @@
 // offscreen platform without a meter: data ticks are fired as the display cycle fires them.
 
 #include "app/Forms.h"
-#include "base/Messages.h"
 #include "app/Ui.h"
+#include "base/Messages.h"
 #include "logging/Log.h"
 
 #include "LogTestFiles.h"
