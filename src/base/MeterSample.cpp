@@ -5,14 +5,33 @@
 
 namespace vrx {
 
-SampleTime sampleTimeNow() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm tm{};
-    localtime_r(&now.tv_sec, &tm);
-    SampleTime t;
-    t.utcMs = static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    LocalDateTime& l = t.local;
+namespace {
+
+// The local calendar time of a UTC second. Every display tick stamps its sample, and
+// localtime_r takes a lock and walks the zone's rules each time: the calendar time of the
+// current minute is kept, and a second within that minute moves only its seconds on. Zone
+// changes fall on whole minutes; where a zone's offset itself has seconds (old local mean
+// times), a second that would run past 59 is worked out afresh.
+std::tm localCalendar(std::time_t second) {
+    thread_local std::time_t minuteStart = -1;
+    thread_local std::tm minuteTm{};
+    const std::time_t start = second - ((second % 60) + 60) % 60;
+    if (start != minuteStart) {
+        localtime_r(&start, &minuteTm);
+        minuteStart = start;
+    }
+    std::tm tm = minuteTm;
+    tm.tm_sec += static_cast<int>(second - start);
+    if (tm.tm_sec > 59) localtime_r(&second, &tm);
+    return tm;
+}
+
+}  // namespace
+
+LocalDateTime localDateTimeAt(std::int64_t utcMs) {
+    const std::int64_t ms = ((utcMs % 1000) + 1000) % 1000;
+    const std::tm tm = localCalendar(static_cast<std::time_t>((utcMs - ms) / 1000));
+    LocalDateTime l;
     l.year = tm.tm_year + 1900;
     l.month = tm.tm_mon + 1;
     l.day = tm.tm_mday;
@@ -20,8 +39,17 @@ SampleTime sampleTimeNow() {
     l.hour = tm.tm_hour;
     l.minute = tm.tm_min;
     l.second = tm.tm_sec;
-    l.millisecond = static_cast<int>(now.tv_nsec / 1000000);
+    l.millisecond = static_cast<int>(ms);
     if (tm.tm_zone) l.timeZone = tm.tm_zone;
+    return l;
+}
+
+SampleTime sampleTimeNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    SampleTime t;
+    t.utcMs = static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    t.local = localDateTimeAt(t.utcMs);
     return t;
 }
 

@@ -32,6 +32,8 @@ struct SampleTime {
 
 // The system clock now, read once for both forms.
 SampleTime sampleTimeNow();
+// The local calendar time of an instant, as the C library's localtime_r gives it.
+LocalDateTime localDateTimeAt(std::int64_t utcMs);
 
 struct MeterSample {
     static constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
