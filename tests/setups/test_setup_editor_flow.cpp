@@ -20,41 +20,18 @@
 #include "base/Messages.h"
 #include "setups/SetupLine.h"
 #include "setups/SetupRecord.h"
+#include "support/FakeLink.h"
 
 namespace vrx {
 namespace {
 
-// Milliseconds on a fake clock, and LinkTimers that tick on it.
-class FakeClock {
+// The shared fake clock, with timers whose ticks run a handler, driven to a given time.
+class TickingClock : public testing::FakeClock {
 public:
-    class Timer : public LinkTimer {
-    public:
-        explicit Timer(const FakeClock& clock) : clock_(clock) {}
+    struct Timer : testing::FakeTimer {
+        using FakeTimer::FakeTimer;
         std::function<void()> onTimeout;
-
-        void start() override {
-            if (active_) return;
-            active_ = true;
-            due_ = clock_.now + ms_;
-        }
-        void stop() override { active_ = false; }
-        void setInterval(int ms) override {
-            if (ms == ms_) return;
-            ms_ = ms;
-            if (active_) due_ = clock_.now + ms_;
-        }
-        int interval() const override { return ms_; }
-        bool isActive() const override { return active_; }
-
-    private:
-        friend class FakeClock;
-        const FakeClock& clock_;
-        bool active_ = false;
-        int ms_ = 0;
-        std::int64_t due_ = 0;
     };
-
-    std::int64_t now = 0;
 
     Timer& timer() { return *timers_.emplace_back(std::make_unique<Timer>(*this)); }
 
@@ -62,14 +39,16 @@ public:
     void runTo(std::int64_t t) {
         for (;;) {
             Timer* next = nullptr;
-            for (const auto& timer : timers_)
-                if (timer->active_ && timer->due_ <= t && (!next || timer->due_ < next->due_)) next = timer.get();
+            for (const auto& timer : timers_) {
+                const auto due = timer->due();
+                if (due && *due <= t && (!next || *due < *next->due())) next = timer.get();
+            }
             if (!next) break;
-            now = next->due_;
-            next->due_ = now + std::max(next->ms_, 1);  // repeating, as LinkTimer is
+            set(*next->due());
+            next->takeTick();
             if (next->onTimeout) next->onTimeout();
         }
-        now = t;
+        set(t);
     }
 
 private:
@@ -150,9 +129,9 @@ private:
 
 // The meter and the main window behind SetupEditorLink.
 struct FakeMeter {
-    FakeMeter(std::vector<std::string>& notes, const FakeClock& time) : journal(notes), clock(time) {}
+    FakeMeter(std::vector<std::string>& notes, const TickingClock& time) : journal(notes), clock(time) {}
     std::vector<std::string>& journal;
-    const FakeClock& clock;
+    const TickingClock& clock;
     std::vector<int> fetched;
     std::vector<std::int64_t> fetchedAt;
     std::vector<std::string> stored;
@@ -168,7 +147,7 @@ struct FakeMeter {
         l.getSetup = [this](int n, std::string& line) {
             journal.push_back("get " + std::to_string(n));
             fetched.push_back(n);
-            fetchedAt.push_back(clock.now);
+            fetchedAt.push_back(clock.now());
             if (duringTransfer) duringTransfer(n);
             if (n == failFetchAt) return false;
             line = lineOf(n);
@@ -213,7 +192,7 @@ protected:
     }
     void openAndFetch() {
         show();
-        clock.runTo(clock.now + 2000);
+        clock.runTo(clock.now() + 2000);
         ASSERT_EQ(meter.fetched.size(), 20u);
         ASSERT_FALSE(flow->busy());
         meter.fetched.clear();
@@ -226,9 +205,9 @@ protected:
 
     std::vector<std::string> journal;
     std::vector<Message> messages;
-    FakeClock clock;
-    FakeClock::Timer& pauseTimer = clock.timer();
-    FakeClock::Timer& getTimer = clock.timer();
+    TickingClock clock;
+    TickingClock::Timer& pauseTimer = clock.timer();
+    TickingClock::Timer& getTimer = clock.timer();
     FakeWindow window{journal};
     FakeMeter meter{journal, clock};
     SetupEditorLink link = meter.link();
@@ -297,7 +276,7 @@ TEST_F(EditorFlow, OpeningWhenTheWindowIsHiddenOrShownAgain) {
         meter.fetchedAt.clear();
         pauseTimer.stop();
         getTimer.stop();
-        clock.now = 0;
+        clock.set(0);
         show();
         for (const auto& [at, shown] : c.visibility) {
             clock.runTo(at);
@@ -542,7 +521,7 @@ TEST_F(EditorFlow, DestroyedDuringATransfersNestedWait) {
         if (sending)
             flow->btnSendClick();
         else
-            clock.runTo(clock.now + 2000);
+            clock.runTo(clock.now() + 2000);
         // Nothing after the wait: no row shown, no progress, no buttons on a deleted window.
         EXPECT_GT(mark, 0u);
         EXPECT_EQ(since(mark), std::vector<std::string>{}) << "the flow went on after it was destroyed";
