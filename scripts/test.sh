@@ -4,11 +4,12 @@
 # and each fuzz target for a bounded time.
 #   VRX_QUICK=1           only the plain suite
 #   VRX_FUZZ_SECONDS=N    seconds per fuzz target (default 60)
+#   VRX_JOBS=N            parallel build and test jobs (default: every core)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 export QT_QPA_PLATFORM=offscreen
-jobs=$(nproc)
+jobs=${VRX_JOBS:-$(nproc)}
 
 run_suite() {
   local dir=$1; shift
