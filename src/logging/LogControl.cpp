@@ -35,7 +35,7 @@ void LogControl::Active1Click() {
     }
     logActive = true;
     // The first record is written on the next data tick.
-    logTickCount = logInterval - 1;
+    logTickCount = armedLogTickCount(logInterval);
     setIndicator(true);
 }
 
@@ -44,7 +44,7 @@ void LogControl::setFrequency(int timesIndex, int perHour) {
     if (perHour >= 0) logPerHour = perHour;
     const LogIntervalRow& row = logIntervalTable[logTimesIndex];
     logInterval = logPerHour != 0 ? row.perHour : row.perMinute;
-    logTickCount = logInterval - 1;
+    logTickCount = armedLogTickCount(logInterval);
 }
 
 void LogControl::Frequency1Click(const FrequencyDialog& dialog) {
@@ -62,8 +62,7 @@ void LogControl::LogFile1Click(const FileDialog& dialog) {
 
 void LogControl::onSample(const MeterSample& sample) {
     if (sample.commState != commData || !logActive) return;
-    if (++logTickCount < logInterval) return;
-    logTickCount = 0;
+    if (!logRecordDue(logTickCount, logInterval)) return;
     if (file_.writeLogRecord(logRecord(sample, regional_))) return;
     // Out of service before the message: the display keeps ticking while the box is open,
     // and those ticks must neither write nor raise the message again.
