@@ -100,7 +100,22 @@ QString TfrmComm::deviceForCom(int n) {
 }
 
 bool TfrmComm::openPort(int n) {
-    bool result = true;
+    const DeviceOpen result = openNamed(deviceForCom(n), " (COM" + std::to_string(n) + ")");
+    if (result == DeviceOpen::opened) {
+        comNumber_ = n;
+        return true;
+    }
+    if (result == DeviceOpen::notFound)
+        showMessage(portNotFoundText, portNotFoundCaption);
+    else
+        showMessage(portInUseText, portInUseCaption);
+    return false;
+}
+
+TfrmComm::DeviceOpen TfrmComm::openDevice(const QString& device) { return openNamed(device, ""); }
+
+TfrmComm::DeviceOpen TfrmComm::openNamed(const QString& device, const std::string& label) {
+    DeviceOpen result = DeviceOpen::opened;
     for (Detector d : allDetectors) link_.framer().setEnabled(d, false);
     if (comPort.isOpen()) {
         flushInBuffer();
@@ -108,8 +123,7 @@ bool TfrmComm::openPort(int n) {
         closeDevice();
     }
 
-    comNumber_ = n;
-    device_ = deviceForCom(n);
+    device_ = device;
     comPort.setPortName(device_);
     const bool opened = !device_.isEmpty() && comPort.open(QIODevice::ReadWrite);
     if (!opened) {
@@ -119,15 +133,9 @@ bool TfrmComm::openPort(int n) {
         const OpenFailure failure = classifyOpenFailure(error, comPort.errorString(), device_, reason);
         comPort.clearError();
         closeDevice();
-        if (failure == OpenFailure::other) {
-            throw std::runtime_error("Cannot open the serial port " + device_.toStdString() + " (COM" +
-                                     std::to_string(n) + "): " + reason);
-        }
-        if (failure == OpenFailure::notFound)
-            showMessage(portNotFoundText, portNotFoundCaption);
-        else
-            showMessage(portInUseText, portInUseCaption);
-        result = false;
+        if (failure == OpenFailure::other)
+            throw std::runtime_error("Cannot open the serial port " + device_.toStdString() + label + ": " + reason);
+        result = failure == OpenFailure::notFound ? DeviceOpen::notFound : DeviceOpen::inUse;
     } else {
         const bool settled = comPort.setBaudRate(QSerialPort::Baud9600) &&
                              comPort.setDataBits(QSerialPort::Data8) &&
@@ -151,7 +159,7 @@ bool TfrmComm::openPort(int n) {
         lossPending_ = false;
     }
 
-    if (result) {
+    if (result == DeviceOpen::opened) {
         link_.framer().reset();
         for (Detector d : allDetectors) link_.framer().setEnabled(d, true);
     }

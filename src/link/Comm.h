@@ -41,6 +41,12 @@ public:
     // told to the user here and give false; any other failure throws std::runtime_error
     // naming the device and the reason.
     bool openPort(int n);
+    // What openDevice found.
+    enum class DeviceOpen { opened, notFound, inUse };
+    // Opens `device` at 9600 8N1, for callers that name the device themselves (the logger).
+    // A missing device and one in use give notFound and inUse without telling anyone; any
+    // other failure throws std::runtime_error naming the device and the reason.
+    DeviceOpen openDevice(const QString& device);
     void closePort();
     bool isOpen() const override;
     int comNumber() const { return comNumber_; }
@@ -84,6 +90,7 @@ private:
     void armCaptureTimer();
     void closeDevice();
     void waitForTransfer();
+    DeviceOpen openNamed(const QString& device, const std::string& label);
 
     QSerialPort comPort;
     QElapsedTimer clock_;
