@@ -45,7 +45,6 @@ bool MqttPublisher::start(std::string& error) {
         error = "cannot create an MQTT client";
         return false;
     }
-    mosquitto_threaded_set(client_, true);
     mosquitto_connect_callback_set(client_, &MqttPublisher::onConnect);
     mosquitto_disconnect_callback_set(client_, &MqttPublisher::onDisconnect);
     mosquitto_publish_callback_set(client_, &MqttPublisher::onPublish);
