@@ -266,6 +266,11 @@ void Rig::simControl(const std::string& name, const std::string& command) {
     ::close(fd);
 }
 
+void Rig::unplug(const std::string& name) {
+    ::unlink(sims_.at(name).link.c_str());
+    simControl(name, "unplug");
+}
+
 bool Rig::replug(const std::string& name) {
     Sim& sim = sims_.at(name);
     const auto announced = [&] { return fileLines(sim.outFile).size(); };

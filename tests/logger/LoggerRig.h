@@ -87,7 +87,10 @@ public:
     // A simulated meter with fixed readings; returns its stable device path (a symlink).
     std::string addSim(const std::string& name, double fwd, double rfl);
     void simControl(const std::string& name, const std::string& command);
-    // Replug: the simulator opens a new pty; the symlink follows it.
+    // Unplug: the link goes first, as udev removes a /dev/serial/by-id name with its device
+    // (a dangling link could meet a new pseudo-terminal of the same number). Replug: the
+    // simulator opens a new pty and the link points at it.
+    void unplug(const std::string& name);
     bool replug(const std::string& name);
 
     // A broker at a free port (the same port again after stopBroker). With a user, anonymous

@@ -276,12 +276,17 @@ TEST_F(LoggerE2E, AMeterUnpluggedAndRepluggedResumesAndTheOthersNeverPause) {
     for (const SimMeter& m : fourMeters)
         ASSERT_TRUE(waitFor([&] { return countOf(sub, topic(m.name, "reading")) >= 2; }, 30000)) << rig.loggerErr();
 
-    rig.simControl("m2", "unplug");
+    rig.unplug("m2");
     ASSERT_TRUE(waitFor([&] { return sub.lastPayload(topic("m2", "state")) == "no_meter"; }));
     const std::size_t m2Before = countOf(sub, topic("m2", "reading"));
     const std::size_t m1Before = countOf(sub, topic("m1", "reading"));
     ASSERT_TRUE(waitFor([&] { return countOf(sub, topic("m1", "reading")) >= m1Before + 4; }));
-    EXPECT_EQ(countOf(sub, topic("m2", "reading")), m2Before);
+    EXPECT_EQ(countOf(sub, topic("m2", "reading")), m2Before) << [&] {
+        std::string all;
+        for (const Received& r : sub.messages())
+            if (r.topic.find("/m2/") != std::string::npos) all += r.topic + " " + r.payload + "\n";
+        return all + rig.loggerErr();
+    }();
 
     ASSERT_TRUE(rig.replug("m2"));
     ASSERT_TRUE(waitFor([&] { return countOf(sub, topic("m2", "reading")) >= m2Before + 3; }, 30000)) << rig.loggerErr();
