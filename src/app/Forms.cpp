@@ -111,6 +111,7 @@ void createForms() {
         live->flushInBuffer();
     };
     QObject::connect(frmComm, &TfrmComm::portLost, frmMain, &TfrmMain::commPortLost);
+    QObject::connect(frmComm, &TfrmComm::connectFailed, frmMain, &TfrmMain::commConnectFailed);
 
     frmMain->show();
     frmMain->activateWindow();

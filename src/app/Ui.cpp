@@ -374,10 +374,22 @@ void TfrmMain::comClick(int n) {
     link.resetLink();
 }
 
-void TfrmMain::commPortLost(const QString& device) {
+void TfrmMain::commConnectFailed() {
     for (int k = 1; k <= 4; ++k) {
         comItem(k)->setChecked(false);
         comItem(k)->setEnabled(true);
+    }
+}
+
+void TfrmMain::commPortLost(const QString& device, const QString& reason) {
+    commConnectFailed();
+    if (device.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) {
+        showMessage("The connection to the meter at " + device.toStdString() + " has ended (" +
+                        (reason.isEmpty() ? std::string("network error") : reason.toStdString()) +
+                        ") and the port has been closed. Select a port with the Comm menu item to "
+                        "communicate with the VRX again.",
+                    "Network Meter Lost");
+        return;
     }
     showMessage("The serial port device " + device.toStdString() +
                     " is no longer there (unplugged?) and has been closed. Select a serial port with "

@@ -119,8 +119,11 @@ public slots:
     void COM21Click();
     void COM31Click();
     void COM41Click();
-    // The link lost the device of the open port (unplugged): unmark, enable all, tell the user.
-    void commPortLost(const QString& device);
+    // The link lost the device of the open port (unplugged, or the network meter's
+    // connection ended; reason says how): unmark, enable all, tell the user.
+    void commPortLost(const QString& device, const QString& reason = {});
+    // Connecting to a network meter failed (the user has been told): unmark, enable all.
+    void commConnectFailed();
 
     // "&Active?": starts or stops logging.
     void Active1Click();

@@ -174,3 +174,29 @@ std::string PortAddress::text() const {
 }
 
 }  // namespace vrx
+
+namespace vrx {
+
+std::string connectFailureText(ConnectFailure failure, const PortAddress& address, const std::string& detail) {
+    const std::string where = address.text();
+    switch (failure) {
+    case ConnectFailure::refused:
+        return "The meter at " + where + " refused the connection: nothing listens on port " +
+               std::to_string(address.port) + " of " + address.host + ".";
+    case ConnectFailure::unknownHost:
+        return "The meter at " + where + " cannot be reached: the host name \"" + address.host + "\" is not known.";
+    case ConnectFailure::timedOut:
+        return "The meter at " + where + " did not accept the connection within 5 seconds.";
+    case ConnectFailure::other:
+        break;
+    }
+    return "Cannot connect to the meter at " + where + (detail.empty() ? std::string(".") : ": " + detail + ".");
+}
+
+ComEntry resolveComEntry(int n, const char* environment, const std::string& saved) {
+    if (environment && *environment) return {environment, ComEntry::Source::environment};
+    if (!trimBlanks(saved).empty()) return {std::string(trimBlanks(saved)), ComEntry::Source::saved};
+    return {"/dev/ttyS" + std::to_string(n - 1), ComEntry::Source::standard};
+}
+
+}  // namespace vrx

@@ -35,3 +35,22 @@ PortAddressParse parsePortAddress(std::string_view entry);
 bool looksLikeNetworkAddress(std::string_view entry);
 
 }  // namespace vrx
+
+namespace vrx {
+
+// Why a connection to a network meter failed, and what the user is told: one sentence that
+// names the address.
+enum class ConnectFailure { refused, unknownHost, timedOut, other };
+std::string connectFailureText(ConnectFailure failure, const PortAddress& address, const std::string& detail);
+
+// What COMn leads to, and who said so: the environment variable VRXTOOL_COMn wins over the
+// mapping saved from the Ports dialog, which wins over the standard device /dev/ttyS<n-1>.
+struct ComEntry {
+    enum class Source { environment, saved, standard };
+    std::string entry;
+    Source source = Source::standard;
+};
+// n 1 to 4; an empty or unset variable or saved entry counts as none.
+ComEntry resolveComEntry(int n, const char* environment, const std::string& saved);
+
+}  // namespace vrx
