@@ -282,6 +282,12 @@ TfrmMain::TfrmMain(QWidget* parent)
         Active1->setChecked(on);
         Logging->setVisible(on);
     };
+    // The log's writer thread reports a failure; the report is acted on here, on the
+    // window's thread.
+    logControl.setReportWake([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { runHandler([&] { logControl.deliverReports(); }); }, Qt::QueuedConnection);
+    });
     chooseLogFrequency = [](int timesIndex, int perHour) -> std::optional<LogFrequencyChoice> {
         if (!frmLogFreq) return std::nullopt;
         return frmLogFreq->chooseFrequency(timesIndex, perHour);
