@@ -419,19 +419,26 @@ bool pumpUntil(const std::function<bool()>& cond, int timeoutMs = 5000) {
     return true;
 }
 
-int runHour() {
-    std::vector<std::string> messages;
-    recordMessages(messages);
+// The program's windows on COM1 to the (unpaced) simulator of `server`, the link up and
+// logging on at the fastest rate, a record a second.
+void startLogging(PtyServer& server) {
     std::string error;
-    PtyServer server(PtyServer::Options{false});
     if (!server.open(error)) fail(error);
     server.start();
     pointCom1At(server.slavePath());
     createForms();
-    frmMain->logControl.setFrequency(7, 0);  // the fastest rate, a record a second
+    frmMain->logControl.setFrequency(7, 0);
     frmMain->COM11Click();
     if (!waitUntil([&] { return frmMain->meter.commState == commData; })) fail("the link did not come up");
     frmMain->Active1Click();
+    if (!frmMain->logControl.logActive) fail("logging did not start");
+}
+
+int runHour() {
+    std::vector<std::string> messages;
+    recordMessages(messages);
+    PtyServer server(PtyServer::Options{false});
+    startLogging(server);
     runFor(1500);
     const double before = residentBytes();
     // The display timer's ticks are driven here, 7200 of them (an hour at 500 ms), each after
@@ -502,17 +509,8 @@ int runCpu(const std::string& device, int seconds) {
 int runFlush(int seconds) {
     std::vector<std::string> messages;
     recordMessages(messages);
-    std::string error;
     PtyServer server(PtyServer::Options{false});
-    if (!server.open(error)) fail(error);
-    server.start();
-    pointCom1At(server.slavePath());
-    createForms();
-    frmMain->logControl.setFrequency(7, 0);  // a record a second, each sync 2 s
-    frmMain->COM11Click();
-    if (!waitUntil([&] { return frmMain->meter.commState == commData; })) fail("the link did not come up");
-    frmMain->Active1Click();
-    if (!frmMain->logControl.logActive) fail("logging did not start");
+    startLogging(server);  // a record a second, each sync 2 s
     runFor(1000);
     // Every tick's start; a tick held up by a sync starts late, and so does the one after.
     std::vector<double> at;
