@@ -81,6 +81,8 @@ public:
 
     QMenuBar* MainMenu1;
     QMenu* File1;
+    QAction* OpenLog1;  // "&Open Log...": a log reopened in the Monitor
+    QAction* N3;
     QAction* Exit1;
     QMenu* Logging1;
     QAction* Active1;
@@ -93,6 +95,8 @@ public:
     QAction* COM31;
     QAction* COM41;
     QActionGroup* comGroup;
+    QMenu* View1;  // "&View": the Monitor and what other features add beside it
+    QAction* TrendandStatistics1;
     QMenu* Help1;
     QAction* VRXToolHelp1;
     QAction* N2;
@@ -131,6 +135,11 @@ public slots:
     void Frequency1Click();
     // "L&og File...": lets the user pick the log file.
     void LogFile1Click();
+
+    // "&Trend and Statistics": shows the Monitor (built on first use).
+    void TrendandStatistics1Click();
+    // "&Open Log...": asks for a log file and opens it in a tab of the Monitor.
+    void OpenLog1Click();
 
     // "&VRXTool Help": opens the help file at its contents.
     void VRXToolHelp1Click();
