@@ -25,14 +25,19 @@ target_include_directories(vrx-logo PRIVATE ${PROJECT_SOURCE_DIR}/src)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
 target_link_libraries(vrx-logo PRIVATE Qt6::Gui Qt6::Svg)
 
+# vrx_draw_logo(<file.png|file.svg> <width> <height>): the picture drawn into a file at build time.
+function(vrx_draw_logo file width height)
+  get_filename_component(dir "${file}" DIRECTORY)
+  add_custom_command(
+    OUTPUT "${file}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}"
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:vrx-logo> "${file}" ${width} ${height}
+    DEPENDS vrx-logo
+    VERBATIM)
+endfunction()
+
 set(vrx_logo_png "${vrx_help_stage}/images/meter.png")
-add_custom_command(
-  OUTPUT "${vrx_logo_png}"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${vrx_help_stage}/images"
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:vrx-logo> "${vrx_logo_png}" 415 212
-  DEPENDS vrx-logo
-  COMMENT "Drawing the help pages' picture"
-  VERBATIM)
+vrx_draw_logo("${vrx_logo_png}" 415 212)
 
 set(vrx_help_pages
   "Orvelo Help.hhp" toc.hhc help.css
