@@ -10,6 +10,8 @@ packages=(
   fonts-liberation fonts-dejavu-core
   fp-utils libchm-dev libchm-bin
   clang libclang-rt-14-dev
+  libqcustomplot-dev libqcustomplot2.1-qt6
+  ser2net
   dpkg-dev file lintian desktop-file-utils appstream debootstrap
 )
 if [ "${VRX_WITH_BENCH:-0}" = 1 ]; then
