@@ -4,6 +4,8 @@
 #include "app/Ui.h"
 #include "link/Comm.h"
 #include "logging/Log.h"
+#include "monitor/Monitor.h"
+#include "monitor/MonitorSession.h"
 #include "setups/Password.h"
 #include "setups/Setup.h"
 
@@ -11,6 +13,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <memory>
 
 namespace vrx {
 
@@ -20,6 +23,7 @@ TfrmSetup* frmSetup = nullptr;
 TfrmPassword* frmPassword = nullptr;
 TfrmAbout* frmAbout = nullptr;
 TfrmLogFreq* frmLogFreq = nullptr;
+TfrmMonitor* frmMonitor = nullptr;
 
 namespace {
 
@@ -71,7 +75,26 @@ SetupEditorLink setupEditorLinkToForms() {
     return link;
 }
 
+std::unique_ptr<MonitorSession> monitorSession_;
+
 }  // namespace
+
+MonitorSession& monitorSession() {
+    // Outside createForms()/destroyForms() (a test of one window) there is a session that
+    // nobody feeds.
+    if (!monitorSession_) monitorSession_ = std::make_unique<MonitorSession>();
+    return *monitorSession_;
+}
+
+void showMonitor() {
+    // Built on first use: the chart and its tables cost nothing at start-up.
+    if (!frmMonitor) frmMonitor = new TfrmMonitor(monitorSession());
+    frmMonitor->showMonitor();
+}
+
+void openLogInMonitor() {
+    showMonitor();
+}
 
 void createForms() {
     frmMain = new TfrmMain;
@@ -111,6 +134,11 @@ void createForms() {
         live->flushInBuffer();
     };
     QObject::connect(frmComm, &TfrmComm::portLost, frmMain, &TfrmMain::commPortLost);
+    QObject::connect(frmComm, &TfrmComm::connectFailed, frmMain, &TfrmMain::commConnectFailed);
+
+    // The Monitor records the samples from the start, so the history is there when its
+    // window is first opened.
+    frmMain->displayCycle.samples.subscribe(monitorSession());
 
     frmMain->show();
     frmMain->activateWindow();
@@ -125,6 +153,9 @@ void destroy(T*& form) {
 }  // namespace
 
 void destroyForms() {
+    destroy(frmMonitor);
+    if (frmMain && monitorSession_) frmMain->displayCycle.samples.unsubscribe(*monitorSession_);
+    monitorSession_.reset();
     destroy(frmLogFreq);
     destroy(frmAbout);
     destroy(frmPassword);

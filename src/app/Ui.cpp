@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QFrame>
+#include <QKeySequence>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -207,6 +208,9 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     File1 = MainMenu1->addMenu(QStringLiteral("&File"));
     File1->setObjectName(QStringLiteral("File1"));
+    OpenLog1 = menuItem(File1, "OpenLog1", QStringLiteral("&Open Log..."));
+    OpenLog1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    N3 = separator(File1, "N3");
     Exit1 = menuItem(File1, "Exit1", QStringLiteral("E&xit"));
 
     Logging1 = MainMenu1->addMenu(QStringLiteral("&Logging"));
@@ -227,6 +231,11 @@ TfrmMain::TfrmMain(QWidget* parent)
     COM21 = menuItem(Setup1, "COM21", QStringLiteral("COM&2"));
     COM31 = menuItem(Setup1, "COM31", QStringLiteral("COM&3"));
     COM41 = menuItem(Setup1, "COM41", QStringLiteral("COM&4"));
+
+    View1 = MainMenu1->addMenu(QStringLiteral("&View"));
+    View1->setObjectName(QStringLiteral("View1"));
+    TrendandStatistics1 = menuItem(View1, "TrendandStatistics1", QStringLiteral("&Trend and Statistics"));
+    TrendandStatistics1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
 
     Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
@@ -259,6 +268,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     handle(Exit1, &QAction::triggered, &TfrmMain::Exit1Click);
     handle(Frequency1, &QAction::triggered, &TfrmMain::Frequency1Click);
     handle(LogFile1, &QAction::triggered, &TfrmMain::LogFile1Click);
+    handle(OpenLog1, &QAction::triggered, &TfrmMain::OpenLog1Click);
+    handle(TrendandStatistics1, &QAction::triggered, &TfrmMain::TrendandStatistics1Click);
     handle(VRXToolHelp1, &QAction::triggered, &TfrmMain::VRXToolHelp1Click);
     handle(About1, &QAction::triggered, &TfrmMain::About1Click);
     handle(btnFwdUnits, &QPushButton::clicked, &TfrmMain::btnFwdUnitsClick);
@@ -282,6 +293,12 @@ TfrmMain::TfrmMain(QWidget* parent)
         Active1->setChecked(on);
         Logging->setVisible(on);
     };
+    // The log's writer thread reports a failure; the report is acted on here, on the
+    // window's thread.
+    logControl.setReportWake([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { runHandler([&] { logControl.deliverReports(); }); }, Qt::QueuedConnection);
+    });
     chooseLogFrequency = [](int timesIndex, int perHour) -> std::optional<LogFrequencyChoice> {
         if (!frmLogFreq) return std::nullopt;
         return frmLogFreq->chooseFrequency(timesIndex, perHour);
@@ -374,10 +391,22 @@ void TfrmMain::comClick(int n) {
     link.resetLink();
 }
 
-void TfrmMain::commPortLost(const QString& device) {
+void TfrmMain::commConnectFailed() {
     for (int k = 1; k <= 4; ++k) {
         comItem(k)->setChecked(false);
         comItem(k)->setEnabled(true);
+    }
+}
+
+void TfrmMain::commPortLost(const QString& device, const QString& reason) {
+    commConnectFailed();
+    if (device.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) {
+        showMessage("The connection to the meter at " + device.toStdString() + " has ended (" +
+                        (reason.isEmpty() ? std::string("network error") : reason.toStdString()) +
+                        ") and the port has been closed. Select a port with the Comm menu item to "
+                        "communicate with the VRX again.",
+                    "Network Meter Lost");
+        return;
     }
     showMessage("The serial port device " + device.toStdString() +
                     " is no longer there (unplugged?) and has been closed. Select a serial port with "
@@ -404,6 +433,10 @@ void TfrmMain::Frequency1Click() {
 void TfrmMain::LogFile1Click() {
     logControl.LogFile1Click(chooseLogFile);
 }
+
+void TfrmMain::TrendandStatistics1Click() { showMonitor(); }
+
+void TfrmMain::OpenLog1Click() { openLogInMonitor(); }
 
 void TfrmMain::VRXToolHelp1Click() {
     // Help: open the application's help file at its contents.
