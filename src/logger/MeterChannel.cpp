@@ -1,7 +1,11 @@
 #include "logger/MeterChannel.h"
 
+#include "base/Messages.h"
+#include "link/PortAddress.h"
 #include "logger/ReadingMessages.h"
 #include "logging/LogControl.h"
+
+#include <QFileInfo>
 
 #include <cstdio>
 #include <exception>
@@ -30,12 +34,19 @@ MeterChannel::MeterChannel(const MeterSpec& spec, int intervalSeconds, const Reg
     displayTimer_.setInterval(500);
     displayTimer_.setTimerType(Qt::PreciseTimer);
     connect(&displayTimer_, &QTimer::timeout, this, [this] { cycle_.displayTimerTimer(comm_.readings()); });
-    reopenTimer_.setInterval(1000);
-    connect(&reopenTimer_, &QTimer::timeout, this, &MeterChannel::tryOpen);
-    connect(&comm_, &TfrmComm::portLost, this, [this](const QString& device) {
-        say(device.toStdString() + " was lost; trying to open it again every second");
-        lastOpenError_ = "lost";
-        reopenTimer_.start();
+    comm_.setAutoReconnect(true);
+    connect(&comm_, &TfrmComm::reconnecting, this, [this](const QString& address, const QString& reason) {
+        say(address.toStdString() + " was lost" + (reason.isEmpty() ? "" : " (" + reason.toStdString() + ")") +
+            "; trying to open it again");
+        waiting_ = true;
+    });
+    connect(&comm_, &TfrmComm::reconnected, this, [this](const QString& address) {
+        if (waiting_) say(address.toStdString() + " is open again");
+        waiting_ = false;
+    });
+    // Reconnection is on, so a loss comes as reconnecting; this is the backstop.
+    connect(&comm_, &TfrmComm::portLost, this, [this](const QString&, const QString& reason) {
+        waitFor(spec_.port + " was lost" + (reason.isEmpty() ? "" : " (" + reason.toStdString() + ")"));
     });
 }
 
@@ -43,44 +54,44 @@ MeterChannel::~MeterChannel() { cycle_.samples.unsubscribe(*this); }
 
 void MeterChannel::say(const std::string& text) { reportError("meter " + spec_.name + ": " + text); }
 
+void MeterChannel::waitFor(const std::string& why) {
+    say(why + "; trying again");
+    waiting_ = true;
+    comm_.retryAddress(QString::fromStdString(spec_.port));
+}
+
 void MeterChannel::start() {
-    tryOpen();
-    if (!comm_.isOpen()) reopenTimer_.start();
     displayTimer_.start();
+    if (looksLikeNetworkAddress(spec_.port)) {
+        // Connecting takes its time and may fail: the link's retries with their growing
+        // pause take it from the start, and "reconnected" says when it is there.
+        comm_.retryAddress(QString::fromStdString(spec_.port));
+        return;
+    }
+    // What the link would tell a user in a message box comes here, for one line with the
+    // meter's name.
+    lastMessage_.clear();
+    const MessageSink previous = setMessageSink([this](const std::string& text, const std::string&) {
+        lastMessage_ = spec_.port + ": " + text;
+    });
+    bool opened = false;
+    try {
+        opened = comm_.openAddress(QString::fromStdString(spec_.port));
+    } catch (const std::exception& e) {
+        lastMessage_ = e.what();
+    }
+    setMessageSink(previous);
+    if (opened) {
+        comm_.resetLink();
+    } else {
+        if (!QFileInfo::exists(QString::fromStdString(spec_.port))) lastMessage_ = spec_.port + ": no such device";
+        waitFor(lastMessage_);
+    }
 }
 
 void MeterChannel::stop() {
     displayTimer_.stop();
-    reopenTimer_.stop();
     comm_.closePort();
-}
-
-void MeterChannel::tryOpen() {
-    if (comm_.isOpen()) {
-        reopenTimer_.stop();
-        return;
-    }
-    std::string why;
-    try {
-        switch (comm_.openDevice(QString::fromStdString(spec_.port))) {
-            case TfrmComm::DeviceOpen::opened: break;
-            case TfrmComm::DeviceOpen::notFound: why = spec_.port + ": no such device"; break;
-            case TfrmComm::DeviceOpen::inUse: why = spec_.port + " is in use by another program"; break;
-        }
-    } catch (const std::exception& e) {
-        why = e.what();
-    }
-    if (why.empty()) {
-        reopenTimer_.stop();
-        // After a loss or a wait, say it is back; the first open at start needs no word.
-        if (!lastOpenError_.empty()) say(spec_.port + " is open again");
-        lastOpenError_.clear();
-        comm_.resetLink();
-        return;
-    }
-    // Each reason once, not every second.
-    if (why != lastOpenError_) say(why + "; trying again every second");
-    lastOpenError_ = why;
 }
 
 std::string_view MeterChannel::stateWord() const { return logger::stateWord(meter_.commState); }

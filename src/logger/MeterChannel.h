@@ -1,8 +1,9 @@
 #pragma once
-// One meter of the logger: its link (the window program's TfrmComm over the named device),
-// its 500 ms display cycle making one sample a tick, and the record pace. The device is
-// opened at start and, while it is missing or lost, tried again once a second; meanwhile
-// the ticks go on in the no-meter state. Every record and every change of the link state
+// One meter of the logger: its link (the window program's TfrmComm over the named device or
+// network address), its 500 ms display cycle making one sample a tick, and the record pace.
+// The port is opened at start and, while it is missing or lost, tried again by the link's
+// own reconnection (a device once a second, a network meter with a growing pause);
+// meanwhile the ticks go on in the no-meter state. Every record and every change of the link state
 // goes to the handlers; every trouble to standard error in one line with the meter's name.
 
 #include "base/MeterSample.h"
@@ -44,19 +45,19 @@ public:
 
 private:
     void onSample(const MeterSample& sample) override;
-    void tryOpen();
     void say(const std::string& text);
+    void waitFor(const std::string& why);
 
     MeterSpec spec_;
     MeterState meter_;
     TfrmComm comm_;
     DisplayCycle cycle_;
     QTimer displayTimer_;
-    QTimer reopenTimer_;
     int intervalTicks_;
     int tickCount_;
     std::string_view lastWord_;  // empty: none reported yet
-    std::string lastOpenError_;
+    std::string lastMessage_;  // what the link last told about opening the port
+    bool waiting_ = false;  // a wait or a loss has been said; its end is said too
 };
 
 }  // namespace vrx::logger

@@ -69,10 +69,6 @@ int main(int argc, char** argv) {
     if (!readPassword(line.settings, password, error)) return badOptions(error);
     vrx::logger::SettingsResult checked = vrx::logger::checkSettings(line.settings, !password.empty());
     if (!checked.settings) return badOptions(checked.error);
-    for (const vrx::logger::MeterSpec& m : checked.settings->meters) {
-        if (m.port.rfind("tcp://", 0) == 0)
-            return badOptions("meter " + m.name + ": tcp:// ports are not supported by this build");
-    }
     if (signalFd < 0) {
         vrx::logger::reportError("cannot set up the signal handlers");
         return 1;
