@@ -99,6 +99,11 @@ public:
     void stopBroker();
     int brokerPort() const { return brokerPort_; }
 
+    // The real ser2net in raw TCP mode in front of a simulator's device, on 127.0.0.1 at a
+    // free port (the same one again after stopSer2net); returns tcp://127.0.0.1:PORT.
+    std::string startSer2net(const std::string& simName);
+    void stopSer2net();
+
     // The logger, run with LC_ALL=C and TZ=UTC, its output in dir/logger.out and .err.
     void startLogger(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
     Child& logger() { return *logger_; }
@@ -121,6 +126,8 @@ private:
     int brokerPort_ = 0;
     int brokerRuns_ = 0;
     std::unique_ptr<Child> logger_;
+    std::unique_ptr<Child> ser2net_;
+    int ser2netPort_ = 0;
 };
 
 }  // namespace vrx::logger::test
