@@ -173,8 +173,8 @@ void LoggerApp::reopenLogs() {
 
 void LoggerApp::shutDown() {
     stopping_ = true;
-    // Records are written whole within a tick: stopping the ticks leaves every file ending
-    // with its last complete record, already on disk.
+    // A record is made whole within its tick: once the ticks stop, every file ends with its
+    // last complete record, on disk when the writers have drained (below).
     for (auto& m : meters_) m->channel->stop();
     for (auto& m : meters_) m->csv.close();
     bool anyMqtt = false;
