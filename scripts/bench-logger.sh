@@ -28,16 +28,30 @@ cleanup() {
 }
 trap cleanup EXIT
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-{
-  echo "listener $port 127.0.0.1"
-  echo "allow_anonymous true"
-  echo "user $(id -un)"
-} >"$work/broker.conf"
-/usr/sbin/mosquitto -c "$work/broker.conf" >"$work/broker.log" 2>&1 &
-pids+=($!)
+# A port nobody uses: the broker is tried on a few at random until one starts.
+port=""
+for _ in $(seq 10); do
+  candidate=$(( 20000 + RANDOM % 40000 ))
+  {
+    echo "listener $candidate 127.0.0.1"
+    echo "allow_anonymous true"
+    echo "user $(id -un)"
+  } >"$work/broker.conf"
+  /usr/sbin/mosquitto -c "$work/broker.conf" >"$work/broker.log" 2>&1 &
+  broker=$!
+  for _ in $(seq 50); do
+    if mosquitto_sub -h 127.0.0.1 -p "$candidate" -t '$SYS/broker/version' -C 1 -W 1 >/dev/null 2>&1; then
+      port=$candidate
+      break
+    fi
+    kill -0 "$broker" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -n "$port" ]; then pids+=("$broker"); break; fi
+  kill "$broker" 2>/dev/null || true
+done
+[ -n "$port" ] || { echo "mosquitto did not start:" >&2; cat "$work/broker.log" >&2; exit 1; }
 # A subscriber, so that the broker delivers every message somewhere.
-for _ in $(seq 100); do mosquitto_sub -h 127.0.0.1 -p "$port" -t '$SYS/#' -C 1 -W 1 >/dev/null 2>&1 && break; sleep 0.1; done
 mosquitto_sub -h 127.0.0.1 -p "$port" -t 'bench/#' -q 1 >"$work/messages" 2>/dev/null &
 pids+=($!)
 
@@ -61,6 +75,7 @@ cpuTicks() { awk '{ print $14 + $15 }' "/proc/$logger/stat"; }
 rssKb() { awk '/^VmRSS:/ { print $2 }' "/proc/$logger/status"; }
 records() { cat "$work"/logs/*.csv 2>/dev/null | wc -l; }
 
+loadBefore=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "== vrx-logger: $meters meters, 1 record/s each, ${seconds} s after ${warmup} s of start-up" >&2
 sleep "$warmup"
 c0=$(cpuTicks)
@@ -94,6 +109,7 @@ echo "@ logger_rss_max_kb $rssMax"
 echo "@ logger_rss_end_kb $rssEnd"
 echo "@ logger_records_per_meter_s $rate"
 echo "@ logger_messages $messages"
+echo "$(nproc) CPUs; load average $loadBefore at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end."
 printf '%-50s %-26s %-36s\n' "Figure" "Measured" "Aim"
 printf '%-50s %-26s %-36s\n' "vrx-logger CPU, $meters meters, $(printf %.0f "$wall") s" "$cpu % of a core" "under 2 %"
 printf '%-50s %-26s %-36s\n' "vrx-logger resident memory, largest / at the end" \
