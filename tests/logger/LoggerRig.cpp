@@ -281,6 +281,24 @@ bool Rig::replug(const std::string& name) {
     return pointLink(sim);
 }
 
+std::string Rig::makeCertificate(const std::string& name) {
+    const std::string cert = dir_ + "/" + name + ".pem";
+    Child make({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir_ + "/" + name + ".key",
+                "-out", cert},
+               "/dev/null", dir_ + "/openssl.err");
+    if (make.wait(60000) != 0) throw std::runtime_error("openssl failed: " + readFile(dir_ + "/openssl.err"));
+    return cert;
+}
+
+std::string Rig::addTlsListener() {
+    const std::string cert = makeCertificate("broker");
+    tlsPort_ = freePort();
+    tlsConf_ = "listener " + std::to_string(tlsPort_) + " 127.0.0.1\ncafile " + cert + "\ncertfile " + cert +
+               "\nkeyfile " + dir_ + "/broker.key\n";
+    return cert;
+}
+
 void Rig::startBroker(const std::string& user, const std::string& password) {
     if (brokerPort_ == 0) brokerPort_ = freePort();
     std::string conf = "listener " + std::to_string(brokerPort_) + " 127.0.0.1\n";
@@ -297,11 +315,12 @@ void Rig::startBroker(const std::string& user, const std::string& password) {
         if (make.wait() != 0) throw std::runtime_error("mosquitto_passwd failed");
         conf += "allow_anonymous false\npassword_file " + passwords + "\n";
     }
+    conf += tlsConf_;
     writeFile(dir_ + "/broker.conf", conf);
     ++brokerRuns_;
     broker_ = std::make_unique<Child>(std::vector<std::string>{"/usr/sbin/mosquitto", "-c", dir_ + "/broker.conf"},
                                       dir_ + "/broker.out", dir_ + "/broker.err");
-    if (!waitFor([&] { return canConnect(brokerPort_); }, 15000))
+    if (!waitFor([&] { return canConnect(brokerPort_) && (tlsPort_ == 0 || canConnect(tlsPort_)); }, 15000))
         throw std::runtime_error("the broker did not start: " + readFile(dir_ + "/broker.err"));
 }
 

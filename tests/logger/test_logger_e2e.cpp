@@ -396,6 +396,33 @@ TEST_F(LoggerE2E, ALogFileThatFailsIsSaidOnceAndTheRestGoesOn) {
     EXPECT_NE(rig.loggerErr().find("meter m1: cannot open " + rig.dir() + "/no-such-folder/m1.csv"), std::string::npos);
 }
 
+TEST_F(LoggerE2E, AnMqttsBrokerIsCheckedWithTheGivenCa) {
+    Rig rig;
+    const std::string ca = rig.addTlsListener();
+    const std::string stranger = rig.makeCertificate("stranger");
+    rig.startBroker();
+    Subscriber sub(rig.brokerPort(), "watch");
+    const std::string device = rig.addSim("m1", 25, 1);
+    const std::string url = "mqtts://127.0.0.1:" + std::to_string(rig.tlsPort()) + "/site";
+    rig.startLogger({"--meter", "m1=" + device, "--mqtt", url, "--mqtt-cafile", ca});
+    ASSERT_TRUE(waitFor([&] { return countOf(sub, topic("m1", "reading")) >= 2; }, 30000)) << rig.loggerErr();
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+    ASSERT_TRUE(waitFor([&] { return sub.lastPayload(topic("m1", "state")) == "offline"; }));
+
+    // A CA that did not sign the broker's certificate: nothing is published, and it is said.
+    Subscriber fresh(rig.brokerPort(), "fresh", {}, {}, false);
+    ::unlink((rig.dir() + "/logger.err").c_str());
+    rig.startLogger({"--meter", "m2=" + device, "--mqtt", url, "--mqtt-cafile", stranger});
+    ASSERT_TRUE(waitFor([&] { return rig.loggerErr().find("certificate verify failed") != std::string::npos; }, 60000))
+        << rig.loggerErr();
+    EXPECT_NE(rig.loggerErr().find("meter m2: MQTT: no connection to the broker 127.0.0.1:"), std::string::npos)
+        << rig.loggerErr();
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+    EXPECT_TRUE(fresh.payloads(topic("m2", "reading")).empty());
+}
+
 TEST_F(LoggerE2E, BadOptionsExitWithTwoAndTheReason) {
     Rig rig;
     const std::string badIni = rig.dir() + "/bad.ini";
