@@ -126,7 +126,7 @@ TEST_F(LoggerE2E, FourMetersLogAndPublishTheSameRecords) {
     rig.startBroker();
     Subscriber sub(rig.brokerPort(), "watch");
     ASSERT_TRUE(waitFor([&] { return sub.connected(); }));
-    std::vector<std::string> args{"--csv", rig.dir(), "--mqtt", mqttUrl(rig), "--interval", "1"};
+    std::vector<std::string> args{"--csv", rig.dir(), "--mqtt", mqttUrl(rig), "--interval", "1", "--ha-discovery"};
     for (const SimMeter& m : fourMeters) {
         args.push_back("--meter");
         args.push_back(std::string(m.name) + "=" + rig.addSim(m.name, m.fwd, m.rfl));
@@ -150,9 +150,11 @@ TEST_F(LoggerE2E, FourMetersLogAndPublishTheSameRecords) {
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
         expectMessagesAreTheRecords(sub.payloads(topic(m.name, "reading")), records(csv), linkedMeter(m.fwd, m.rfl));
     }
-    // A newcomer gets the retained state.
+    // A newcomer gets the retained state, and the discovery configurations.
     Subscriber late(rig.brokerPort(), "late", {}, {}, false);
     ASSERT_TRUE(waitFor([&] { return late.lastPayload(topic("m3", "state")) == "offline"; }));
+    for (const auto& d : vrx::logger::discoveryMessages("site", "m3"))
+        ASSERT_TRUE(waitFor([&] { return late.lastPayload(d.topic) == d.payload; })) << d.topic;
     for (const Received& r : late.messages()) {
         if (r.topic == topic("m3", "state")) {
             EXPECT_TRUE(r.retained);
