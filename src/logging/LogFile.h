@@ -25,9 +25,10 @@ public:
     // thread can write it; needsHeader() says whether it is due.
     bool openLogFile(const std::string& path, bool headerLater = false);
     bool needsHeader() const { return needsHeader_; }
-    // Writes the header line of a file that openLogFile created. On failure the file is
-    // closed and removed again, so that the next attempt creates it with one.
-    bool writeHeader();
+    // Writes the header line (logHeader unless told otherwise) of a file that openLogFile
+    // created. On failure the file is closed and removed again, so that the next attempt
+    // creates it with one.
+    bool writeHeader(std::string_view header = {});
 
     // Appends `record` and CR LF. False when any of it could not be written or synced, or
     // when the file has been removed meanwhile; the file stays open (the caller closes it).

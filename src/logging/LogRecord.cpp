@@ -168,41 +168,53 @@ std::string formatDateTime(std::string_view pattern, const LocalDateTime& when,
     return out;
 }
 
+char logFieldSeparator(const RegionalSettings& regional) {
+    return regional.decimalSeparator == "," ? ';' : ',';
+}
+
+std::string logHeaderLine(const RegionalSettings& regional) {
+    std::string header(logHeader);
+    const char sep = logFieldSeparator(regional);
+    if (sep != ',') std::replace(header.begin(), header.end(), ',', sep);
+    return header;
+}
+
 std::string logRecord(const MeterSample& sample, const RegionalSettings& regional) {
     const bool hasFwd = sample.config.hasFeature(featureFwd);
     const bool hasRfl = sample.config.hasFeature(featureRfl);
+    const char sep = logFieldSeparator(regional);
 
     std::string line = formatDateTime(regional.shortDateFormat, sample.local, regional);
-    line += ',';
+    line += sep;
     line += formatDateTime(regional.longTimeFormat, sample.local, regional);
-    line += ',';
+    line += sep;
     if (hasFwd) {
         // Without the reflected reading the forward watts get one more decimal.
         line += field(sample.fwdPower, 5, hasRfl ? 6 : 7, regional);
-        line += ',';
+        line += sep;
         line += field(sample.fwdDbm, 5, 6, regional);
-        line += ',';
+        line += sep;
     } else {
-        line += ",,";
+        line.append(2, sep);
     }
     if (hasRfl) {
         line += field(sample.rflPower, 5, 6, regional);
-        line += ',';
+        line += sep;
         line += field(sample.rflDbm, 5, 6, regional);
-        line += ',';
+        line += sep;
     } else {
-        line += ",,";
+        line.append(2, sep);
     }
     if (hasFwd && hasRfl) {
         line += field(sample.matchEff, 4, 1, regional);
-        line += ',';
+        line += sep;
         line += field(sample.rho, 2, 3, regional);
-        line += ',';
+        line += sep;
         line += field(sample.vswr, 3, 3, regional);
-        line += ',';
+        line += sep;
         line += field(sample.returnLoss, 5, 2, regional);
     } else {
-        line += ",,,";
+        line.append(3, sep);
     }
     return line;
 }
