@@ -2,6 +2,7 @@
 // start-up, on the offscreen platform with the link replaced by a fake.
 #include <gtest/gtest.h>
 
+#include "support/TestMeter.h"
 #include "support/WaitFor.h"
 
 #include <QAction>
@@ -640,21 +641,9 @@ TEST(Regional, SettingsComeFromTheLocaleWithoutTimeZone) {
 // Whatever the user's locale, a log line splits into exactly its ten fields: the separator
 // never turns up inside a date, a time or a number.
 TEST(Regional, EveryLocaleGivesLogLinesOfTenFields) {
-    LocalDateTime when;
-    when.year = 2026;
-    when.month = 12;
-    when.day = 21;
-    when.dayOfWeek = 1;
-    when.hour = 15;
-    when.minute = 4;
-    when.second = 9;
-    when.timeZone = "CET";
-    MeterState config;
-    config.commState = commData;
-    config.features = 3;
-    config.fwdFullScale = 100.0f;
-    config.rflFullScale = 10.0f;
-    config.setDynRange(30.0);
+    // An afternoon with a two-digit day and month, so that every pattern letter shows.
+    const LocalDateTime when{2026, 12, 21, 1, 15, 4, 9, 0, "CET"};
+    const MeterState config = test::meter(3);
     LinkReadings readings;
     readings.fwdReading = 25.0;
     readings.rflReading = 1.0;
