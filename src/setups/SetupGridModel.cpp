@@ -255,7 +255,7 @@ SetupLossGrid SetupGridModel::lossGrid() const {
 void SetupGridModel::setupGridValidate(int colStart, int row, std::optional<double>& newValue) {
     if (!isLossColumn(colStart) || !validRow(row)) return;
     const SetupLossGrid before = lossGrid();
-    SetupEditOutcome outcome = validateSetupEdit(before, colStart, row, newValue);
+    SetupEditOutcome outcome = validateSetupEdit(before, colStart, row, newValue, locked_);
     if (!outcome.examined) return;
     newValue = outcome.value;
     for (int r = 0; r < setupCount; ++r) {

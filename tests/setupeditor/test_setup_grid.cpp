@@ -293,6 +293,30 @@ TEST_F(GridModelTest, RowsOverTheLimitAreResetByAnEditElsewhere) {
     EXPECT_TRUE(recorder.messages.empty());
 }
 
+TEST_F(GridModelTest, ALockedRowKeepsItsValuesWhenAnotherRowIsEdited) {
+    // A protected setup over 100 as the meter may hold it: no edit elsewhere changes it, so a
+    // send writes it back as it came; once unlocked, the rule looks at it again.
+    TSetupRecord over = fullRecord("pw");
+    over.cableLoss = 80;
+    over.attenuatorLoss = 30;
+    model.showSetupRow(4, over);
+    ASSERT_TRUE(model.rowLocked(4));
+    const std::string lockedLine = model.buildSetupLine(4);
+
+    ASSERT_TRUE(edit(0, M::colCableLoss, 1.0));
+    ASSERT_TRUE(edit(1, M::colCouplerOffset, 2.0));
+    EXPECT_EQ(model.readSetupRow(4), over);
+    EXPECT_EQ(model.buildSetupLine(4), lockedLine);
+    EXPECT_TRUE(recorder.messages.empty());
+
+    model.setPasswordPrompt([](SetupLockMode) { return std::optional<std::string>("pw"); });
+    model.setupGridAction(M::colLock, 4);
+    ASSERT_FALSE(model.rowLocked(4));
+    ASSERT_TRUE(edit(0, M::colCableLoss, 1.5));
+    EXPECT_EQ(model.readSetupRow(4).cableLoss, 0.0);
+    EXPECT_EQ(recorder.messages, std::vector<Message>{sumMessage});
+}
+
 TEST_F(GridModelTest, ValidateIsReachableWithoutAnEdit) {
     std::optional<double> value = 101.0;
     model.setupGridValidate(M::colCouplerOffset, 4, value);
