@@ -530,7 +530,10 @@ TEST_F(EditorTest, ReadingFiles) {
         if (c.conversionMessage) {
             ASSERT_EQ(recorder.messages.size(), 1u);
             EXPECT_EQ(recorder.messages[0].caption, setupConversionCaption);
-            EXPECT_NE(recorder.messages[0].text.find("not a valid number"), std::string::npos);
+            const std::string& text = recorder.messages[0].text;
+            EXPECT_TRUE(text.find("not a valid number") != std::string::npos ||
+                        text.find("holds a control character") != std::string::npos)
+                << text;
         } else {
             EXPECT_EQ(recorder.messages, c.messages);
         }
@@ -552,21 +555,41 @@ TEST_F(EditorTest, FileErrors) {
     EXPECT_TRUE(buttonsEnabled());
 }
 
-TEST_F(EditorTest, SavingRowsWithoutValuesThenReadingStopsAtTheFirst) {
+TEST_F(EditorTest, SavingRowsWithoutValuesReadsBackTheSameGrid) {
+    // After a fetch that stopped at setup 3, with a cell emptied in a fetched row: the file
+    // holds empty fields, and reading it back shows every row as it was shown when saved.
     meter.failFetchAt = 3;
     openAndFetch();
+    ASSERT_TRUE(editor.model->setData(editor.model->index(1, M::colFwdScale), QString()));
     recorder.messages.clear();
+    // What each row shows: every cell's text and check box, and the lock state.
+    auto shownRows = [this] {
+        std::vector<std::string> rows;
+        for (int r = 0; r < setupCount; ++r) {
+            QStringList cells;
+            for (int col = 0; col < M::colPassword; ++col) {
+                const QModelIndex at = editor.model->index(r, col);
+                cells << at.data(Qt::DisplayRole).toString() << at.data(Qt::CheckStateRole).toString();
+            }
+            cells << (editor.model->rowLocked(r) ? "locked" : "unlocked");
+            rows.push_back(cells.join('|').toStdString());
+        }
+        return rows;
+    };
+    const auto before = shownRows();
+    const std::string lineOfRow1 = editor.buildSetupLine(1);
     savePath = dir.filePath("partial.txt");
     editor.btnSaveFileClick();
     ASSERT_TRUE(recorder.messages.empty());
     for (int r = 0; r < setupCount; ++r) editor.model->showSetupRow(r, decoded(20));
     openPath = savePath;
     editor.btnReadFileClick();
-    EXPECT_EQ(row(0), decoded(1));
-    EXPECT_EQ(row(1), decoded(2));
-    EXPECT_EQ(row(2), decoded(20)) << "the empty row's line holds no numbers";
-    ASSERT_EQ(recorder.messages.size(), 1u);
-    EXPECT_EQ(recorder.messages[0].caption, setupConversionCaption);
+    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_EQ(shownRows(), before);
+    EXPECT_EQ(editor.buildSetupLine(1), lineOfRow1);
+    EXPECT_FALSE(row(1).fwdScale.has_value());
+    EXPECT_FALSE(row(2).cableLoss.has_value());
+    EXPECT_EQ(editor.pbProgress->value(), 20);
 }
 
 }  // namespace

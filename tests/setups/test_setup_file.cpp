@@ -165,18 +165,27 @@ TEST_F(SetupFileTest, SaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
     EXPECT_EQ(contents(target), joinLines(sampleLines(20), "\r\n"));
 }
 
-TEST_F(SetupFileTest, RowsWithoutValuesAreWrittenAsCommasAndStopTheReadBack) {
+TEST_F(SetupFileTest, RowsWithoutValuesAreWrittenAsCommasAndReadBack) {
+    // After a fetch that stopped early: the empty rows are written as eleven commas, and a
+    // row with a cell emptied keeps its empty field.
     auto setups = sampleSetups();
     for (int i = 6; i < setupCount; ++i) setups[static_cast<std::size_t>(i)] = TSetupRecord{};
+    setups[2].attenuatorLoss.reset();
+    setups[2].fwdScale.reset();
     ASSERT_TRUE(saveSetupFile(path("partial"), setups).ok());
     EXPECT_NE(contents(path("partial")).find("\r\n,,,,,,,,,,,\r\n"), std::string::npos);
 
     Rows rows;
     const auto result = read(path("partial"), rows);
-    EXPECT_EQ(result.status, SetupReadResult::Status::conversionError);
-    EXPECT_EQ(result.failedRow, 6);
-    EXPECT_EQ(result.conversion, (SetupConversionError{fieldCableLoss, ""}));
-    EXPECT_EQ(rows.rows, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    ASSERT_TRUE(result.ok()) << setupFileMessage(result).text;
+    ASSERT_EQ(rows.rows.size(), 20u);
+    EXPECT_EQ(*rows.got[2], setups[2]);
+    for (int i = 6; i < setupCount; ++i) {
+        const TSetupRecord& r = *rows.got[i];
+        for (const auto* number : {&r.cableLoss, &r.attenuatorLoss, &r.connectorLoss, &r.couplerOffset, &r.fwdScale})
+            EXPECT_FALSE(number->has_value()) << i;
+        EXPECT_EQ(encodeSetupLine(r), R"("",N,,,,,"","","",,"","")") << i;
+    }
 }
 
 TEST_F(SetupFileTest, SaveToDeviceReportsTheLineThatFailed) {
@@ -314,6 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"a line of 255 characters, LF only", withLine(2, paddedLine(255), "\n"), S::lineFailed, 2, {}},
         ReadCase{"an empty line", withLine(4, ""), S::conversionError, 4, {}},
         ReadCase{"a non-number", withLine(9, R"("a",N,0,0,zero,0,"","","",1,"","")"), S::conversionError, 9, {}},
+        ReadCase{"a control character in a text", withLine(11, "\"a\",N,0,0,0,0,\"\",\"\",\"\",1,\"a\tb\",\"\""),
+                 S::conversionError, 11, {}},
         ReadCase{"one long line without LF", std::string(10'000'000, 'q'), S::lineFailed, 0, {}}));
 
 TEST_F(SetupFileTest, ConversionErrorNamesTheOffendingText) {
