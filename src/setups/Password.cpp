@@ -9,7 +9,7 @@
 #include <QShowEvent>
 
 #include "base/Messages.h"
-#include "setups/Latin1Validator.h"
+#include "setups/SetupTextValidator.h"
 
 namespace vrx {
 
@@ -19,7 +19,7 @@ QLineEdit* makePasswordEdit(QWidget* parent, int top) {
     auto* edit = new QLineEdit(parent);
     edit->setGeometry(16, top, 145, 21);
     edit->setMaxLength(TfrmPassword::passwordMaxLength);
-    edit->setValidator(new Latin1Validator(edit));
+    edit->setValidator(new SetupTextValidator(edit));
     // Password echo also keeps the text out of the clipboard and the context menu's copy.
     edit->setEchoMode(QLineEdit::Password);
     edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/Messages.h"
+#include "setups/SetupTextValidator.h"
 
 namespace vrx {
 
@@ -190,6 +191,9 @@ bool SetupGridModel::setData(const QModelIndex& index, const QVariant& value, in
     if (auto* text = textField(rec, col)) {
         QString entered = value.toString();
         if (const int limit = entryLimit(col); limit > 0) entered.truncate(limit);
+        // The entries refuse these as they are typed; a text that comes another way (a
+        // paste into the model, a drop) is refused whole, as the entry would refuse it.
+        if (!SetupTextValidator::acceptable(entered)) return false;
         // Deleting a cell's content leaves it with no value.
         if (entered.isEmpty())
             text->reset();

@@ -188,6 +188,20 @@ TEST_F(PasswordDialogTest, CharactersOutsideLatin1AreRefused) {
     EXPECT_EQ(dlg.pwdVerify->text(), QString::fromUtf8("1\u00e9"));
 }
 
+// A password travels inside a command to the meter: a control character (a CR ends the
+// command) is refused however it comes into the entry.
+TEST_F(PasswordDialogTest, ControlCharactersAreRefused) {
+    open(true);
+    dlg.pwdEnter->setFocus();
+    QTest::keyClicks(dlg.pwdEnter, "ab");
+    for (const char* text : {"c\rd", "\t", "\x1B", "\x7F", "\n"}) {
+        dlg.pwdEnter->insert(QString::fromLatin1(text));
+        EXPECT_EQ(dlg.pwdEnter->text(), "ab") << static_cast<int>(text[0]);
+    }
+    dlg.pwdEnter->insert(QString::fromLatin1(" \xE9"));
+    EXPECT_EQ(dlg.pwdEnter->text(), QString::fromLatin1("ab \xE9"));
+}
+
 TEST_F(PasswordDialogTest, ModalExecReturnsWithTheChoice) {
     dlg.setVerifyShown(true);
     test::whenShown(&dlg, [this](QDialog*) {

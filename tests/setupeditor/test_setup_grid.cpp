@@ -447,6 +447,32 @@ TEST_F(GridViewTest, EditorsCarryTheEntryLimitsAndCommitOnSelectCell) {
     EXPECT_EQ(model.readSetupRow(1).cableLoss, 15.25);
 }
 
+// A control character would travel to the meter inside a command (a CR ends it early):
+// neither a text cell nor the model takes one, however it comes; the rest of Latin-1 does.
+TEST_F(GridViewTest, TextCellsRefuseControlCharacters) {
+    const QModelIndex comments = model.index(0, M::colComments);
+    view.setCurrentIndex(comments);
+    view.edit(comments);
+    auto* editor = qobject_cast<QLineEdit*>(view.gridDelegate()->openEditor());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "ab");
+    for (const QString& pasted : {QString("c\rd"), QString("\te"), QString("f\x1B"), QString("g\x7F"),
+                                  QString(QChar(0)), QString("\n")}) {
+        QApplication::clipboard()->setText(pasted);
+        editor->paste();
+        EXPECT_EQ(editor->text(), "ab") << pasted.toStdString();
+    }
+    QApplication::clipboard()->setText(QString::fromUtf8(" \xC2\xB5W\xC3\xBF"));
+    editor->paste();
+    EXPECT_EQ(editor->text(), QString::fromUtf8("ab \xC2\xB5W\xC3\xBF"));
+    view.SelectCell(0, 0);
+    EXPECT_EQ(model.readSetupRow(0).comments, "ab \xB5W\xFF");
+
+    for (const char* text : {"x\ry", "\x01", "tab\there", "del\x7F"})
+        EXPECT_FALSE(model.setData(model.index(1, M::colName), QString::fromLatin1(text))) << text;
+    EXPECT_FALSE(model.readSetupRow(1).name.has_value());
+}
+
 TEST_F(GridViewTest, AnEditorLeftUnchangedKeepsTextsLongerThanTheEntryLimit) {
     // A meter or a file may bring texts longer than what can be typed. Only typing is
     // limited: passing through a cell (double-click, then Send or Save selecting the top
