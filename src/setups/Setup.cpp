@@ -98,6 +98,8 @@ bool TfrmSetup::parseSetupLine(std::string_view text, int row, SetupConversionEr
     return model->parseSetupLine(text, row, error);
 }
 
+bool TfrmSetup::rowHoldsSetup(int row) const { return model->rowHoldsSetup(row); }
+
 void TfrmSetup::setButtonsEnabled(bool enabled) {
     for (QPushButton* b : {btnSend, btnSaveFile, btnReadFile, btnClose}) b->setEnabled(enabled);
 }

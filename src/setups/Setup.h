@@ -64,6 +64,7 @@ public:
     // The grid operations (forwarded to the model).
     std::string buildSetupLine(int row) const override;
     bool parseSetupLine(std::string_view text, int row, SetupConversionError* error = nullptr) override;
+    bool rowHoldsSetup(int row) const override;
 
     // True from opening until the first fetch has ended, and during a send or a save.
     bool transferring() const { return flow_.busy(); }

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QBrush>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -112,6 +113,23 @@ TEST_F(GridModelTest, DeletedCellsHoldNoValue) {
     EXPECT_FALSE(r.name.has_value());
     EXPECT_FALSE(r.cableLoss.has_value());
     EXPECT_EQ(model.buildSetupLine(2), R"(,Y,,20,0.1,0,"2-30","S1","E1",100,"mast","")");
+}
+
+// A send stores only the rows that hold a setup: shown from a line, or touched by the user.
+TEST_F(GridModelTest, RowsHoldASetupOnceShownOrEdited) {
+    for (int r = 0; r < setupCount; ++r) EXPECT_FALSE(model.rowHoldsSetup(r)) << r;
+    model.showSetupRow(0, fullRecord());
+    ASSERT_TRUE(model.parseSetupLine(exampleLine, 1));
+    EXPECT_FALSE(model.parseSetupLine(R"(3,"X",N,x,0,0,0,"","","",1,"","")", 2)) << "a line refused fills nothing";
+    ASSERT_TRUE(edit(3, M::colComments, QString("typed")));
+    ASSERT_TRUE(edit(4, M::colFwdScale, 10.0));
+    ASSERT_TRUE(model.setData(model.index(5, M::colProtect), Qt::Checked, Qt::CheckStateRole));
+    model.setPasswordPrompt([](SetupLockMode) { return std::optional<std::string>("pw"); });
+    model.setupGridAction(M::colLock, 6);
+    EXPECT_FALSE(edit(7, M::colCableLoss, QString("abc"))) << "a refused entry fills nothing";
+    for (int r = 0; r < setupCount; ++r) EXPECT_EQ(model.rowHoldsSetup(r), r <= 6 && r != 2) << r;
+    model.clearGrid();
+    for (int r = 0; r < setupCount; ++r) EXPECT_FALSE(model.rowHoldsSetup(r)) << r;
 }
 
 TEST_F(GridModelTest, NumberCellsRefuseText) {
