@@ -121,6 +121,14 @@ void TfrmPassword::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Enter presses the button that has the focus: Cancel when the user has moved to it, so
+    // a row is never locked after Cancel was chosen. In an entry it presses OK, the default.
+    if ((event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        (focusWidget() == btnPwdCancel ? btnPwdCancel : btnPwdOk)->click();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 
