@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "app/Forms.h"
@@ -55,20 +56,28 @@ bool editorButtonsEnabled() {
            frmSetup->btnReadFile->isEnabled() && frmSetup->btnClose->isEnabled();
 }
 
-// Answers the password dialog from inside its exec(): types the entries and presses OK.
-void answerPassword(const QString& enter, const QString& verify) {
+// Runs act from inside the password dialog's exec(), as soon as it shows; cancels the dialog
+// if act left it open, so no test hangs.
+void whenPasswordShown(std::function<void()> act) {
     auto* poll = new QTimer(frmPassword);
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, frmPassword, [poll, enter, verify] {
+    QObject::connect(poll, &QTimer::timeout, frmPassword, [poll, act = std::move(act)] {
         if (!frmPassword->isVisible()) return;
         poll->stop();
         poll->deleteLater();
+        act();
+        if (frmPassword->isVisible()) frmPassword->btnPwdCancelClick();
+    });
+    poll->start();
+}
+
+// Answers the password dialog: types the entries and presses OK.
+void answerPassword(const QString& enter, const QString& verify) {
+    whenPasswordShown([enter, verify] {
         QTest::keyClicks(frmPassword->pwdEnter, enter);
         if (!frmPassword->pwdVerify->isHidden()) QTest::keyClicks(frmPassword->pwdVerify, verify);
         QTest::mouseClick(frmPassword->btnPwdOk, Qt::LeftButton);
-        if (frmPassword->isVisible()) frmPassword->btnPwdCancelClick();  // never leave it hanging
     });
-    poll->start();
 }
 
 void saveScreenshot(const char* name) {
@@ -359,24 +368,16 @@ TEST_F(SetupE2E, EnterOnCancelInThePasswordDialogLocksNothing) {
     // Both entries typed, then Tab on to Cancel and Enter: the row stays unlocked and
     // setup 1 goes back to the meter with no password.
     bool enterOnCancel = false;
-    auto* poll = new QTimer(frmPassword);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, frmPassword, [poll, &enterOnCancel] {
-        if (!frmPassword->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
+    whenPasswordShown([&enterOnCancel] {
         QTest::keyClicks(frmPassword->pwdEnter, "Bench1");
         QTest::keyClick(frmPassword->pwdEnter, Qt::Key_Tab);
         QTest::keyClicks(frmPassword->pwdVerify, "Bench1");
         QTest::keyClick(frmPassword->pwdVerify, Qt::Key_Tab);
         QTest::keyClick(frmPassword->btnPwdOk, Qt::Key_Tab);
-        if (QApplication::focusWidget() == frmPassword->btnPwdCancel) {
-            enterOnCancel = true;
-            QTest::keyClick(frmPassword->btnPwdCancel, Qt::Key_Return);
-        }
-        if (frmPassword->isVisible()) frmPassword->btnPwdCancelClick();  // never leave it hanging
+        if (QApplication::focusWidget() != frmPassword->btnPwdCancel) return;
+        enterOnCancel = true;
+        QTest::keyClick(frmPassword->btnPwdCancel, Qt::Key_Return);
     });
-    poll->start();
     QTest::mouseClick(frmSetup->setupGrid->viewport(), Qt::LeftButton, {},
                       frmSetup->setupGrid->buttonRect(0).center());
     ASSERT_TRUE(enterOnCancel) << "Tab did not reach Cancel";
@@ -384,19 +385,12 @@ TEST_F(SetupE2E, EnterOnCancelInThePasswordDialogLocksNothing) {
     EXPECT_EQ(frmSetup->model->readSetupRow(0).password, "");
 
     // Enter in the verify entry presses OK and locks it.
-    poll = new QTimer(frmPassword);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, frmPassword, [poll] {
-        if (!frmPassword->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
+    whenPasswordShown([] {
         QTest::keyClicks(frmPassword->pwdEnter, "Bench1");
         QTest::keyClick(frmPassword->pwdEnter, Qt::Key_Tab);
         QTest::keyClicks(frmPassword->pwdVerify, "Bench1");
         QTest::keyClick(frmPassword->pwdVerify, Qt::Key_Return);
-        if (frmPassword->isVisible()) frmPassword->btnPwdCancelClick();
     });
-    poll->start();
     QTest::mouseClick(frmSetup->setupGrid->viewport(), Qt::LeftButton, {},
                       frmSetup->setupGrid->buttonRect(0).center());
     EXPECT_TRUE(frmSetup->model->rowLocked(0));

@@ -415,6 +415,13 @@ protected:
         QApplication::setActiveWindow(&view);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
+    // Opens the cell's line editor as a double-click would; nullptr when the cell takes none.
+    QLineEdit* startEditing(const QModelIndex& cell) {
+        view.setCurrentIndex(cell);
+        view.edit(cell);
+        return qobject_cast<QLineEdit*>(view.gridDelegate()->openEditor());
+    }
+
     MessageRecorder recorder;
     SetupGridModel model;
     SetupGridView view;
@@ -442,9 +449,7 @@ TEST_F(GridViewTest, LockButtonWorksInALockedRow) {
 
 TEST_F(GridViewTest, EditorsCarryTheEntryLimitsAndCommitOnSelectCell) {
     const QModelIndex name = model.index(0, M::colName);
-    view.setCurrentIndex(name);
-    view.edit(name);
-    auto* editor = qobject_cast<QLineEdit*>(view.gridDelegate()->openEditor());
+    auto* editor = startEditing(name);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->maxLength(), 8);
     QTest::keyClicks(editor, "ABCDEFGHIJ");
@@ -454,9 +459,7 @@ TEST_F(GridViewTest, EditorsCarryTheEntryLimitsAndCommitOnSelectCell) {
     EXPECT_EQ(view.currentIndex(), name);
 
     const QModelIndex loss = model.index(1, M::colCableLoss);
-    view.setCurrentIndex(loss);
-    view.edit(loss);
-    editor = qobject_cast<QLineEdit*>(view.gridDelegate()->openEditor());
+    editor = startEditing(loss);
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "1x5.2q5");  // the letters are refused as typed
     EXPECT_EQ(editor->text(), "15.25");
@@ -469,9 +472,7 @@ TEST_F(GridViewTest, EditorsCarryTheEntryLimitsAndCommitOnSelectCell) {
 // neither a text cell nor the model takes one, however it comes; the rest of Latin-1 does.
 TEST_F(GridViewTest, TextCellsRefuseControlCharacters) {
     const QModelIndex comments = model.index(0, M::colComments);
-    view.setCurrentIndex(comments);
-    view.edit(comments);
-    auto* editor = qobject_cast<QLineEdit*>(view.gridDelegate()->openEditor());
+    auto* editor = startEditing(comments);
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "ab");
     for (const QString& pasted : {QString("c\rd"), QString("\te"), QString("f\x1B"), QString("g\x7F"),
@@ -514,9 +515,7 @@ TEST_F(GridViewTest, AnEditorLeftUnchangedKeepsTextsLongerThanTheEntryLimit) {
 
     // Typing still stores the limited text.
     const QModelIndex name = model.index(2, M::colName);
-    view.setCurrentIndex(name);
-    view.edit(name);
-    auto* editor = qobject_cast<QLineEdit*>(view.gridDelegate()->openEditor());
+    auto* editor = startEditing(name);
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "ABCDEFGHIJ");
@@ -526,9 +525,7 @@ TEST_F(GridViewTest, AnEditorLeftUnchangedKeepsTextsLongerThanTheEntryLimit) {
 
 TEST_F(GridViewTest, RangeMessageDuringCommitStoresZeroOnce) {
     const QModelIndex loss = model.index(1, M::colAttenuatorLoss);
-    view.setCurrentIndex(loss);
-    view.edit(loss);
-    auto* editor = qobject_cast<QLineEdit*>(view.gridDelegate()->openEditor());
+    auto* editor = startEditing(loss);
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "150");
     QTest::keyClick(editor, Qt::Key_Return);
