@@ -145,10 +145,9 @@ void TfrmSetup::btnSaveFileClick() {
     const auto buttonsBack = flow_.disableButtons();
     const QString path = dlgFileSave ? dlgFileSave(this) : QString();
     if (!path.isEmpty()) {
-        resetProgress();
         const SetupSaveResult result = saveSetupFile(
             QFile::encodeName(path).toStdString(), [this](int row) { return buildSetupLine(row); },
-            [this](int) { stepProgress(); });
+            [this](int) { stepProgress(); }, [this] { resetProgress(); });
         if (!result.ok()) {
             const SetupFileMessage message = setupFileMessage(result);
             showMessage(message.text, message.caption);
@@ -160,12 +159,13 @@ void TfrmSetup::btnReadFileClick() {
     if (flow_.busy()) return;
     const QString path = dlgFileOpen ? dlgFileOpen(this) : QString();
     if (path.isEmpty()) return;
-    resetProgress();
-    const SetupReadResult result =
-        readSetupFile(QFile::encodeName(path).toStdString(), [this](int row, const std::optional<TSetupRecord>& record) {
+    const SetupReadResult result = readSetupFile(
+        QFile::encodeName(path).toStdString(),
+        [this](int row, const std::optional<TSetupRecord>& record) {
             if (record) model->showSetupRow(row, *record);
             stepProgress();
-        });
+        },
+        [this] { resetProgress(); });
     if (!result.ok()) {
         const SetupFileMessage message = setupFileMessage(result);
         showMessage(message.text, message.caption);

@@ -543,16 +543,30 @@ TEST_F(EditorTest, ReadingFiles) {
 
 TEST_F(EditorTest, FileErrors) {
     openAndFetch();
-    // A folder can be neither written as a file nor read as one.
+    ASSERT_EQ(editor.pbProgress->value(), 20);
+    // A folder can be neither written as a file nor read as one. The progress bar starts
+    // over only once a file has opened: here it keeps the fetch's 20 steps.
+    int progressAtMessage = -1;
+    recorder.onMessage = [&](const Message&) { progressAtMessage = editor.pbProgress->value(); };
     savePath = dir.filePath("sub");
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
     editor.btnSaveFileClick();
+    EXPECT_EQ(progressAtMessage, 20);
     openPath = dir.filePath("missing.txt");
+    progressAtMessage = -1;
     editor.btnReadFileClick();
+    EXPECT_EQ(progressAtMessage, 20);
     EXPECT_EQ(recorder.messages, (std::vector<Message>{{"Error opening file for save", "Save Error"},
                                                         {"Error opening file for read", "Read Error"}}));
     EXPECT_EQ(row(0), decoded(1));
+    EXPECT_EQ(editor.pbProgress->value(), 20);
     EXPECT_TRUE(buttonsEnabled());
+
+    // A file that opens starts the bar over: a read that fails at line 5 stands at 4.
+    openPath = dir.filePath("short.txt");
+    writeFile(openPath, fileLines(4));
+    editor.btnReadFileClick();
+    EXPECT_EQ(editor.pbProgress->value(), 4);
 }
 
 TEST_F(EditorTest, SavingRowsWithoutValuesReadsBackTheSameGrid) {

@@ -240,6 +240,32 @@ TEST_F(SetupFileTest, SaveOpenFailures) {
     }
 }
 
+// The editor resets its progress bar when told the file has opened: never for a file that
+// cannot be opened, always before the first line.
+TEST_F(SetupFileTest, OpenedIsToldOnlyForAFileThatOpened) {
+    std::vector<std::string> steps;
+    auto opened = [&steps] { steps.push_back("opened"); };
+    auto written = [&steps](int row) { steps.push_back("row " + std::to_string(row)); };
+    auto readRow = [&steps](int row, const std::optional<TSetupRecord>&) { steps.push_back("row " + std::to_string(row)); };
+
+    ASSERT_EQ(::mkdir(path("folder").c_str(), 0700), 0);
+    EXPECT_EQ(saveSetupFile(path("folder"), sampleSetups(), written, opened).status,
+              SetupSaveResult::Status::openFailed);
+    EXPECT_EQ(saveSetupFile(path("missing/file"), sampleSetups(), written, opened).status,
+              SetupSaveResult::Status::openFailed);
+    EXPECT_EQ(readSetupFile(path("missing"), readRow, opened).status, SetupReadResult::Status::openFailed);
+    EXPECT_TRUE(steps.empty());
+
+    ASSERT_TRUE(saveSetupFile(path("setups"), sampleSetups(), written, opened).ok());
+    ASSERT_EQ(steps.size(), 21u);
+    EXPECT_EQ(steps[0], "opened");
+    EXPECT_EQ(steps[1], "row 0");
+    steps.clear();
+    EXPECT_EQ(readSetupFile(write("short", joinLines(sampleLines(3), "\r\n")), readRow, opened).status,
+              SetupReadResult::Status::lineFailed);
+    EXPECT_EQ(steps, (std::vector<std::string>{"opened", "row 0", "row 1", "row 2"}));
+}
+
 TEST_F(SetupFileTest, ReadOpenFailures) {
     for (const std::string& target : {path("missing"), dir_}) {
         Rows rows;
