@@ -220,11 +220,20 @@ TEST_F(EditorTest, FetchFailingAtSetupSevenKeepsTheRowsBefore) {
     EXPECT_EQ(editor.pbProgress->value(), 6);
     EXPECT_TRUE(buttonsEnabled());
 
-    // Sending then stores setups 7 to 20 with no values in their fields.
+    // Sending then stores setups 1 to 6 only: the meter keeps the setups never fetched, and
+    // one message names them.
+    recorder.messages.clear();
+    const auto kept = meter.lines;
     editor.btnSendClick();
-    ASSERT_EQ(meter.stored.size(), 20u);
-    EXPECT_EQ(meter.stored[6], "7,,,,,,,,,,,,");
-    EXPECT_EQ(meter.stored[19], "20,,,,,,,,,,,,");
+    ASSERT_EQ(meter.stored.size(), 6u);
+    EXPECT_EQ(meter.stored[5].substr(0, 2), "6,");
+    for (int n = 7; n <= setupCount; ++n)
+        EXPECT_EQ(meter.lines[static_cast<std::size_t>(n - 1)], kept[static_cast<std::size_t>(n - 1)]) << n;
+    EXPECT_EQ(recorder.messages,
+              (std::vector<Message>{{unsentSetupsMessage({7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}),
+                                     unsentSetupsCaption}}));
+    EXPECT_EQ(editor.pbProgress->value(), 20);
+    EXPECT_TRUE(buttonsEnabled());
 }
 
 TEST_F(EditorTest, FetchedLineWithANonNumberStopsWithAMessageNamingIt) {
