@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "base/ErrorBox.h"
+#include "base/Folders.h"
 #include "base/Messages.h"
 #include "link/QtLinkTimer.h"
 #include "setups/Password.h"
@@ -34,6 +35,20 @@ QPushButton* makeButton(QWidget* parent, const char* name, const char* text, int
     button->setAutoDefault(false);
     return button;
 }
+
+// The save dialog refuses a name in a folder that does not exist, as the log file's does:
+// the user is told and picks again, instead of meeting "Error opening file for save".
+class SetupSaveDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && reportMissingFolder(QFile::encodeName(files.first()).toStdString(), "Save As"))
+            return;
+        QFileDialog::accept();
+    }
+};
 
 }  // namespace
 
@@ -215,11 +230,13 @@ void TfrmSetup::resizeEvent(QResizeEvent* event) {
 }
 
 QString TfrmSetup::chooseSaveFile(QWidget* parent) {
-    QFileDialog dialog(parent);
+    SetupSaveDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // The folder must exist; an existing file is replaced only after asking.
+    // The folder must exist; an existing file is replaced only after asking. Qt's own dialog,
+    // so that the folder check in accept() runs.
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog.setSizeGripEnabled(true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -476,6 +477,49 @@ TEST_F(EditorTest, FileDialogsAsShown) {
     // No file type filter: every file is offered.
     for (const QStringList& filters : {save.filters, open.filters})
         EXPECT_TRUE(filters.isEmpty() || filters == QStringList{QStringLiteral("All Files (*)")}) << filters.join(';').toStdString();
+}
+
+// As the log file's dialog does, the save dialog refuses a name in a folder that does not
+// exist: it says so and stays open; a name in an existing folder is taken.
+TEST_F(EditorTest, SaveDialogRefusesANameInAMissingFolder) {
+    struct Case {
+        QString chosen;
+        bool accepted;
+    } const cases[] = {
+        {dir.filePath("nowhere/setups.txt"), false},
+        {dir.filePath("setups.txt"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        recorder.messages.clear();
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            // Typed into the name box, then what its Save button does.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                ADD_FAILURE() << "no name box";
+                dialog->reject();
+                return;
+            }
+            name->setText(c.chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen) dialog->reject();
+        });
+        const QString got = TfrmSetup::chooseSaveFile(&editor);
+        if (c.accepted) {
+            EXPECT_EQ(got, c.chosen);
+            EXPECT_TRUE(recorder.messages.empty());
+        } else {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_TRUE(got.isEmpty());
+            EXPECT_EQ(recorder.messages,
+                      (std::vector<Message>{
+                          {"The folder \"" + dir.filePath("nowhere").toStdString() + "\" does not exist.", "Save As"}}));
+        }
+    }
 }
 
 struct ReadCase {
