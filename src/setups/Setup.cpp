@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 #include <QTimer>
 
 #include <algorithm>
@@ -60,7 +62,9 @@ TfrmSetup::TfrmSetup(QWidget* parent)
       flow_(link, *this, *pauseLinkTimer_, *getLinkTimer_) {
     setObjectName(QStringLiteral("frmSetup"));
     setWindowTitle(QStringLiteral("VRX Setups"));
-    resize(1017, 516);
+    // The frame is not known before the window is shown: until then the client area takes
+    // the whole outer size (showEvent fits it).
+    resize(outerWidth, outerHeight);
 
     model = new SetupGridModel(this);
     setupGrid = new SetupGridView(this);
@@ -137,11 +141,31 @@ void TfrmSetup::showEvent(QShowEvent* event) {
     // Closed while minimised last time: the main window is hidden now, so an editor that
     // opened as an icon would leave nothing on the screen.
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    fitOuterSize(windowHandle() ? windowHandle()->frameMargins() : QMargins());
     if (!centred_) {
         centred_ = true;
-        if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+        if (QScreen* s = screen()) {
+            QRect outer = frameGeometry();
+            outer.moveCenter(s->availableGeometry().center());
+            move(outer.topLeft());
+        }
     }
     FormShow();
+}
+
+void TfrmSetup::fitOuterSize(const QMargins& frame) {
+    if (fittedFrame_ && (*fittedFrame_ == frame || size() != designClient_)) return;
+    if (isMaximized() || isFullScreen()) return;
+    fittedFrame_ = frame;
+    designClient_ = QSize(outerWidth - frame.left() - frame.right(), outerHeight - frame.top() - frame.bottom());
+    resize(designClient_);
+}
+
+void TfrmSetup::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Some window systems add their frame only once the window is on the screen, and move it
+    // for that: the outer size is fitted again for the frame it really has.
+    if (isVisible() && windowHandle()) fitOuterSize(windowHandle()->frameMargins());
 }
 
 void TfrmSetup::FormShow() { flow_.FormShow(); }
@@ -218,15 +242,19 @@ std::optional<std::string> TfrmSetup::askPassword(bool lockMode) {
 
 void TfrmSetup::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // Maximised: the grid takes the room, the progress bar and the buttons stay below it.
-    const int w = width();
-    const int h = height();
-    setupGrid->setGeometry(0, 0, std::max(w - 8, 100), std::max(h - 139, 100));
-    pbProgress->setGeometry(0, h - 124, w, 17);
-    btnSend->move(4, h - 88);
-    btnSaveFile->move(308 * w / 1017, h - 88);
-    btnReadFile->move(612 * w / 1017, h - 88);
-    btnClose->move(w - 109, h - 88);
+    // At the fitted size every control stands where it was designed (the progress bar, as
+    // wide as the outer window, is cut at the client's edge). Larger, maximised for one,
+    // the grid takes the room, the bar and the buttons stay below it; the two middle
+    // buttons keep their share of the width.
+    const int dw = width() - designClient_.width();
+    const int dh = height() - designClient_.height();
+    setupGrid->setGeometry(0, 0, std::max(1009 + dw, 100), std::max(377 + dh, 100));
+    pbProgress->setGeometry(0, 392 + dh, std::max(1017 + dw, 100), 17);
+    const int buttonsTop = 428 + dh;
+    btnSend->move(4, buttonsTop);
+    btnSaveFile->move(308 * width() / designClient_.width(), buttonsTop);
+    btnReadFile->move(612 * width() / designClient_.width(), buttonsTop);
+    btnClose->move(908 + dw, buttonsTop);
 }
 
 QString TfrmSetup::chooseSaveFile(QWidget* parent) {

@@ -175,6 +175,48 @@ TEST_F(EditorTest, Window) {
     EXPECT_EQ(editor.setupGrid->geometry(), QRect(0, 0, 1009, 377));
 }
 
+// The window is 1017 x 516 with its frame and title bar; the client area is what the frame
+// leaves, and at that size every control stands where it was designed.
+TEST_F(EditorTest, OuterSizeAndDesignedPlaces) {
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    EXPECT_EQ(editor.frameGeometry().size(), QSize(1017, 516));
+
+    struct Case {
+        QMargins frame;
+        QSize client;
+    } const cases[] = {
+        {QMargins(4, 23, 4, 4), QSize(1009, 489)},  // a classic sizeable frame
+        {QMargins(1, 37, 1, 1), QSize(1015, 478)},  // a thin border under a tall title bar
+        {QMargins(), QSize(1017, 516)},              // no frame at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.client.width());
+        editor.fitOuterSize(c.frame);
+        EXPECT_EQ(editor.size(), c.client);
+        EXPECT_EQ(editor.setupGrid->geometry(), QRect(0, 0, 1009, 377));
+        EXPECT_EQ(editor.pbProgress->geometry(), QRect(0, 392, 1017, 17));
+        const std::pair<QPushButton*, int> buttons[] = {
+            {editor.btnSend, 4}, {editor.btnSaveFile, 308}, {editor.btnReadFile, 612}, {editor.btnClose, 908}};
+        for (const auto& [button, left] : buttons) {
+            EXPECT_EQ(button->pos(), QPoint(left, 428)) << button->text().toStdString();
+            EXPECT_LE(button->geometry().bottom(), editor.height() - 1) << button->text().toStdString();
+        }
+    }
+
+    editor.fitOuterSize(QMargins(4, 23, 4, 4));
+    EXPECT_TRUE(editor.grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/setup-editor-in-a-frame.png")));
+
+    // Resized by the user (or maximised), the grid takes the room and the rest follows it;
+    // a frame learnt later no longer changes the size the user chose.
+    editor.resize(1409, 789);
+    EXPECT_EQ(editor.setupGrid->geometry(), QRect(0, 0, 1409, 677));
+    EXPECT_EQ(editor.pbProgress->y(), 692);
+    EXPECT_EQ(editor.btnClose->pos(), QPoint(1308, 728));
+    editor.fitOuterSize(QMargins(2, 30, 2, 2));
+    EXPECT_EQ(editor.size(), QSize(1409, 789));
+}
+
 TEST_F(EditorTest, ShowingArmsThePauseThenGetTimerThenFetchesAllTwenty) {
     // Rows left from an earlier opening are cleared at once.
     editor.model->showSetupRow(0, decoded(4));
