@@ -58,9 +58,9 @@ public:
     LogControl::FrequencyDialog chooseLogFrequency;
     LogControl::FileDialog chooseLogFile;
 
-    // The windows of the program whose return to this one counts as the main window becoming
+    // A window of the program whose return to this one counts as the main window becoming
     // active again (About box, logging-frequency dialog, setup editor, password dialog).
-    void setOtherForms(std::vector<QWidget*> forms);
+    void addOtherForm(QWidget* form);
 
     // Client area below the menu bar (419 x 430); the display area's labels are its children.
     QWidget* clientArea;

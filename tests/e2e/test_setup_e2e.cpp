@@ -56,7 +56,7 @@ bool editorButtonsEnabled() {
 
 // Answers the password dialog from inside its exec(): types the entries and presses OK.
 void answerPassword(const QString& enter, const QString& verify) {
-    auto* poll = new QTimer(frmPassword);
+    auto* poll = new QTimer(passwordForm());
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, frmPassword, [poll, enter, verify] {
         if (!frmPassword->isVisible()) return;
@@ -110,7 +110,7 @@ TEST_F(SetupE2E, FetchEditLockSendSaveReadAndClose) {
     // clock (tests/setups/test_setup_editor_flow.cpp).
     QElapsedTimer sinceOpening;
     qint64 firstRequestAt = -1;
-    auto getSetup = frmSetup->link.getSetup;
+    auto getSetup = setupForm()->link.getSetup;  // built here, before its first opening
     frmSetup->link.getSetup = [&, getSetup](int n, std::string& line) {
         if (firstRequestAt < 0) firstRequestAt = sinceOpening.elapsed();
         return getSetup(n, line);
@@ -201,7 +201,7 @@ TEST_F(SetupE2E, FetchEditLockSendSaveReadAndClose) {
 }
 
 TEST_F(SetupE2E, FetchFailingAtSetupSevenKeepsRowsZeroToFive) {
-    auto getSetup = frmSetup->link.getSetup;
+    auto getSetup = setupForm()->link.getSetup;
     frmSetup->link.getSetup = [&, getSetup](int n, std::string& line) {
         if (n == 7) sim.setFaults([](MeterSim::Faults& f) { f.setup = MeterSim::SetupFault::errSetup; });
         return getSetup(n, line);

@@ -509,25 +509,25 @@ TEST_F(HelpTest, ProgramSetsItsOwnHelpFileAndClosingItClosesTheViewer) {
 
 TEST_F(HelpTest, AboutItemShowsTheVersionTextsModally) {
     createForms();
-    frmAbout->lblVersion->setText("Version: X.X.X.X");
-    frmAbout->lblDate->setText("XX/XX/XXXX");
+    aboutForm()->lblVersion->setText("Version: X.X.X.X");
+    aboutForm()->lblDate->setText("XX/XX/XXXX");
     QString version;
     QString date;
     bool shown = false;
     QPoint place;
-    QTimer::singleShot(0, frmAbout, [&] {
-        shown = frmAbout->isVisible() && frmAbout->isModal();
+    QTimer::singleShot(0, aboutForm(), [&] {
+        shown = aboutForm()->isVisible() && aboutForm()->isModal();
         // Opened over the main window, the box still keeps its own place on the screen.
-        place = frmAbout->pos();
-        version = frmAbout->lblVersion->text();
-        date = frmAbout->lblDate->text();
-        frmAbout->btnAboutOK->click();
+        place = aboutForm()->pos();
+        version = aboutForm()->lblVersion->text();
+        date = aboutForm()->lblDate->text();
+        aboutForm()->btnAboutOK->click();
     });
-    QTimer::singleShot(10000, frmAbout, [] { frmAbout->reject(); });
+    QTimer::singleShot(10000, aboutForm(), [] { aboutForm()->reject(); });
     frmMain->About1->trigger();  // returns when the box has closed
     EXPECT_TRUE(shown);
-    EXPECT_FALSE(frmAbout->isVisible());
-    EXPECT_EQ(frmAbout->result(), QDialog::Accepted);
+    EXPECT_FALSE(aboutForm()->isVisible());
+    EXPECT_EQ(aboutForm()->result(), QDialog::Accepted);
     EXPECT_EQ(version, "Version 1.1.0.0");
     EXPECT_EQ(date, "6/29/2001");
     EXPECT_EQ(place, QPoint(114, 122));
