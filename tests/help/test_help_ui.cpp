@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -30,6 +32,7 @@
 #include "app/About.h"
 #include "app/Application.h"
 #include "app/Forms.h"
+#include "app/Logo.h"
 #include "app/Ui.h"
 #include "base/Messages.h"
 #include "help/ChmFile.h"
@@ -162,6 +165,25 @@ TEST(About, ModalShowingReturnsWhenOkIsPressed) {
 TEST(Version, TheApplicationCarriesTheVersionAndTheProgramPicture) {
     EXPECT_EQ(QCoreApplication::applicationVersion(), "1.1.0.0");
     EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+// The icon and the About box's picture are the build's drawings of the one picture, loaded
+// from the program, at every size the icon offers.
+TEST(Version, IconAndAboutPictureAreTheDrawingAsTheBuildRenderedIt) {
+    const QIcon icon = QApplication::windowIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    for (int side : {16, 32, 48, 64, 128, 256}) {
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+        const QImage shown = icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown, programLogoImage({side, side}).convertToFormat(QImage::Format_ARGB32)) << side;
+    }
+    TfrmAbout about;
+    about.refreshVersionTexts();
+    about.grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/about.png"));  // to look at
+    const QPixmap picture = about.ProgramIcon->pixmap();
+    EXPECT_EQ(picture.size(), programLogoSize);
+    EXPECT_EQ(picture.toImage().convertToFormat(QImage::Format_ARGB32),
+              programLogoImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 // --- Reading help files ------------------------------------------------------------------
