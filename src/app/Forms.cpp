@@ -1,6 +1,8 @@
 #include "app/Forms.h"
 
 #include "app/About.h"
+#include "app/Ports.h"
+#include "app/Settings.h"
 #include "app/Ui.h"
 #include "link/Comm.h"
 #include "logging/Log.h"
@@ -9,9 +11,11 @@
 #include "setups/Password.h"
 #include "setups/Setup.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <exception>
 #include <memory>
 
@@ -24,6 +28,7 @@ TfrmPassword* frmPassword = nullptr;
 TfrmAbout* frmAbout = nullptr;
 TfrmLogFreq* frmLogFreq = nullptr;
 TfrmMonitor* frmMonitor = nullptr;
+TfrmPorts* frmPorts = nullptr;
 
 namespace {
 
@@ -170,6 +175,38 @@ void createForms() {
         live->flushInBuffer();
     };
     QObject::connect(frmComm, &TfrmComm::portLost, frmMain, &TfrmMain::commPortLost);
+    QObject::connect(frmComm, &TfrmComm::connectFailed, frmMain, &TfrmMain::commConnectFailed);
+
+    // Where each COM item leads and whether a lost port is retried: as the user last chose.
+    const PortSettings ports = loadPortSettings();
+    for (int n = 1; n <= 4; ++n) frmComm->setComMapping(n, ports.comMappings[static_cast<std::size_t>(n - 1)]);
+    frmComm->setAutoReconnect(ports.reconnectAutomatically);
+    frmMain->ReconnectAutomatically1->setChecked(ports.reconnectAutomatically);
+    frmMain->link.setAutoReconnect = [live](bool on) {
+        if (live) live->setAutoReconnect(on);
+    };
+    frmMain->link.reconnecting = [live] { return live && live->isReconnecting(); };
+    frmMain->editPorts = [comm] {
+        if (!frmPorts) frmPorts = new TfrmPorts(frmMain);
+        std::array<QString, 4> current;
+        for (int n = 1; n <= 4; ++n) current[static_cast<std::size_t>(n - 1)] = comm->comMapping(n);
+        const auto chosen = frmPorts->editPorts(current);
+        if (!chosen) return;
+        for (int n = 1; n <= 4; ++n) comm->setComMapping(n, (*chosen)[static_cast<std::size_t>(n - 1)]);
+        saveComMappings(*chosen);
+    };
+    QObject::connect(frmComm, &TfrmComm::reconnecting, frmMain, &TfrmMain::commReconnecting);
+    QObject::connect(frmComm, &TfrmComm::reconnected, frmMain, &TfrmMain::commReconnected);
+    // The Monitor's event list shows the gap; the log simply has no records for it.
+    QObject::connect(frmComm, &TfrmComm::reconnecting, frmMain, [](const QString& address, const QString& reason) {
+        monitorSession().events.addEvent(QDateTime::currentMSecsSinceEpoch(),
+                                         "Link lost: " + address.toStdString() +
+                                             (reason.isEmpty() ? std::string() : " (" + reason.toStdString() + ")") +
+                                             ", reconnecting");
+    });
+    QObject::connect(frmComm, &TfrmComm::reconnected, frmMain, [](const QString& address) {
+        monitorSession().events.addEvent(QDateTime::currentMSecsSinceEpoch(), "Link back: " + address.toStdString());
+    });
 
     // The Monitor records the samples from the start, so the history is there when its
     // window is first opened.
@@ -188,6 +225,7 @@ void destroy(T*& form) {
 }  // namespace
 
 void destroyForms() {
+    destroy(frmPorts);
     destroy(frmMonitor);
     if (frmMain && monitorSession_) frmMain->displayCycle.samples.unsubscribe(*monitorSession_);
     monitorSession_.reset();

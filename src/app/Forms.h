@@ -31,6 +31,10 @@ TfrmLogFreq* logFreqForm();
 
 class MonitorSession;
 class TfrmMonitor;
+class TfrmPorts;
+
+// The Ports dialog ("Comm > Ports..."), or null while it has not been opened.
+extern TfrmPorts* frmPorts;
 
 // The Monitor's recording, from createForms() to destroyForms(): it takes every sample of the
 // main window's display cycle. Its event list and alarm banner are the hooks through which

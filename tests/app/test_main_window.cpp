@@ -4,6 +4,8 @@
 
 #include "support/WaitFor.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QAction>
 #include <QActionGroup>
 #include <QDeadlineTimer>
@@ -31,9 +33,9 @@
 #include "app/Application.h"
 #include "app/Forms.h"
 #include "app/QtMessages.h"
-#include "app/QtRegional.h"
 #include "app/Ui.h"
 #include "base/Messages.h"
+#include "display/QtRegional.h"
 #include "logging/Log.h"
 #include "setups/Password.h"
 #include "setups/Setup.h"
@@ -225,7 +227,8 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
     const Menu menus[] = {
         {"File1", "&File", {{"OpenLog1", "&Open Log...", "Ctrl+O"}, {"N3", ""}, {"Exit1", "E&xit"}}},
         {"Logging1", "&Logging", {{"Active1", "&Active?"}, {"N1", ""}, {"Frequency1", "F&requency..."}, {"LogFile1", "L&og File..."}}},
-        {"Setup1", "&Comm", {{"COM11", "COM&1"}, {"COM21", "COM&2"}, {"COM31", "COM&3"}, {"COM41", "COM&4"}}},
+        {"Setup1", "&Comm", {{"COM11", "COM&1"}, {"COM21", "COM&2"}, {"COM31", "COM&3"}, {"COM41", "COM&4"},
+                             {"N4", ""}, {"Ports1", "&Ports..."}, {"ReconnectAutomatically1", "Reconnect &Automatically"}}},
         {"View1", "&View", {{"TrendandStatistics1", "&Trend and Statistics", "Ctrl+T"}}},
         {"Help1", "&Help", {{"VRXToolHelp1", "&VRXTool Help"}, {"N2", ""}, {"About1", "A&bout"}}},
     };
@@ -252,6 +255,8 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
     EXPECT_EQ(frmMain->VRXToolHelp1->statusTip(), QStringLiteral("Help File"));
     EXPECT_TRUE(frmMain->Active1->isCheckable());
     EXPECT_FALSE(frmMain->Active1->isChecked());
+    EXPECT_TRUE(frmMain->ReconnectAutomatically1->isCheckable());
+    EXPECT_FALSE(frmMain->ReconnectAutomatically1->isChecked());
     // The COM items are one radio group, unmarked at start.
     EXPECT_EQ(frmMain->comGroup->actions(), QList<QAction*>({frmMain->COM11, frmMain->COM21, frmMain->COM31, frmMain->COM41}));
     EXPECT_TRUE(frmMain->comGroup->isExclusive());
@@ -686,6 +691,9 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests at build time runs this too, outside of ctest's environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's settings from a folder of this run's own, never the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     vrx::Application app(argc, argv);
     return RUN_ALL_TESTS();
 }
