@@ -224,7 +224,7 @@ void TfrmSetup::closeEvent(QCloseEvent* event) {
 void TfrmSetup::setupGridAction(int col, int row) { model->setupGridAction(col, row); }
 
 std::optional<std::string> TfrmSetup::askPassword(bool lockMode) {
-    TfrmPassword* dialog = passwordDialog;
+    TfrmPassword* dialog = passwordDialog ? passwordDialog() : nullptr;
     if (!dialog) {
         if (!ownPasswordDialog_) ownPasswordDialog_ = new TfrmPassword(this);
         dialog = ownPasswordDialog_;

@@ -41,9 +41,9 @@ public:
     using FileChooser = std::function<QString(QWidget* parent)>;
 
     SetupEditorLink link;
-    // The password dialog of the lock buttons (frmPassword); without one the editor makes
-    // its own on first use.
-    TfrmPassword* passwordDialog = nullptr;
+    // The password dialog of the lock buttons (frmPassword, which the program builds the
+    // first time it is asked for); without one the editor makes its own on first use.
+    std::function<TfrmPassword*()> passwordDialog;
     // The save and open dialogs; tests replace them so nothing blocks.
     FileChooser dlgFileSave;
     FileChooser dlgFileOpen;

@@ -59,7 +59,7 @@ bool editorButtonsEnabled() {
 // Runs act from inside the password dialog's exec(), as soon as it shows; cancels the dialog
 // if act left it open, so no test hangs.
 void whenPasswordShown(std::function<void()> act) {
-    auto* poll = new QTimer(frmPassword);
+    auto* poll = new QTimer(passwordForm());
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, frmPassword, [poll, act = std::move(act)] {
         if (!frmPassword->isVisible()) return;
@@ -120,7 +120,7 @@ TEST_F(SetupE2E, FetchEditLockSendSaveReadAndClose) {
     // clock (tests/setups/test_setup_editor_flow.cpp).
     QElapsedTimer sinceOpening;
     qint64 firstRequestAt = -1;
-    auto getSetup = frmSetup->link.getSetup;
+    auto getSetup = setupForm()->link.getSetup;  // built here, before its first opening
     frmSetup->link.getSetup = [&, getSetup](int n, std::string& line) {
         if (firstRequestAt < 0) firstRequestAt = sinceOpening.elapsed();
         return getSetup(n, line);
@@ -211,7 +211,7 @@ TEST_F(SetupE2E, FetchEditLockSendSaveReadAndClose) {
 }
 
 TEST_F(SetupE2E, FetchFailingAtSetupSevenKeepsRowsZeroToFive) {
-    auto getSetup = frmSetup->link.getSetup;
+    auto getSetup = setupForm()->link.getSetup;
     frmSetup->link.getSetup = [&, getSetup](int n, std::string& line) {
         if (n == 7) sim.setFaults([](MeterSim::Faults& f) { f.setup = MeterSim::SetupFault::errSetup; });
         return getSetup(n, line);
@@ -275,7 +275,7 @@ TEST_F(SetupE2E, SendAfterAFailedFetchLeavesTheUnseenSetupsInTheMeter) {
     sim.setSetupLine(12, R"("Kept12",N,1,2,3,4,"","","",10,"","pw12")");
     std::array<std::string, setupCount> before;
     for (int n = 1; n <= setupCount; ++n) before[static_cast<std::size_t>(n - 1)] = sim.setupLine(n);
-    auto getSetup = frmSetup->link.getSetup;
+    auto getSetup = setupForm()->link.getSetup;
     frmSetup->link.getSetup = [&, getSetup](int n, std::string& line) {
         sim.setFaults([n](MeterSim::Faults& f) {
             f.setup = n == 7 ? MeterSim::SetupFault::errSetup : MeterSim::SetupFault::none;

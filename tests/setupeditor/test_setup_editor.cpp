@@ -98,7 +98,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         editor.link = meter.link();
-        editor.passwordDialog = &password;
+        editor.passwordDialog = [this] { return &password; };
         editor.dlgFileSave = [this](QWidget*) { return savePath; };
         editor.dlgFileOpen = [this](QWidget*) { return openPath; };
     }

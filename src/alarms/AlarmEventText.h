@@ -1,0 +1,29 @@
+#pragma once
+// Alarm events as text: the lines of the event file, and the values an action gets in its
+// environment. The file is CSV with plain commas; its date and time are the local calendar
+// time written as year-month-day and 24-hour time, and its numbers use the period, so the
+// file reads the same whatever the PC's regional settings. A text field holding a comma, a
+// quote or a line break is quoted, its quotes doubled.
+
+#include "alarms/AlarmWatch.h"
+#include "base/LocalDateTime.h"
+
+#include <string>
+#include <string_view>
+
+namespace vrx {
+
+inline constexpr std::string_view alarmEventHeader = "Date,Time,Event,Alarm,Value,Limit,Detail";
+
+// One line of the event file, without its line end.
+std::string alarmEventLine(const AlarmEvent& event);
+
+// "2026-12-21 15:03:12".
+std::string alarmTimeText(const LocalDateTime& local);
+// A value in its alarm's unit, as many decimals as the panel gives it (VSWR 3, return loss 2,
+// powers 6 significant digits, times 1); "inf" for a total mismatch, empty for none.
+std::string alarmValueText(AlarmKind kind, double value);
+// A limit as the user set it (shortest form).
+std::string alarmLimitText(double limit);
+
+}  // namespace vrx
