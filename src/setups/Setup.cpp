@@ -4,14 +4,14 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMoveEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
-#include <QWindow>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -154,8 +154,9 @@ void TfrmSetup::showEvent(QShowEvent* event) {
 }
 
 void TfrmSetup::fitOuterSize(const QMargins& frame) {
-    if (fittedFrame_ && (*fittedFrame_ == frame || size() != designClient_)) return;
-    if (isMaximized() || isFullScreen()) return;
+    // A size set by anyone else (the user, a geometry restored from earlier) stays.
+    if (size() != designClient_ || isMaximized() || isFullScreen()) return;
+    if (fittedFrame_ == frame) return;
     fittedFrame_ = frame;
     designClient_ = QSize(outerWidth - frame.left() - frame.right(), outerHeight - frame.top() - frame.bottom());
     resize(designClient_);

@@ -78,7 +78,7 @@ public:
     // Sizes the client area so that, inside the given frame, the window is outerWidth x
     // outerHeight; the grid, the progress bar and the buttons take their designed places.
     // Done when the window is shown, and again when the frame turns out different once the
-    // window is on the screen, unless the user has resized or maximised it meanwhile.
+    // window is on the screen; a size set otherwise (by the user, or restored) is kept.
     void fitOuterSize(const QMargins& frame);
 
     // Default dialogs, titled and set up as the editor shows them.
