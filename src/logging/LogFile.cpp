@@ -41,7 +41,7 @@ LogFile::~LogFile() { closeLogFile(); }
 
 void LogFile::fail(int err) { error_ = std::strerror(err); }
 
-bool LogFile::openLogFile(const std::string& path, bool headerLater) {
+bool LogFile::openLogFile(const std::string& path, bool headerLater, std::string_view header) {
     if (isOpen()) {
         fail(EBUSY);
         return false;
@@ -73,7 +73,7 @@ bool LogFile::openLogFile(const std::string& path, bool headerLater) {
     }
     path_ = file;
     needsHeader_ = created;
-    return headerLater || !created || writeHeader();
+    return headerLater || !created || writeHeader(header);
 }
 
 bool LogFile::writeHeader(std::string_view header) {
