@@ -82,7 +82,53 @@ SetupEditorLink setupEditorLinkToForms() {
 
 std::unique_ptr<MonitorSession> monitorSession_;
 
+// A window built on first use: `make` builds it the way start-up would (owner, place,
+// wiring); it is kept in `form` for the rest of the run and becomes one of the main
+// window's other forms, so returning from it brings back the port prompt as before. While
+// the program's windows do not exist there is nothing to build it on: null, unless a test
+// has put a window of its own in `form`.
+template <class T, class Make>
+T* builtOnFirstUse(T*& form, Make make) {
+    if (!form && frmMain) {
+        form = make();
+        frmMain->addOtherForm(form);
+    }
+    return form;
+}
+
 }  // namespace
+
+// The windows built on first use. A new window that most runs never open follows the same
+// pattern: a global that stays null, and an accessor through builtOnFirstUse that every
+// opener calls.
+
+TfrmSetup* setupForm() {
+    return builtOnFirstUse(frmSetup, [] {
+        // The dialogs belong to the main window so that they open over it.
+        auto* editor = new TfrmSetup(frmMain);
+        // The lock buttons ask through the password dialog; the transfers and the hand-back
+        // on closing go through the link form and the main window.
+        editor->passwordDialog = [] { return passwordForm(); };
+        editor->link = setupEditorLinkToForms();
+        return editor;
+    });
+}
+
+TfrmPassword* passwordForm() {
+    // Only asked for from the setup editor, while the main window is hidden, so it belongs
+    // to the editor and opens over it.
+    TfrmSetup* editor = setupForm();
+    if (!editor) return frmPassword;
+    return builtOnFirstUse(frmPassword, [editor] { return new TfrmPassword(editor); });
+}
+
+TfrmAbout* aboutForm() {
+    return builtOnFirstUse(frmAbout, [] { return new TfrmAbout(frmMain); });
+}
+
+TfrmLogFreq* logFreqForm() {
+    return builtOnFirstUse(frmLogFreq, [] { return new TfrmLogFreq(frmMain); });
+}
 
 MonitorSession& monitorSession() {
     // Outside createForms()/destroyForms() (a test of one window) there is a session that
@@ -105,18 +151,8 @@ void createForms() {
     frmMain = new TfrmMain;
     // The link writes the meter's state into the main window, so it comes second.
     frmComm = new TfrmComm(frmMain->meter);
-    // The dialogs belong to the main window so that they open over it; the password dialog
-    // is only asked for from the setup editor, while the main window is hidden, so it
-    // belongs to the editor.
-    frmSetup = new TfrmSetup(frmMain);
-    frmPassword = new TfrmPassword(frmSetup);
-    frmAbout = new TfrmAbout(frmMain);
-    frmLogFreq = new TfrmLogFreq(frmMain);
-    frmMain->setOtherForms({frmSetup, frmPassword, frmAbout, frmLogFreq});
-    // The editor's lock buttons ask through the password dialog; its transfers and the
-    // hand-back on closing go through the link form and the main window.
-    frmSetup->passwordDialog = frmPassword;
-    frmSetup->link = setupEditorLinkToForms();
+    // The setup editor, the password dialog, the About box and the logging-frequency dialog
+    // come when first asked for (setupForm() and the others above).
 
     TfrmComm* comm = frmComm;
     frmMain->link.openPort = [comm](int n) { return comm->openPort(n); };

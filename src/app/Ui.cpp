@@ -307,8 +307,9 @@ TfrmMain::TfrmMain(QWidget* parent)
             this, [this] { runHandler([&] { logControl.deliverReports(); }); }, Qt::QueuedConnection);
     });
     chooseLogFrequency = [](int timesIndex, int perHour) -> std::optional<LogFrequencyChoice> {
-        if (!frmLogFreq) return std::nullopt;
-        return frmLogFreq->chooseFrequency(timesIndex, perHour);
+        TfrmLogFreq* dialog = logFreqForm();
+        if (!dialog) return std::nullopt;
+        return dialog->chooseFrequency(timesIndex, perHour);
     };
     chooseLogFile = [this] { return saveLogDialog()->chooseLogFile(); };
 
@@ -331,9 +332,7 @@ QAction* TfrmMain::comItem(int n) const {
     }
 }
 
-void TfrmMain::setOtherForms(std::vector<QWidget*> forms) {
-    otherForms_.assign(forms.begin(), forms.end());
-}
+void TfrmMain::addOtherForm(QWidget* form) { otherForms_.emplace_back(form); }
 
 void TfrmMain::FormCreate() {
     // Help: set the application's help file to "Orvelo Help.chm" beside the program.
@@ -488,9 +487,10 @@ void TfrmMain::VRXToolHelp1Click() {
 
 void TfrmMain::About1Click() {
     // About: show frmAbout modally.
-    if (!frmAbout) return;
-    frmAbout->refreshVersionTexts();
-    frmAbout->exec();
+    TfrmAbout* about = aboutForm();
+    if (!about) return;
+    about->refreshVersionTexts();
+    about->exec();
 }
 
 void TfrmMain::displayTimerTimer() {
@@ -512,7 +512,7 @@ void TfrmMain::btnSetupClick() {
     // and only the setup and error replies get through.
     displayTimer->stop();
     if (link.lendToEditor) link.lendToEditor();
-    if (frmSetup) frmSetup->show();
+    if (TfrmSetup* editor = setupForm()) editor->show();
     hide();
 }
 

@@ -60,9 +60,9 @@ public:
     // "&Ports...": runs the Ports dialog and applies what the user chose; set by createForms.
     std::function<void()> editPorts;
 
-    // The windows of the program whose return to this one counts as the main window becoming
+    // A window of the program whose return to this one counts as the main window becoming
     // active again (About box, logging-frequency dialog, setup editor, password dialog).
-    void setOtherForms(std::vector<QWidget*> forms);
+    void addOtherForm(QWidget* form);
 
     // Client area below the menu bar (419 x 430); the display area's labels are its children.
     QWidget* clientArea;

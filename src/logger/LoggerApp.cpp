@@ -94,7 +94,8 @@ bool LoggerApp::start() {
         };
         meters_.push_back(std::move(m));
     }
-    if (settings_.stdoutFormat == StdoutFormat::csv) writeStdout("Meter, " + std::string(logHeader));
+    if (settings_.stdoutFormat == StdoutFormat::csv)
+        writeStdout(std::string("Meter") + logFieldSeparator(regional_) + " " + logHeaderLine(regional_));
     for (auto& m : meters_) m->channel->start();
     return true;
 }
@@ -108,7 +109,7 @@ void LoggerApp::sayCsv(Meter& m, const std::string& text) {
 }
 
 bool LoggerApp::openCsv(Meter& m, bool atStart) {
-    if (m.csv.open(m.csvPath)) return true;
+    if (m.csv.open(m.csvPath, logHeaderLine(regional_))) return true;
     if (atStart) {
         reportError("meter " + m.channel->name() + ": cannot open " + m.csvPath + ": " + m.csv.errorText());
         return false;
@@ -132,7 +133,8 @@ void LoggerApp::record(Meter& m, const MeterSample& sample) {
         if (!m.csv.write(logRecord(sample, regional_)))
             sayCsv(m, m.csvPath + " does not keep up: records are lost until it does");
     }
-    if (settings_.stdoutFormat == StdoutFormat::csv) writeStdout(m.channel->name() + "," + logRecord(sample, regional_));
+    if (settings_.stdoutFormat == StdoutFormat::csv)
+        writeStdout(m.channel->name() + logFieldSeparator(regional_) + logRecord(sample, regional_));
     else if (settings_.stdoutFormat == StdoutFormat::jsonl) writeStdout(readingJson(sample, m.channel->name()));
     if (m.mqtt) m.mqtt->publishReading(readingJson(sample));
 }
