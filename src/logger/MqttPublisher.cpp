@@ -77,9 +77,15 @@ bool MqttPublisher::start(std::string& error) {
     rc = mosquitto_connect_async(client_, options_.url.host.c_str(), options_.url.port, keepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
         lastConnectError_ = rc;
-        say("broker " + options_.url.host + ":" + std::to_string(options_.url.port) + " not reached (" +
-            (rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : std::string(mosquitto_strerror(rc))) +
-            "); trying again");
+        std::string why = rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : std::string(mosquitto_strerror(rc));
+        {
+            // A TLS failure says what failed only in libmosquitto's log (written on this
+            // thread during the call).
+            std::lock_guard<std::mutex> lock(logMutex_);
+            if (rc == MOSQ_ERR_TLS && !lastLog_.empty()) why = lastLog_;
+        }
+        say("no connection to the broker " + options_.url.host + ":" + std::to_string(options_.url.port) + " (" +
+            why + "); trying again");
         lostReported_ = true;
     }
     rc = mosquitto_loop_start(client_);
