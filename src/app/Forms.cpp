@@ -1,6 +1,7 @@
 #include "app/Forms.h"
 
 #include "app/About.h"
+#include "app/Settings.h"
 #include "app/Ui.h"
 #include "link/Comm.h"
 #include "logging/Log.h"
@@ -97,6 +98,8 @@ void openLogInMonitor() {
 }
 
 void createForms() {
+    // A damaged settings file is told of once and set aside before any window reads it.
+    checkProgramSettings();
     frmMain = new TfrmMain;
     // The link writes the meter's state into the main window, so it comes second.
     frmComm = new TfrmComm(frmMain->meter);
@@ -139,6 +142,10 @@ void createForms() {
     // The Monitor records the samples from the start, so the history is there when its
     // window is first opened.
     frmMain->displayCycle.samples.subscribe(monitorSession());
+
+    // What earlier runs kept, before the first showing acts on the Comm choice.
+    frmMain->restoreSettings(loadShellSettings());
+    keepEditorSettings(*frmSetup);
 
     frmMain->show();
     frmMain->activateWindow();

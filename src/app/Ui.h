@@ -4,6 +4,7 @@
 // lives for the whole run; closing it ends the program.
 
 #include "app/MainWindowLink.h"
+#include "app/Settings.h"
 #include "base/MeterState.h"
 #include "base/RegionalSettings.h"
 #include "display/DisplayCycle.h"
@@ -95,6 +96,8 @@ public:
     QAction* COM31;
     QAction* COM41;
     QActionGroup* comGroup;
+    QAction* N4;
+    QAction* OpentheLastPortatStart1;  // checkable, off unless a run before switched it on
     QMenu* View1;  // "&View": the Monitor and what other features add beside it
     QAction* TrendandStatistics1;
     QMenu* Help1;
@@ -104,6 +107,10 @@ public:
 
     // COM1..COM4 items by port number 1..4.
     QAction* comItem(int n) const;
+
+    // Takes back what an earlier run kept (units, log rate and folder, the Comm choice);
+    // before the window is first shown.
+    void restoreSettings(const ShellSettings& saved);
 
 public slots:
     // Sets the application's help file to the one beside the program.
@@ -161,12 +168,19 @@ protected:
 private:
     // The algorithm of one COM item, n = 1..4.
     void comClick(int n);
+    // The first activation: the last port opened again when the user asked for it, then the
+    // usual prompt while no port is marked.
+    void firstActivation();
+    // A log file chosen: its folder is where the dialog opens next, in this run and later.
+    void rememberLogFolder(const std::string& path);
     void focusWindowChanged(QWindow* window);
     bool isOtherForm(const QWindow* window) const;
 
     std::vector<QPointer<QWidget>> otherForms_;
     QPointer<QWindow> lastFocus_;  // the program's last focused window
     bool shownOnce_ = false;
+    QString logFolder_;  // where "L&og File..." opens; empty: the working folder
+    int lastPort_ = 0;   // the COM item last opened, 1..4; 0 none
 };
 
 }  // namespace vrx
