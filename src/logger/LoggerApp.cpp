@@ -87,13 +87,14 @@ bool LoggerApp::start() {
         };
         meters_.push_back(std::move(m));
     }
-    if (settings_.stdoutFormat == StdoutFormat::csv) writeStdout("Meter, " + std::string(logHeader));
+    if (settings_.stdoutFormat == StdoutFormat::csv)
+        writeStdout(std::string("Meter") + logFieldSeparator(regional_) + " " + logHeaderLine(regional_));
     for (auto& m : meters_) m->channel->start();
     return true;
 }
 
 bool LoggerApp::openCsv(Meter& m, bool atStart) {
-    if (m.csv.openLogFile(m.csvPath)) {
+    if (m.csv.openLogFile(m.csvPath, false, logHeaderLine(regional_))) {
         if (m.csvFailed) reportError("meter " + m.channel->name() + ": writing " + m.csvPath + " again");
         m.csvFailed = false;
         return true;
@@ -123,7 +124,8 @@ void LoggerApp::record(Meter& m, const MeterSample& sample) {
             }
         }
     }
-    if (settings_.stdoutFormat == StdoutFormat::csv) writeStdout(m.channel->name() + "," + logRecord(sample, regional_));
+    if (settings_.stdoutFormat == StdoutFormat::csv)
+        writeStdout(m.channel->name() + logFieldSeparator(regional_) + logRecord(sample, regional_));
     else if (settings_.stdoutFormat == StdoutFormat::jsonl) writeStdout(readingJson(sample, m.channel->name()));
     if (m.mqtt) m.mqtt->publishReading(readingJson(sample));
 }

@@ -83,7 +83,7 @@ void LogControl::Active1Click() {
         switchOff();
         return;
     }
-    if (!writer_.open(logFileName)) {
+    if (!writer_.open(logFileName, logHeaderLine(regional_))) {
         openFailed(writer_.errorText());
         return;
     }

@@ -2,6 +2,7 @@
 // start-up, on the offscreen platform with the link replaced by a fake.
 #include <gtest/gtest.h>
 
+#include "support/TestMeter.h"
 #include "support/WaitFor.h"
 
 #include <QFile>
@@ -36,7 +37,9 @@
 #include "app/Ui.h"
 #include "base/Messages.h"
 #include "display/QtRegional.h"
+#include "display/Samples.h"
 #include "logging/Log.h"
+#include "logging/LogRecord.h"
 #include "setups/Password.h"
 #include "setups/Setup.h"
 
@@ -679,9 +682,41 @@ TEST(Regional, SettingsComeFromTheLocaleWithoutTimeZone) {
         {QLocale(QLocale::Basque, QLocale::Spain), "HH:mm:ss"},        // "HH:mm:ss (t)"
         {QLocale(QLocale::Cantonese, QLocale::HongKong), "APh:mm:ss"},  // "APh:mm:ss [t]"
         {QLocale(QLocale::Burmese, QLocale::Myanmar), "HH:mm:ss"},     // "t HH:mm:ss"
+        {QLocale(QLocale::Belarusian, QLocale::Belarus), "HH:mm:ss"},  // "HH:mm:ss, t"
+        {QLocale(QLocale::Albanian, QLocale::Albania), "h:mm:ss AP"},  // "h:mm:ss AP, t"
     };
     for (const auto& [locale, pattern] : zones)
         EXPECT_EQ(regionalSettings(locale).longTimeFormat, pattern) << locale.name().toStdString();
+}
+
+// Whatever the user's locale, a log line splits into exactly its ten fields: the separator
+// never turns up inside a date, a time or a number.
+TEST(Regional, EveryLocaleGivesLogLinesOfTenFields) {
+    // An afternoon with a two-digit day and month, so that every pattern letter shows.
+    const LocalDateTime when{2026, 12, 21, 1, 15, 4, 9, 0, "CET"};
+    const MeterState config = test::meter(3);
+    LinkReadings readings;
+    readings.fwdReading = 25.0;
+    readings.rflReading = 1.0;
+    readings.linked = true;
+    const MeterSample sample = makeSample(SampleTime{0, when}, config, readings);
+    const auto fields = [](const std::string& line, char sep) {
+        return 1 + std::count(line.begin(), line.end(), sep);
+    };
+    int locales = 0;
+    for (const QLocale& locale :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        const RegionalSettings r = regionalSettings(locale);
+        const char sep = logFieldSeparator(r);
+        const std::string record = logRecord(sample, r);
+        EXPECT_EQ(fields(record, sep), 10) << locale.name().toStdString() << ": " << record;
+        EXPECT_EQ(fields(logHeaderLine(r), sep), 10) << locale.name().toStdString();
+        // Nor a comma left over from the time zone, whichever separator the log uses.
+        const std::string time = formatDateTime(r.longTimeFormat, when, r);
+        EXPECT_EQ(time.find_first_of(",;"), std::string::npos) << locale.name().toStdString() << ": " << time;
+        ++locales;
+    }
+    EXPECT_GT(locales, 100);  // Qt's table, not just the C locale
 }
 
 }  // namespace
