@@ -20,6 +20,8 @@ const QString setupFolderKey = QStringLiteral("Setups/Folder");
 const QString editorGeometryKey = QStringLiteral("Setups/EditorGeometry");
 const QString openLastPortKey = QStringLiteral("Comm/OpenLastPortAtStart");
 const QString lastPortKey = QStringLiteral("Comm/LastPort");
+QString comKey(std::size_t i) { return QStringLiteral("Ports/COM%1").arg(i + 1); }
+const QString reconnectKey = QStringLiteral("Ports/ReconnectAutomatically");
 
 // An integer in [low, high], or fallback for anything else (absent, text, out of range).
 int intIn(const QSettings& s, const QString& key, int low, int high, int fallback) {
@@ -90,6 +92,30 @@ ShellSettings loadShellSettings() {
     loaded.lastPort = intIn(s, lastPortKey, 1, 4, 0);
     return loaded;
 }
+
+PortSettings loadPortSettings() {
+    PortSettings loaded;
+    const QSettings s = programSettings();
+    // A damaged file reads as no settings at all: the defaults.
+    if (settingsStatus(s) != QSettings::NoError) return loaded;
+    for (std::size_t i = 0; i < loaded.comMappings.size(); ++i)
+        loaded.comMappings[i] = s.value(comKey(i)).toString().trimmed();
+    loaded.reconnectAutomatically = s.value(reconnectKey, false).toBool();
+    return loaded;
+}
+
+void saveComMappings(const std::array<QString, 4>& mappings) {
+    QSettings s = programSettings();
+    for (std::size_t i = 0; i < mappings.size(); ++i) {
+        const QString entry = mappings[i].trimmed();
+        if (entry.isEmpty())
+            s.remove(comKey(i));
+        else
+            s.setValue(comKey(i), entry);
+    }
+}
+
+void saveReconnectAutomatically(bool on) { programSettings().setValue(reconnectKey, on); }
 
 void saveReadoutUnits(int fwdUnit, int rflUnit) {
     QSettings s = programSettings();

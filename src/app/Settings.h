@@ -9,11 +9,22 @@
 #include <QSettings>
 #include <QString>
 
+#include <array>
+
 namespace vrx {
 
 class TfrmSetup;
 
 QSettings programSettings();
+
+struct PortSettings {
+    std::array<QString, 4> comMappings;   // COM1..COM4: a device path, tcp://host:port, or empty
+    bool reconnectAutomatically = false;  // "Comm > Reconnect Automatically"
+};
+
+PortSettings loadPortSettings();
+void saveComMappings(const std::array<QString, 4>& mappings);
+void saveReconnectAutomatically(bool on);
 
 // Start-up, before any window reads a setting: a file that does not parse is set aside as
 // "<file>.damaged", one that cannot be read is left where it is; either is told once (the

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,7 +113,11 @@ TEST_F(DisplayE2E, PanelMirrorsTheMeter) {
     EXPECT_EQ(shownText("rflDisplay"), local("1.000"));
     savePicture("blank");
 
-    // No sensor: "No Sensor" on an empty panel, "KNT Setup" enabled.
+    // No sensor: "No Sensor" on an empty panel, "KNT Setup" enabled. The forward readout
+    // shows match efficiency going in.
+    sim.setReadings(25.0, 1.0);
+    frmMain->btnFwdUnits->click();
+    ASSERT_TRUE(showsReading("96.0"));
     sim.setFaults([](MeterSim::Faults& f) { f.noSensor = true; });
     ASSERT_TRUE(waitUntil([] { return lit("segNoSensor"); }));
     EXPECT_EQ(shownText("fwdDisplay"), "");
@@ -121,15 +126,17 @@ TEST_F(DisplayE2E, PanelMirrorsTheMeter) {
     EXPECT_TRUE(frmMain->btnSetup->isEnabled());
     savePicture("nosensor");
 
-    // The sensor back: the forward readout comes back in µW (over 99999: blank), the
-    // reflected one as a match figure of auto W, i.e. 0.
+    // The sensor back: both readouts in the units they had before the spell.
     sim.setFaults([](MeterSim::Faults& f) { f.noSensor = false; });
-    sim.setReadings(0.00005, 0.005);
+    sim.setReadings(50.0, 2.0);
     ASSERT_TRUE(waitUntil([] { return !lit("segNoSensor"); }));
-    ASSERT_TRUE(showsReading("0"));
-    EXPECT_TRUE(lit("segFu"));
-    EXPECT_TRUE(lit("segFW"));
-    EXPECT_EQ(shownText("rflDisplay"), "0");
+    ASSERT_TRUE(showsReading("96.0"));
+    EXPECT_TRUE(lit("segFMatch"));
+    EXPECT_FALSE(lit("segFu"));
+    EXPECT_EQ(shownText("rflDisplay"), local("2.000"));
+    EXPECT_TRUE(lit("segRW"));
+    EXPECT_TRUE(lit("segRfl"));
+    savePicture("sensorback");
 
     // Silence: the link is lost and the panel returns to "No VRX".
     sim.setFaults([](MeterSim::Faults& f) { f.silent = true; });
@@ -138,6 +145,33 @@ TEST_F(DisplayE2E, PanelMirrorsTheMeter) {
     EXPECT_FALSE(frmMain->btnSetup->isEnabled());
     savePicture("silent");
     EXPECT_TRUE(recorder.messages().size() <= 1u);  // only the port prompt
+}
+
+// Each display tick comes just after the reply of its poll: every reply sets the tick due a
+// few milliseconds later, and between two ticks there is exactly one reply, so every tick
+// shows the reading just answered. It holds from link-up on, and again after a "!" in a reply
+// made the link read the configuration and restart its polling.
+TEST_F(DisplayE2E, EveryTickShowsTheReplyOfItsPoll) {
+    int replies = 0;
+    bool tickDueNext = false;
+    int inStep = 0;  // ticks in a row that came so, one after another
+    // After the main window's own handler of the reply.
+    QObject::connect(frmComm, &TfrmComm::dataReplyArrived, frmMain, [&] {
+        ++replies;
+        tickDueNext = frmMain->displayTimer->remainingTime() <= TickPhase::afterReplyMs;
+    });
+    QObject::connect(frmMain->displayTimer, &QTimer::timeout, frmMain, [&] {
+        inStep = replies == 1 && tickDueNext ? inStep + 1 : 0;
+        replies = 0;
+    });
+    frmMain->COM11->trigger();
+    ASSERT_TRUE(waitUntil([&] { return inStep >= 6; }, 20000));
+    sim.clearReceived();
+    sim.setFaults([](MeterSim::Faults& f) { f.bangInData = true; });
+    ASSERT_TRUE(waitUntil([&] { return sim.received().find('C') != std::string::npos; }, 10000));
+    sim.setFaults([](MeterSim::Faults& f) { f.bangInData = false; });
+    inStep = 0;
+    ASSERT_TRUE(waitUntil([&] { return inStep >= 6; }, 30000));
 }
 
 TEST_F(DisplayE2E, MeterWithoutReflectedMeasurement) {
