@@ -110,6 +110,8 @@ TfrmSetup* setupForm() {
         // on closing go through the link form and the main window.
         editor->passwordDialog = [] { return passwordForm(); };
         editor->link = setupEditorLinkToForms();
+        // Its folder and its place from earlier runs, and kept again when they change.
+        keepEditorSettings(*editor);
         return editor;
     });
 }
@@ -217,7 +219,6 @@ void createForms() {
 
     // What earlier runs kept, before the first showing acts on the Comm choice.
     frmMain->restoreSettings(loadShellSettings());
-    keepEditorSettings(*frmSetup);
 
     frmMain->show();
     frmMain->activateWindow();

@@ -117,6 +117,7 @@ TEST_F(SettingsE2E, ChoicesMadeInOneRunAreThereInTheNext) {
     EXPECT_EQ(frmMain->logControl.logPerHour, 1);
     EXPECT_EQ(frmMain->logControl.logInterval, logIntervalTable[5].perHour);
     EXPECT_EQ(frmMain->saveLogDialog()->directory().absolutePath().toStdString(), logs.string());
+    ASSERT_NE(setupForm(), nullptr);
     EXPECT_EQ(frmSetup->setupFolder.toStdString(), setups.string());
     EXPECT_EQ(frmSetup->geometry(), editorPlace);
     EXPECT_TRUE(recorder.messages().empty());
@@ -169,6 +170,7 @@ TEST_P(DamagedSettings, AreToldOnceAndTheDefaultsUsed) {
     EXPECT_EQ(frmMain->displayCycle.fwdUnit, unitAutoW);
     EXPECT_EQ(frmMain->logControl.logTimesIndex, 0);
     EXPECT_FALSE(frmMain->OpentheLastPortatStart1->isChecked());
+    ASSERT_NE(setupForm(), nullptr);
     EXPECT_TRUE(frmSetup->setupFolder.isEmpty());
     EXPECT_EQ(QFile::exists(settingsFile() + QStringLiteral(".damaged")), c.setAside);
 
