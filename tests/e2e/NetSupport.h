@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "SimHarness.h"
+#include "../support/LocalListen.h"
 
 namespace vrx::e2e {
 
@@ -34,22 +35,7 @@ inline std::uint16_t freeLocalPort() {
     return port;
 }
 
-// Whether something listens on 127.0.0.1:port, read from the kernel's table (a probing
-// connection would make ser2net open the device).
-inline bool listeningLocally(std::uint16_t port) {
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);  // the heading
-    char wanted[32];
-    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (local == wanted && state == "0A") return true;  // 0A: LISTEN
-    }
-    return false;
-}
+using vrx::test::listeningLocally;
 
 class Ser2net {
 public:

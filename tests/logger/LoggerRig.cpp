@@ -1,5 +1,7 @@
 #include "LoggerRig.h"
 
+#include "support/LocalListen.h"
+
 #include <mosquitto.h>
 
 #include <arpa/inet.h>
@@ -331,23 +333,6 @@ void Rig::stopBroker() {
     broker_.reset();
 }
 
-// Whether something listens on 127.0.0.1:port, from the kernel's table: a probing connection
-// would make ser2net open the device.
-bool listening(int port) {
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);
-    char wanted[32];
-    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (local == wanted && state == "0A") return true;
-    }
-    return false;
-}
-
 std::string Rig::startSer2net(const std::string& simName) {
     if (ser2netPort_ == 0) ser2netPort_ = freePort();
     const std::string config = dir_ + "/ser2net.yaml";
@@ -357,7 +342,7 @@ std::string Rig::startSer2net(const std::string& simName) {
     ser2net_ = std::make_unique<Child>(
         std::vector<std::string>{"/usr/sbin/ser2net", "-n", "-d", "-c", config, "-P", dir_ + "/ser2net.pid"},
         dir_ + "/ser2net.out", dir_ + "/ser2net.err");
-    if (!waitFor([&] { return listening(ser2netPort_); }, 20000))
+    if (!waitFor([&] { return vrx::test::listeningLocally(static_cast<std::uint16_t>(ser2netPort_)); }, 20000))
         throw std::runtime_error("ser2net is not listening: " + readFile(dir_ + "/ser2net.err"));
     return "tcp://127.0.0.1:" + std::to_string(ser2netPort_);
 }
@@ -367,7 +352,7 @@ void Rig::stopSer2net() {
     ser2net_->signal(SIGTERM);
     if (ser2net_->wait(10000) < 0) ser2net_->signal(SIGKILL);
     ser2net_.reset();
-    waitFor([&] { return !listening(ser2netPort_); }, 10000);
+    waitFor([&] { return !vrx::test::listeningLocally(static_cast<std::uint16_t>(ser2netPort_)); }, 10000);
 }
 
 void Rig::startLogger(const std::vector<std::string>& args, const std::vector<std::string>& env) {
