@@ -183,7 +183,7 @@ bool TfrmComm::openEntry(int n, const QString& entry) {
         }
     }
 
-    if (result) linkUp();
+    if (result) linkUp(true);
     QCoreApplication::processEvents();
     return result;
 }
@@ -208,17 +208,21 @@ bool TfrmComm::settleSerialPort(std::string& reason) {
     return true;
 }
 
-// A port has just opened (or a connection just been made): every detector searches afresh.
-void TfrmComm::linkUp() {
+// A port has just opened (or a connection just been made): the detectors search afresh.
+// openPort enables all five; a reconnection keeps them as they were at the loss, so a setup
+// editor that has the link keeps it (no data replies framed, no polling started under it).
+void TfrmComm::linkUp(bool enableDetectors) {
     ++openGeneration_;
     lossPending_ = false;
     link_.framer().reset();
-    for (Detector d : allDetectors) link_.framer().setEnabled(d, true);
+    if (enableDetectors)
+        for (Detector d : allDetectors) link_.framer().setEnabled(d, true);
 }
 
 void TfrmComm::onConnected() {
-    linkUp();
-    if (reconnect_.attempting()) {
+    const bool reconnecting = reconnect_.attempting();
+    linkUp(!reconnecting || retryOpensAnew_);
+    if (reconnecting) {
         reconnect_.attemptSucceeded();
         link_.protocol().resetLink();
         emit reconnected(device_);
@@ -295,6 +299,7 @@ void TfrmComm::retryAddress(const QString& entry) {
     closeDevice();
     retryCom_ = 0;
     retryEntry_ = entry;
+    retryOpensAnew_ = true;
     device_ = entry;
     reconnect_.begin(looksLikeNetworkAddress(entry.toStdString()));
 }
@@ -331,7 +336,7 @@ void TfrmComm::attemptReconnect() {
         return;
     }
     comNumber_ = retryCom_;
-    linkUp();
+    linkUp(retryOpensAnew_);
     reconnect_.attemptSucceeded();
     link_.protocol().resetLink();
     emit reconnected(entry);
@@ -405,6 +410,7 @@ void TfrmComm::handlePortLost(std::uint64_t generation) {
     if (autoReconnect_) {
         retryCom_ = com;
         retryEntry_ = device;
+        retryOpensAnew_ = false;
         reconnect_.begin(network);
         emit reconnecting(device, reason);
         return;

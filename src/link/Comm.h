@@ -127,7 +127,7 @@ private:
 
     bool openEntry(int n, const QString& entry);
     bool settleSerialPort(std::string& reason);
-    void linkUp();
+    void linkUp(bool enableDetectors);
     void onConnected();
     void onConnectFailed(ConnectFailure failure, const QString& message);
     QString retryEntry() const;
@@ -162,6 +162,7 @@ private:
     bool autoReconnect_ = false;
     int retryCom_ = 0;       // the COM item retried, re-resolved at each attempt; 0: retryEntry_
     QString retryEntry_;
+    bool retryOpensAnew_ = false;  // retryAddress: on success all detectors on, as openPort
     QtLinkTimer reconnectTimer_;
     ReconnectPolicy reconnect_;
     QEventLoop* wait_ = nullptr;

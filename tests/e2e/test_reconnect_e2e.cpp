@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +17,8 @@
 #include "app/Ui.h"
 #include "link/Comm.h"
 #include "link/ReconnectPolicy.h"
+#include "setups/Setup.h"
+#include "setups/SetupRecord.h"
 
 namespace vrx {
 namespace {
@@ -73,6 +77,33 @@ TEST_F(ReconnectE2E, OnTheUnpluggedDeviceIsLookedForEverySecondAndLinksAgainWith
     ASSERT_TRUE(sim.replug());
     ASSERT_TRUE(waitUntil([&] { return back.count() == 2; }, 10000));
     EXPECT_TRUE(linked());
+}
+
+TEST_F(ReconnectE2E, ASetupEditorThatHasTheLinkKeepsItAcrossTheReconnection) {
+    sim.setFaults([](MeterSim::Faults& f) { f.noSensor = true; });  // the state that enables "KNT Setup"
+    frmComm->setAutoReconnect(true);
+    frmMain->COM11->trigger();
+    ASSERT_TRUE(waitUntil([] { return frmMain->btnSetup->isVisible() && frmMain->btnSetup->isEnabled(); }, 15000));
+    QTest::mouseClick(frmMain->btnSetup, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return frmSetup->btnSend->isEnabled() && !frmSetup->transferring(); }, 30000));
+
+    QSignalSpy back(frmComm, &TfrmComm::reconnected);
+    sim.unplug();
+    ASSERT_TRUE(waitUntil([] { return frmComm->isReconnecting(); }));
+    ASSERT_TRUE(sim.replug());
+    ASSERT_TRUE(waitUntil([&] { return back.count() == 1; }, 10000));
+    // The editor still has the link: no interrogation answered, no polling started.
+    EXPECT_FALSE(frmComm->detectorEnabled(Detector::pktInterrogate));
+    EXPECT_FALSE(frmComm->detectorEnabled(Detector::pktData));
+    EXPECT_TRUE(frmComm->detectorEnabled(Detector::pktSetup));
+    sim.clearReceived();
+    e2e::keepRunning(1500);
+    EXPECT_EQ(sim.received().find_first_of("CD"), std::string::npos) << sim.received();
+
+    QTest::mouseClick(frmSetup->btnSend, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return !frmSetup->transferring() && frmSetup->btnSend->isEnabled(); }, 30000));
+    for (int n = 1; n <= setupCount; ++n) EXPECT_EQ(sim.setupLine(n), frmSetup->buildSetupLine(n - 1)) << n;
+    EXPECT_TRUE(recorder.messages().empty());
 }
 
 TEST_F(ReconnectE2E, PickingTheMarkedItemWhileRetryingStopsAndCloses) {
