@@ -3,6 +3,7 @@
 // told and the port stays closed, as it always was).
 
 #include "SimHarness.h"
+#include "StableName.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -30,14 +31,19 @@ using e2e::waitUntil;
 class ReconnectE2E : public ::testing::Test {
 protected:
     void SetUp() override {
+        ::setenv("VRXTOOL_COM1", device.path().c_str(), 1);
         createForms();
         ASSERT_TRUE(waitUntil([&] { return !recorder.messages().empty(); }));  // the port prompt
         recorder.clear();
     }
-    void TearDown() override { destroyForms(); }
+    void TearDown() override {
+        destroyForms();
+        ::unsetenv("VRXTOOL_COM1");
+    }
     bool linked() { return waitUntil([] { return frmMain->meter.commState == commData; }, 15000); }
 
-    SimHarness sim;  // COM1
+    SimHarness sim{SimHarness::Options{false, 0}};
+    e2e::StableName device{sim};  // what COM1 names
     MessageRecorder recorder;
 };
 
@@ -48,7 +54,7 @@ TEST_F(ReconnectE2E, OnTheUnpluggedDeviceIsLookedForEverySecondAndLinksAgainWith
     QSignalSpy retrying(frmComm, &TfrmComm::reconnecting);
     QSignalSpy back(frmComm, &TfrmComm::reconnected);
 
-    sim.unplug();
+    device.unplug();
     ASSERT_TRUE(waitUntil([&] { return retrying.count() == 1; }));
     EXPECT_TRUE(frmComm->isReconnecting());
     EXPECT_EQ(frmComm->reconnectingCom(), 1);
@@ -59,22 +65,22 @@ TEST_F(ReconnectE2E, OnTheUnpluggedDeviceIsLookedForEverySecondAndLinksAgainWith
     EXPECT_TRUE(recorder.messages().empty());
 
     QElapsedTimer sinceReplug;
-    ASSERT_TRUE(sim.replug());
+    ASSERT_TRUE(device.replug());
     sinceReplug.start();
     ASSERT_TRUE(waitUntil([&] { return back.count() == 1; }, 10000));
     ASSERT_TRUE(linked());
     // For the record (no test may hang on timing): the issue asks for under 2 s.
     RecordProperty("replugToLinkMs", static_cast<int>(sinceReplug.elapsed()));
-    EXPECT_EQ(back.at(0).at(0).toString().toStdString(), sim.slavePath());
+    EXPECT_EQ(back.at(0).at(0).toString().toStdString(), device.path());
     EXPECT_FALSE(frmComm->isReconnecting());
     EXPECT_EQ(frmComm->comNumber(), 1);
     EXPECT_TRUE(frmMain->COM11->isChecked());
     EXPECT_TRUE(recorder.messages().empty());
 
     // And a second time, from the start of the schedule.
-    sim.unplug();
+    device.unplug();
     ASSERT_TRUE(waitUntil([&] { return retrying.count() == 2; }));
-    ASSERT_TRUE(sim.replug());
+    ASSERT_TRUE(device.replug());
     ASSERT_TRUE(waitUntil([&] { return back.count() == 2; }, 10000));
     EXPECT_TRUE(linked());
 }
@@ -88,9 +94,9 @@ TEST_F(ReconnectE2E, ASetupEditorThatHasTheLinkKeepsItAcrossTheReconnection) {
     ASSERT_TRUE(waitUntil([] { return frmSetup->btnSend->isEnabled() && !frmSetup->transferring(); }, 30000));
 
     QSignalSpy back(frmComm, &TfrmComm::reconnected);
-    sim.unplug();
+    device.unplug();
     ASSERT_TRUE(waitUntil([] { return frmComm->isReconnecting(); }));
-    ASSERT_TRUE(sim.replug());
+    ASSERT_TRUE(device.replug());
     ASSERT_TRUE(waitUntil([&] { return back.count() == 1; }, 10000));
     // The editor still has the link: no interrogation answered, no polling started.
     EXPECT_FALSE(frmComm->detectorEnabled(Detector::pktInterrogate));
@@ -110,12 +116,12 @@ TEST_F(ReconnectE2E, PickingTheMarkedItemWhileRetryingStopsAndCloses) {
     frmComm->setAutoReconnect(true);
     frmMain->COM11->trigger();
     ASSERT_TRUE(linked());
-    sim.unplug();
+    device.unplug();
     ASSERT_TRUE(waitUntil([] { return frmComm->isReconnecting(); }));
     frmMain->COM11->trigger();
     EXPECT_FALSE(frmComm->isReconnecting());
     EXPECT_FALSE(frmMain->COM11->isChecked());
-    ASSERT_TRUE(sim.replug());
+    ASSERT_TRUE(device.replug());
     e2e::keepRunning(2500);
     EXPECT_FALSE(sim.clientConnected());
     EXPECT_FALSE(frmComm->isOpen());
@@ -126,11 +132,11 @@ TEST_F(ReconnectE2E, TurnedOffWhileRetryingItStopsAndCloses) {
     frmComm->setAutoReconnect(true);
     frmMain->COM11->trigger();
     ASSERT_TRUE(linked());
-    sim.unplug();
+    device.unplug();
     ASSERT_TRUE(waitUntil([] { return frmComm->isReconnecting(); }));
     frmComm->setAutoReconnect(false);
     EXPECT_FALSE(frmComm->isReconnecting());
-    ASSERT_TRUE(sim.replug());
+    ASSERT_TRUE(device.replug());
     e2e::keepRunning(2500);
     EXPECT_FALSE(sim.clientConnected());
 }
@@ -138,11 +144,11 @@ TEST_F(ReconnectE2E, TurnedOffWhileRetryingItStopsAndCloses) {
 TEST_F(ReconnectE2E, OffTheLossIsToldOnceAndThePortStaysClosed) {
     frmMain->COM11->trigger();
     ASSERT_TRUE(linked());
-    sim.unplug();
+    device.unplug();
     ASSERT_TRUE(waitUntil([&] { return !recorder.messages().empty(); }));
     EXPECT_EQ(recorder.messages()[0].caption, "Serial Port Lost");
     EXPECT_FALSE(frmMain->COM11->isChecked());
-    ASSERT_TRUE(sim.replug());
+    ASSERT_TRUE(device.replug());
     e2e::keepRunning(2500);
     EXPECT_FALSE(sim.clientConnected());
     EXPECT_EQ(recorder.messages().size(), 1u);
