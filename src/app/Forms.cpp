@@ -82,7 +82,55 @@ SetupEditorLink setupEditorLinkToForms() {
 
 std::unique_ptr<MonitorSession> monitorSession_;
 
+// A window built on first use: `make` builds it the way start-up would (owner, place,
+// wiring); it is kept in `form` for the rest of the run and becomes one of the main
+// window's other forms, so returning from it brings back the port prompt as before. While
+// the program's windows do not exist there is nothing to build it on: null, unless a test
+// has put a window of its own in `form`.
+template <class T, class Make>
+T* builtOnFirstUse(T*& form, Make make) {
+    if (!form && frmMain) {
+        form = make();
+        frmMain->addOtherForm(form);
+    }
+    return form;
+}
+
 }  // namespace
+
+// The windows built on first use. A new window that most runs never open follows the same
+// pattern: a global that stays null, and an accessor through builtOnFirstUse that every
+// opener calls.
+
+TfrmSetup* setupForm() {
+    return builtOnFirstUse(frmSetup, [] {
+        // The dialogs belong to the main window so that they open over it.
+        auto* editor = new TfrmSetup(frmMain);
+        // The lock buttons ask through the password dialog; the transfers and the hand-back
+        // on closing go through the link form and the main window.
+        editor->passwordDialog = [] { return passwordForm(); };
+        editor->link = setupEditorLinkToForms();
+        // Its folder and its place from earlier runs, and kept again when they change.
+        keepEditorSettings(*editor);
+        return editor;
+    });
+}
+
+TfrmPassword* passwordForm() {
+    // Only asked for from the setup editor, while the main window is hidden, so it belongs
+    // to the editor and opens over it.
+    TfrmSetup* editor = setupForm();
+    if (!editor) return frmPassword;
+    return builtOnFirstUse(frmPassword, [editor] { return new TfrmPassword(editor); });
+}
+
+TfrmAbout* aboutForm() {
+    return builtOnFirstUse(frmAbout, [] { return new TfrmAbout(frmMain); });
+}
+
+TfrmLogFreq* logFreqForm() {
+    return builtOnFirstUse(frmLogFreq, [] { return new TfrmLogFreq(frmMain); });
+}
 
 MonitorSession& monitorSession() {
     // Outside createForms()/destroyForms() (a test of one window) there is a session that
@@ -102,21 +150,13 @@ void openLogInMonitor() {
 }
 
 void createForms() {
+    // A damaged settings file is told of once and set aside before any window reads it.
+    checkProgramSettings();
     frmMain = new TfrmMain;
     // The link writes the meter's state into the main window, so it comes second.
     frmComm = new TfrmComm(frmMain->meter);
-    // The dialogs belong to the main window so that they open over it; the password dialog
-    // is only asked for from the setup editor, while the main window is hidden, so it
-    // belongs to the editor.
-    frmSetup = new TfrmSetup(frmMain);
-    frmPassword = new TfrmPassword(frmSetup);
-    frmAbout = new TfrmAbout(frmMain);
-    frmLogFreq = new TfrmLogFreq(frmMain);
-    frmMain->setOtherForms({frmSetup, frmPassword, frmAbout, frmLogFreq});
-    // The editor's lock buttons ask through the password dialog; its transfers and the
-    // hand-back on closing go through the link form and the main window.
-    frmSetup->passwordDialog = frmPassword;
-    frmSetup->link = setupEditorLinkToForms();
+    // The setup editor, the password dialog, the About box and the logging-frequency dialog
+    // come when first asked for (setupForm() and the others above).
 
     TfrmComm* comm = frmComm;
     frmMain->link.openPort = [comm](int n) { return comm->openPort(n); };
@@ -139,6 +179,7 @@ void createForms() {
         live->flushInBuffer();
     };
     QObject::connect(frmComm, &TfrmComm::portLost, frmMain, &TfrmMain::commPortLost);
+    QObject::connect(frmComm, &TfrmComm::dataReplyArrived, frmMain, &TfrmMain::dataReplyArrived);
     QObject::connect(frmComm, &TfrmComm::connectFailed, frmMain, &TfrmMain::commConnectFailed);
 
     // Where each COM item leads and whether a lost port is retried: as the user last chose.
@@ -175,6 +216,9 @@ void createForms() {
     // The Monitor records the samples from the start, so the history is there when its
     // window is first opened.
     frmMain->displayCycle.samples.subscribe(monitorSession());
+
+    // What earlier runs kept, before the first showing acts on the Comm choice.
+    frmMain->restoreSettings(loadShellSettings());
 
     frmMain->show();
     frmMain->activateWindow();

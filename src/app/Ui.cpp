@@ -3,11 +3,11 @@
 #include "app/About.h"
 #include "app/Application.h"
 #include "app/Forms.h"
-#include "app/QtRegional.h"
 #include "app/Settings.h"
 #include "app/Version.h"
 #include "base/Messages.h"
 #include "display/PanelView.h"
+#include "display/QtRegional.h"
 #include "help/HelpViewer.h"
 #include "logging/Log.h"
 #include "setups/Setup.h"
@@ -16,7 +16,11 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QShowEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
+#include <QSignalBlocker>
 #include <QKeySequence>
 #include <QGuiApplication>
 #include <QLabel>
@@ -30,6 +34,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace vrx {
@@ -236,6 +242,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     Ports1 = menuItem(Setup1, "Ports1", QStringLiteral("&Ports..."));
     ReconnectAutomatically1 = menuItem(Setup1, "ReconnectAutomatically1", QStringLiteral("Reconnect &Automatically"));
     ReconnectAutomatically1->setCheckable(true);
+    OpentheLastPortatStart1 = menuItem(Setup1, "OpentheLastPortatStart1", QStringLiteral("Open the &Last Port at Start"));
+    OpentheLastPortatStart1->setCheckable(true);
+    connect(OpentheLastPortatStart1, &QAction::toggled, this, [](bool on) { saveOpenLastPort(on); });
 
     View1 = MainMenu1->addMenu(QStringLiteral("&View"));
     View1->setObjectName(QStringLiteral("View1"));
@@ -292,7 +301,16 @@ TfrmMain::TfrmMain(QWidget* parent)
     displayTimer = new QTimer(this);
     displayTimer->setObjectName(QStringLiteral("displayTimer"));
     displayTimer->setInterval(500);
-    connect(displayTimer, &QTimer::timeout, this, &TfrmMain::displayTimerTimer);
+    // Precise: a coarse timer may fire a 500 ms tick up to 25 ms off, which would undo the
+    // tick's placement just after the reply.
+    displayTimer->setTimerType(Qt::PreciseTimer);
+    tickClock_.start();
+    connect(displayTimer, &QTimer::timeout, this, [this] {
+        tickPhase_.ticked(tickClock_.elapsed());
+        // Moved to follow a reply: back to the period from here.
+        if (displayTimer->interval() != TickPhase::periodMs) displayTimer->setInterval(TickPhase::periodMs);
+        displayTimerTimer();
+    });
     displayTimer->start();
 
     // Logging: "&Active?" and the "Logging" label show whether logging is on.
@@ -307,8 +325,9 @@ TfrmMain::TfrmMain(QWidget* parent)
             this, [this] { runHandler([&] { logControl.deliverReports(); }); }, Qt::QueuedConnection);
     });
     chooseLogFrequency = [](int timesIndex, int perHour) -> std::optional<LogFrequencyChoice> {
-        if (!frmLogFreq) return std::nullopt;
-        return frmLogFreq->chooseFrequency(timesIndex, perHour);
+        TfrmLogFreq* dialog = logFreqForm();
+        if (!dialog) return std::nullopt;
+        return dialog->chooseFrequency(timesIndex, perHour);
     };
     chooseLogFile = [this] { return saveLogDialog()->chooseLogFile(); };
 
@@ -331,9 +350,7 @@ QAction* TfrmMain::comItem(int n) const {
     }
 }
 
-void TfrmMain::setOtherForms(std::vector<QWidget*> forms) {
-    otherForms_.assign(forms.begin(), forms.end());
-}
+void TfrmMain::addOtherForm(QWidget* form) { otherForms_.emplace_back(form); }
 
 void TfrmMain::FormCreate() {
     // Help: set the application's help file to "Orvelo Help.chm" beside the program.
@@ -345,6 +362,17 @@ void TfrmMain::FormActivate() {
         if (comItem(n)->isChecked()) return;
     showMessage("Please select a serial port with the Comm menu item to enable communications with the VRX.",
                 "Select Serial Port");
+}
+
+void TfrmMain::firstActivation() {
+    if (OpentheLastPortatStart1->isChecked() && comItem(lastPort_)) {
+        bool anyMarked = false;
+        for (int n = 1; n <= 4; ++n) anyMarked = anyMarked || comItem(n)->isChecked();
+        // As a click on the item: a port that fails to open has told the user why, and the
+        // prompt follows.
+        if (!anyMarked) runHandler([&] { comClick(lastPort_); });
+    }
+    FormActivate();
 }
 
 void TfrmMain::FormCloseQuery(bool& CanClose) {
@@ -392,6 +420,7 @@ void TfrmMain::comClick(int n) {
     } else if (link.openPort(n)) {  // an exception here leaves the menu as it was, unreset
         item->setChecked(true);
         enableOthers(false);
+        if (std::exchange(lastPort_, n) != n) saveLastPort(n);
     } else {
         // openPort has told the user why.
         for (int k = 1; k <= 4; ++k) comItem(k)->setChecked(false);
@@ -465,16 +494,44 @@ TLogSaveDialog* TfrmMain::saveLogDialog() {
     // Made on first use rather than with the window: a QFileDialog with its file system
     // model and icons costs about 3 MB and a fifth of the start-up (measured by the bench).
     // Kept afterwards, so it opens where the user left it.
-    if (!dlgSaveLog) dlgSaveLog = new TLogSaveDialog(this);
+    if (!dlgSaveLog) {
+        dlgSaveLog = new TLogSaveDialog(this);
+        // It first opens in the folder of the last log file chosen in an earlier run.
+        if (!logFolder_.isEmpty() && QDir(logFolder_).exists()) dlgSaveLog->setDirectory(logFolder_);
+    }
     return dlgSaveLog;
 }
 
 void TfrmMain::Frequency1Click() {
+    const int timesIndex = logControl.logTimesIndex;
+    const int perHour = logControl.logPerHour;
     logControl.Frequency1Click(chooseLogFrequency);
+    if (logControl.logTimesIndex != timesIndex || logControl.logPerHour != perHour)
+        saveLogFrequency(logControl.logTimesIndex, logControl.logPerHour);
 }
 
 void TfrmMain::LogFile1Click() {
-    logControl.LogFile1Click(chooseLogFile);
+    logControl.LogFile1Click([this]() -> std::optional<std::string> {
+        std::optional<std::string> path = chooseLogFile ? chooseLogFile() : std::nullopt;
+        if (path && !path->empty()) rememberLogFolder(*path);
+        return path;
+    });
+}
+
+void TfrmMain::rememberLogFolder(const std::string& path) {
+    const QString folder = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absolutePath();
+    if (folder == logFolder_) return;
+    logFolder_ = folder;
+    saveLogFolder(folder);
+}
+
+void TfrmMain::restoreSettings(const ShellSettings& saved) {
+    displayCycle.restoreUnits(saved.fwdUnit, saved.rflUnit);
+    if (saved.logTimesIndex >= 0 || saved.logPerHour >= 0) logControl.setFrequency(saved.logTimesIndex, saved.logPerHour);
+    logFolder_ = saved.logFolder;
+    lastPort_ = saved.lastPort;
+    const QSignalBlocker quiet(OpentheLastPortatStart1);  // taken back, not changed: nothing to save
+    OpentheLastPortatStart1->setChecked(saved.openLastPort);
 }
 
 void TfrmMain::TrendandStatistics1Click() { showMonitor(); }
@@ -488,9 +545,10 @@ void TfrmMain::VRXToolHelp1Click() {
 
 void TfrmMain::About1Click() {
     // About: show frmAbout modally.
-    if (!frmAbout) return;
-    frmAbout->refreshVersionTexts();
-    frmAbout->exec();
+    TfrmAbout* about = aboutForm();
+    if (!about) return;
+    about->refreshVersionTexts();
+    about->exec();
 }
 
 void TfrmMain::displayTimerTimer() {
@@ -503,16 +561,33 @@ void TfrmMain::displayTimerTimer() {
     btnOffset->setVisible(buttons.offsetVisible);
 }
 
-void TfrmMain::btnFwdUnitsClick() { displayCycle.btnFwdUnitsClick(); }
+void TfrmMain::dataReplyArrived() {
+    if (!displayTimer->isActive()) return;  // the setup editor has the link
+    const std::int64_t now = tickClock_.elapsed();
+    // A timer started anew (after the editor) counts as a tick at its start.
+    const std::int64_t dueByTimer = now + displayTimer->remainingTime();
+    if (std::abs(dueByTimer - tickPhase_.nextTick()) > TickPhase::periodMs / 2)
+        tickPhase_.restarted(dueByTimer - displayTimer->interval());
+    const std::int64_t next = tickPhase_.replyArrived(now);
+    if (next != dueByTimer) displayTimer->start(static_cast<int>(std::max<std::int64_t>(next - now, 0)));
+}
 
-void TfrmMain::btnRflUnitsClick() { displayCycle.btnRflUnitsClick(); }
+void TfrmMain::btnFwdUnitsClick() {
+    displayCycle.btnFwdUnitsClick();
+    saveReadoutUnits(displayCycle.fwdUnit, displayCycle.rflUnit);
+}
+
+void TfrmMain::btnRflUnitsClick() {
+    displayCycle.btnRflUnitsClick();
+    saveReadoutUnits(displayCycle.fwdUnit, displayCycle.rflUnit);
+}
 
 void TfrmMain::btnSetupClick() {
     // The editor borrows the link: no display tick and no data request while it is open,
     // and only the setup and error replies get through.
     displayTimer->stop();
     if (link.lendToEditor) link.lendToEditor();
-    if (frmSetup) frmSetup->show();
+    if (TfrmSetup* editor = setupForm()) editor->show();
     hide();
 }
 
@@ -522,7 +597,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!std::exchange(shownOnce_, true))
         // Not from inside the show: the prompt runs an event loop of its own.
-        QMetaObject::invokeMethod(this, &TfrmMain::FormActivate, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TfrmMain::firstActivation, Qt::QueuedConnection);
 }
 
 // After that the main window counts as activated again only when the focus comes back from

@@ -4,12 +4,15 @@
 // lives for the whole run; closing it ends the program.
 
 #include "app/MainWindowLink.h"
+#include "app/Settings.h"
 #include "base/MeterState.h"
 #include "base/RegionalSettings.h"
 #include "display/DisplayCycle.h"
 #include "display/PanelView.h"
+#include "display/TickPhase.h"
 #include "logging/LogControl.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -60,9 +63,9 @@ public:
     // "&Ports...": runs the Ports dialog and applies what the user chose; set by createForms.
     std::function<void()> editPorts;
 
-    // The windows of the program whose return to this one counts as the main window becoming
+    // A window of the program whose return to this one counts as the main window becoming
     // active again (About box, logging-frequency dialog, setup editor, password dialog).
-    void setOtherForms(std::vector<QWidget*> forms);
+    void addOtherForm(QWidget* form);
 
     // Client area below the menu bar (419 x 430); the display area's labels are its children.
     QWidget* clientArea;
@@ -99,7 +102,8 @@ public:
     QAction* N4;
     QAction* Ports1;                   // "&Ports...": what each COM item leads to
     QAction* ReconnectAutomatically1;  // "Reconnect &Automatically": checkable, persisted
-    QActionGroup* comGroup;
+    QAction* OpentheLastPortatStart1;  // checkable, off unless a run before switched it on
+    QActionGroup* comGroup;  // checkable, off unless a run before switched it on
     QMenu* View1;  // "&View": the Monitor and what other features add beside it
     QAction* TrendandStatistics1;
     QMenu* Help1;
@@ -109,6 +113,10 @@ public:
 
     // COM1..COM4 items by port number 1..4.
     QAction* comItem(int n) const;
+
+    // Takes back what an earlier run kept (units, log rate and folder, the Comm choice);
+    // before the window is first shown.
+    void restoreSettings(const ShellSettings& saved);
 
 public slots:
     // Sets the application's help file to the one beside the program.
@@ -162,6 +170,8 @@ public slots:
 
     // Every 500 ms: redraws the display from the link state, paces the log, interrogates.
     void displayTimerTimer();
+    // The link handled a data reply: the next tick moves to come just after it (TickPhase).
+    void dataReplyArrived();
     // Units keys: step the forward or reflected readout to its next unit.
     void btnFwdUnitsClick();
     void btnRflUnitsClick();
@@ -175,6 +185,11 @@ protected:
 private:
     // The algorithm of one COM item, n = 1..4.
     void comClick(int n);
+    // The first activation: the last port opened again when the user asked for it, then the
+    // usual prompt while no port is marked.
+    void firstActivation();
+    // A log file chosen: its folder is where the dialog opens next, in this run and later.
+    void rememberLogFolder(const std::string& path);
     void unmarkComItems();
     // The caption, with a line after it while a lost port is being retried (empty: none).
     void setCaptionLine(const QString& line);
@@ -182,8 +197,13 @@ private:
     bool isOtherForm(const QWindow* window) const;
 
     std::vector<QPointer<QWidget>> otherForms_;
+    // When displayTimer fires: every 500 ms, in step with the data replies.
+    TickPhase tickPhase_;
+    QElapsedTimer tickClock_;
     QPointer<QWindow> lastFocus_;  // the program's last focused window
     bool shownOnce_ = false;
+    QString logFolder_;  // where "L&og File..." opens; empty: the working folder
+    int lastPort_ = 0;   // the COM item last opened, 1..4; 0 none
 };
 
 }  // namespace vrx
