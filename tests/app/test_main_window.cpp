@@ -5,8 +5,6 @@
 #include "support/TestMeter.h"
 #include "support/WaitFor.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QAction>
 #include <QActionGroup>
 #include <QDeadlineTimer>
@@ -730,9 +728,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests at build time runs this too, outside of ctest's environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The program's settings from a folder of this run's own, never the user's.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     vrx::Application app(argc, argv);
     return RUN_ALL_TESTS();
 }
