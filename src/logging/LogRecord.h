@@ -4,6 +4,7 @@
 // clock, so every field can be checked with fixed inputs.
 
 #include "base/LocalDateTime.h"
+#include "base/LogFormat.h"
 #include "base/MeterSample.h"
 #include "base/RegionalSettings.h"
 
@@ -11,10 +12,6 @@
 #include <string_view>
 
 namespace vrx {
-
-// The first line of a log file that the program creates. Its separators are ", ".
-inline constexpr std::string_view logHeader =
-    "Date, Time, Fwd W, Fwd dBm, Rfl W, Rfl dBm, Match %, rho, VSWR, RL";
 
 // Formats a date and time with a Qt-style pattern (the patterns QLocale gives for its short
 // date and long time formats): d dd ddd dddd, M MM MMM MMMM, yy yyyy, h hh H HH, m mm, s ss,
