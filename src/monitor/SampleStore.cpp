@@ -59,6 +59,25 @@ StoreSample storeSampleFrom(const MeterSample& s) {
     return out;
 }
 
+MeterSample meterSampleFrom(const StoreSample& s) {
+    MeterSample out;
+    out.utcMs = s.utcMs;
+    out.local = localDateTimeAt(s.utcMs);
+    out.commState = (s.flags & sampleData) ? commData : commNoMeter;
+    out.config.commState = out.commState;
+    out.config.features = static_cast<std::uint16_t>(((s.flags & sampleHasFwd) ? featureFwd : 0) |
+                                                     ((s.flags & sampleHasRfl) ? featureRfl : 0));
+    out.fwdPower = s.values[chFwdPower];
+    out.fwdDbm = s.values[chFwdDbm];
+    out.rflPower = s.values[chRflPower];
+    out.rflDbm = s.values[chRflDbm];
+    out.matchEff = s.values[chMatchEff];
+    out.rho = s.values[chRho];
+    out.vswr = s.values[chVswr];
+    out.returnLoss = s.values[chReturnLoss];
+    return out;
+}
+
 struct SampleStore::Block {
     std::array<std::int64_t, blockSize> t{};
     std::array<std::array<float, blockSize>, channelCount> v{};

@@ -51,6 +51,9 @@ struct StoreSample {
 // A display tick's sample as the store keeps it: its derived values, so the Monitor shows
 // exactly what the panel and the log show.
 StoreSample storeSampleFrom(const MeterSample& sample);
+// And back, for writing a stored sample as a log record: the time, the data state, the
+// features and the derived values (the raw readings and full scales are not kept).
+MeterSample meterSampleFrom(const StoreSample& sample);
 
 struct RangeSummary {
     std::uint64_t samples = 0;      // samples in the range, gaps included

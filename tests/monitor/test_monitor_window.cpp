@@ -106,7 +106,7 @@ TEST_F(MonitorWindowTest, OldestEventsLeaveTheListAsTheSessionDropsThem) {
 TEST_F(MonitorWindowTest, GeometryIsRememberedBetweenRuns) {
     showMonitor();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMonitor));
-    frmMonitor->resize(777, 555);
+    frmMonitor->resize(1377, 855);
     frmMonitor->close();
     destroyForms();
 
@@ -114,7 +114,7 @@ TEST_F(MonitorWindowTest, GeometryIsRememberedBetweenRuns) {
     QTest::qWait(20);
     showMonitor();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMonitor));
-    EXPECT_EQ(frmMonitor->size(), QSize(777, 555));
+    EXPECT_EQ(frmMonitor->size(), QSize(1377, 855));
 }
 
 }  // namespace
