@@ -181,7 +181,8 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     const QColor colours[3] = {QColor(0x1f, 0x5f, 0xbf), QColor(0xd0, 0x60, 0x10), QColor(0x30, 0x90, 0x30)};
     for (int i = 0; i < 3; ++i) {
         graphs_[i] = plot->addGraph(plot->xAxis, i == 2 ? plot->yAxis2 : plot->yAxis);
-        graphs_[i]->setPen(QPen(colours[i], 1.5));
+        // One pixel wide: the raster engine's fast path for the long polylines.
+        graphs_[i]->setPen(QPen(colours[i], 1));
         graphs_[i]->setAdaptiveSampling(true);
     }
     graphs_[0]->setName(QStringLiteral("Forward"));
@@ -193,6 +194,7 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     cursorLine_ = new QCPItemStraightLine(plot);
     cursorLine_->setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DashLine));
     cursorLine_->setVisible(false);
+    plot->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot->axisRect()->setRangeDrag(Qt::Horizontal);
     plot->axisRect()->setRangeZoom(Qt::Horizontal);
