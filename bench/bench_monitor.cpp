@@ -40,18 +40,26 @@ StoreSample sampleAt(std::uint64_t i, std::mt19937& rng) {
     return s;
 }
 
+// 24 h at two samples a second in a tab shown offscreen, its plotting area 1000 px wide, all
+// of it visible.
+struct DayOnScreen {
+    TrendData data{SampleStore::defaultCapacity};
+    TrendView view{data, false};
+    DayOnScreen() {
+        std::mt19937 rng(1);
+        for (std::uint64_t i = 0; i < 172'800; ++i) data.add(sampleAt(i, rng));
+        view.resize(1700, 700);
+        view.show();
+        QCoreApplication::processEvents();
+        view.plot->setFixedWidth(view.plot->width() + 1000 - view.plot->axisRect()->width());
+        QCoreApplication::processEvents();
+        view.fitAll();
+    }
+};
+
 void BM_MonitorRedraw24h(benchmark::State& state) {
-    TrendData data(SampleStore::defaultCapacity);
-    std::mt19937 rng(1);
-    for (std::uint64_t i = 0; i < 172'800; ++i) data.add(sampleAt(i, rng));
-    TrendView view(data, false);
-    view.resize(1700, 700);
-    view.show();
-    QCoreApplication::processEvents();
-    // The chart's plotting area 1000 px wide.
-    view.plot->setFixedWidth(view.plot->width() + 1000 - view.plot->axisRect()->width());
-    QCoreApplication::processEvents();
-    view.fitAll();
+    DayOnScreen day;
+    TrendView& view = day.view;
     for (auto _ : state) view.refresh();
     state.counters["px"] = view.plot->axisRect()->width();
     state.counters["points"] = static_cast<double>(view.pointsDrawn(0) + view.pointsDrawn(1) + view.pointsDrawn(2));
@@ -59,17 +67,9 @@ void BM_MonitorRedraw24h(benchmark::State& state) {
 BENCHMARK(BM_MonitorRedraw24h)->Unit(benchmark::kMillisecond);
 
 void BM_MonitorReplotOnly(benchmark::State& state) {
-    TrendData data(SampleStore::defaultCapacity);
-    std::mt19937 rng(1);
-    for (std::uint64_t i = 0; i < 172'800; ++i) data.add(sampleAt(i, rng));
-    TrendView view(data, false);
-    view.resize(1700, 700);
-    view.show();
-    QCoreApplication::processEvents();
-    view.plot->setFixedWidth(view.plot->width() + 1000 - view.plot->axisRect()->width());
-    QCoreApplication::processEvents();
-    view.fitAll();
-    for (auto _ : state) view.plot->replot();
+    // The chart's own part of the redraw.
+    DayOnScreen day;
+    for (auto _ : state) day.view.plot->replot();
 }
 BENCHMARK(BM_MonitorReplotOnly)->Unit(benchmark::kMillisecond);
 

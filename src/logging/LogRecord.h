@@ -3,6 +3,7 @@
 // and derived values) and the user's regional settings. Nothing here touches a file or the
 // clock, so every field can be checked with fixed inputs.
 
+#include "base/DateTimeText.h"
 #include "base/LocalDateTime.h"
 #include "base/LogFormat.h"
 #include "base/MeterSample.h"
@@ -12,14 +13,6 @@
 #include <string_view>
 
 namespace vrx {
-
-// Formats a date and time with a Qt-style pattern (the patterns QLocale gives for its short
-// date and long time formats): d dd ddd dddd, M MM MMM MMMM, yy yyyy, h hh H HH, m mm, s ss,
-// z zzz, AP A ap a, t, and '...' for literal text ('' is one quote). With AP/ap anywhere in
-// the pattern h and hh count 12-hour time. Day and month names are English; the AM/PM texts
-// come from the regional settings.
-std::string formatDateTime(std::string_view pattern, const LocalDateTime& when,
-                           const RegionalSettings& regional);
 
 // The record of a data-state sample: ten fields separated by commas, no line end. The values
 // are the sample's derived ones, so a reading over range is logged at its limit times the

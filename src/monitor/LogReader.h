@@ -6,6 +6,7 @@
 // apart by the known count of decimals of each). A line that fits no record, torn or garbled,
 // is skipped and counted, never guessed at.
 
+#include "base/DateTimeText.h"
 #include "base/LocalDateTime.h"
 #include "base/RegionalSettings.h"
 #include "monitor/SampleStore.h"
@@ -20,13 +21,6 @@
 namespace vrx {
 
 class TrendData;
-
-// Reads a date and time pattern of the kind formatDateTime writes (d dd ddd dddd, M MM MMM
-// MMMM, yy yyyy, h hh H HH, m mm, s ss, z zzz, AP ap, t, '...' literals) from the start of
-// `text`. Returns false when the text does not fit; on success the fields of `when` that the
-// pattern names are set.
-bool parseDateTime(std::string_view pattern, std::string_view text, const RegionalSettings& regional,
-                   LocalDateTime& when);
 
 // Milliseconds since 1970 UTC of a local calendar time (the C library's zone rules).
 std::int64_t localToUtcMs(const LocalDateTime& when);
