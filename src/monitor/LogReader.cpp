@@ -59,15 +59,17 @@ bool toDouble(std::string_view intPart, std::string_view fraction, std::string_v
     char buf[64];
     if (intPart.size() + fraction.size() + exponent.size() + 2 > sizeof buf) return false;
     std::size_t n = 0;
-    std::memcpy(buf + n, intPart.data(), intPart.size());
-    n += intPart.size();
+    auto put = [&](std::string_view part) {
+        // An empty view may have no storage at all: nothing to copy then.
+        if (!part.empty()) std::memcpy(buf + n, part.data(), part.size());
+        n += part.size();
+    };
+    put(intPart);
     if (!fraction.empty()) {
         buf[n++] = '.';
-        std::memcpy(buf + n, fraction.data(), fraction.size());
-        n += fraction.size();
+        put(fraction);
     }
-    std::memcpy(buf + n, exponent.data(), exponent.size());
-    n += exponent.size();
+    put(exponent);
     const auto r = std::from_chars(buf, buf + n, out);
     return r.ec == std::errc() && r.ptr == buf + n;
 }
