@@ -165,6 +165,7 @@ int weekLog() {
     const long peak = statusKb("VmHWM:");
     result("monitor_weeklog_s", seconds);
     result("monitor_weeklog_lines", 604'800);
+    if (monitor.tabs->count() == 2) result("monitor_weeklog_records", static_cast<double>(monitor.viewAt(1)->trendData()->store.size()));
     result("monitor_weeklog_peak_bytes", static_cast<double>(peak - rssBefore) * 1024.0);
     result("monitor_weeklog_file_bytes", static_cast<double>(std::filesystem::file_size(path)));
     std::filesystem::remove_all(dir);
