@@ -57,10 +57,12 @@ public:
     // The two logging dialogs (frmLogFreq and dlgSaveLog); tests answer them instead.
     LogControl::FrequencyDialog chooseLogFrequency;
     LogControl::FileDialog chooseLogFile;
+    // "&Ports...": runs the Ports dialog and applies what the user chose; set by createForms.
+    std::function<void()> editPorts;
 
-    // The windows of the program whose return to this one counts as the main window becoming
+    // A window of the program whose return to this one counts as the main window becoming
     // active again (About box, logging-frequency dialog, setup editor, password dialog).
-    void setOtherForms(std::vector<QWidget*> forms);
+    void addOtherForm(QWidget* form);
 
     // Client area below the menu bar (419 x 430); the display area's labels are its children.
     QWidget* clientArea;
@@ -94,6 +96,9 @@ public:
     QAction* COM21;
     QAction* COM31;
     QAction* COM41;
+    QAction* N4;
+    QAction* Ports1;                   // "&Ports...": what each COM item leads to
+    QAction* ReconnectAutomatically1;  // "Reconnect &Automatically": checkable, persisted
     QActionGroup* comGroup;
     QMenu* View1;  // "&View": the Monitor and what other features add beside it
     QAction* TrendandStatistics1;
@@ -123,8 +128,20 @@ public slots:
     void COM21Click();
     void COM31Click();
     void COM41Click();
-    // The link lost the device of the open port (unplugged): unmark, enable all, tell the user.
-    void commPortLost(const QString& device);
+    // The link lost the device of the open port (unplugged, or the network meter's
+    // connection ended; reason says how): unmark, enable all, tell the user.
+    void commPortLost(const QString& device, const QString& reason = {});
+    // Connecting to a network meter failed (the user has been told): unmark, enable all.
+    void commConnectFailed();
+    // "&Ports...": the Ports dialog.
+    void Ports1Click();
+    // "Reconnect &Automatically": turns reconnection on or off and keeps the choice. Turned
+    // off while a lost port is being retried, the retries stop and the port is closed.
+    void ReconnectAutomatically1Click();
+    // With reconnection on, the open port was lost and is being retried: the COM item stays
+    // marked and the caption says so (no box). Back: the caption as it was.
+    void commReconnecting(const QString& address, const QString& reason);
+    void commReconnected(const QString& address);
 
     // "&Active?": starts or stops logging.
     void Active1Click();
@@ -158,6 +175,9 @@ protected:
 private:
     // The algorithm of one COM item, n = 1..4.
     void comClick(int n);
+    void unmarkComItems();
+    // The caption, with a line after it while a lost port is being retried (empty: none).
+    void setCaptionLine(const QString& line);
     void focusWindowChanged(QWindow* window);
     bool isOtherForm(const QWindow* window) const;
 

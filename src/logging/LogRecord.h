@@ -9,6 +9,7 @@
 #include "base/MeterSample.h"
 #include "base/RegionalSettings.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,12 @@ namespace vrx {
 // value is not a finite number (dBm of no power before the meter has reported its dynamic
 // range) is empty as well.
 std::string logRecord(const MeterSample& sample, const RegionalSettings& regional);
+
+// The record's eight value fields, "Fwd W" to "RL", as logRecord writes them with the given
+// decimal separator: empty where the meter's features give no value or it is not finite.
+// Whatever else reports a record (the logger's messages) takes its numbers from here, so they
+// read exactly as the log does.
+using LogValueFields = std::array<std::string, 8>;
+LogValueFields logValueFields(const MeterSample& sample, std::string_view decimalSeparator);
 
 }  // namespace vrx

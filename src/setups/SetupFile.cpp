@@ -1,5 +1,7 @@
 #include "setups/SetupFile.h"
 
+#include "base/FileSync.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,13 +213,14 @@ private:
 }  // namespace
 
 SetupSaveResult saveSetupFile(const std::string& path, const SetupLineOfRow& lineOfRow,
-                              const SetupRowWritten& rowWritten) {
+                              const SetupRowWritten& rowWritten, const SetupFileOpened& opened) {
     SetupSaveResult result;
     SaveTarget target;
     if (openForSave(path, target) != OpenOutcome::opened) {
         result.status = SetupSaveResult::Status::openFailed;
         return result;
     }
+    if (opened) opened();
     auto fail = [&](int row) {
         discard(target);
         result.status = SetupSaveResult::Status::writeFailed;
@@ -238,7 +241,7 @@ SetupSaveResult saveSetupFile(const std::string& path, const SetupLineOfRow& lin
         return result;
     }
     // Only a complete, synced file replaces the previous one.
-    if (::fsync(target.fd.get()) != 0 || !target.fd.close()) return fail(lastRow);
+    if (syncFileData(target.fd.get()) != 0 || !target.fd.close()) return fail(lastRow);
     if (::rename(target.tempPath.c_str(), target.finalPath.c_str()) != 0) return fail(lastRow);
     syncFolder(folderOf(target.finalPath));
     return result;
@@ -246,13 +249,14 @@ SetupSaveResult saveSetupFile(const std::string& path, const SetupLineOfRow& lin
 
 SetupSaveResult saveSetupFile(const std::string& path,
                               const std::array<TSetupRecord, setupCount>& records,
-                              const SetupRowWritten& rowWritten) {
+                              const SetupRowWritten& rowWritten, const SetupFileOpened& opened) {
     return saveSetupFile(
         path, [&records](int row) { return encodeSetupLine(records[static_cast<std::size_t>(row)]); },
-        rowWritten);
+        rowWritten, opened);
 }
 
-SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRead) {
+SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRead,
+                              const SetupFileOpened& opened) {
     SetupReadResult result;
     // Non-blocking, so that a pipe or a terminal chosen by mistake ends the read (end of file
     // or a read error) instead of waiting for a writer or a key. Regular files are not affected.
@@ -268,6 +272,7 @@ SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRe
     char mark[3];
     if (::pread(fd.get(), mark, sizeof mark, 0) == 3 && std::string_view(mark, 3) == "\xEF\xBB\xBF")
         (void)::lseek(fd.get(), 3, SEEK_SET);
+    if (opened) opened();
 
     LineReader reader(fd.get());
     std::string line;

@@ -1,4 +1,4 @@
-#include "app/QtRegional.h"
+#include "display/QtRegional.h"
 
 #include <QLocale>
 
