@@ -111,7 +111,12 @@ TEST_F(MonitorE2E, LiveSamplesGiveTheSimulatorsReadingsAndSilenceIsAGap) {
     EXPECT_EQ(since[chRflPower].mean, 1.0);
     EXPECT_EQ(monitorSession().live.peakFwd(), 25.0);
     EXPECT_GT(live->pointsDrawn(0), 0u);
+    // What other features report: an event and an active alarm.
+    monitorSession().events.addEvent(startMs + 5000, "Link back: COM1");
+    monitorSession().events.setActiveAlarms({"Forward power below 30 W"});
+    ASSERT_TRUE(waitUntil([] { return frmMonitor->alarmBanner->isVisible(); }));
     saveScreen(frmMonitor, "monitor-live.png");
+    monitorSession().events.setActiveAlarms({});
 
     // Silence: the link gives up after its missed polls, the ticks are gaps; then it comes back.
     sim.setFaults([](MeterSim::Faults& f) { f.silent = true; });
