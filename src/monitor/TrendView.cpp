@@ -349,8 +349,6 @@ void TrendView::refresh() {
     refreshTables();
 }
 
-double TrendView::axisValue(double watts) const { return data_.relativeDb(watts); }
-
 void TrendView::redrawChart() {
     const SampleStore& st = data_.store;
     const std::int64_t from = visibleFromMs(), to = visibleToMs();
@@ -371,7 +369,7 @@ void TrendView::redrawChart() {
             v.reserve(static_cast<qsizetype>(points.size()));
             const int axis = g == 2 ? 1 : 0;
             for (const auto& p : points) {
-                const double y = (g == 0 && power == 2) ? axisValue(p.value) : p.value;
+                const double y = (g == 0 && power == 2) ? data_.relativeDb(p.value) : p.value;
                 v.push_back(QCPGraphData(p.seconds, y));
                 if (std::isfinite(y)) {
                     lo[axis] = std::min(lo[axis], y);
@@ -380,7 +378,7 @@ void TrendView::redrawChart() {
             }
             if (g < 2)
                 for (const auto& p : over)
-                    overData.push_back(QCPGraphData(p.seconds, (g == 0 && power == 2) ? axisValue(p.value) : p.value));
+                    overData.push_back(QCPGraphData(p.seconds, (g == 0 && power == 2) ? data_.relativeDb(p.value) : p.value));
         }
         graphs_[g]->data()->set(v, true);
     }
@@ -451,13 +449,10 @@ std::size_t TrendView::pointsDrawn(int trace) const {
 
 std::size_t TrendView::overRangeMarks() const { return static_cast<std::size_t>(overGraph_->data()->size()); }
 
-void TrendView::fillTable(QTableWidget* table, const RangeSummary* range,
-                          const std::array<RunningStats, channelCount>* stats, std::uint64_t samples) {
+void TrendView::fillTable(QTableWidget* table, const std::array<RunningStats, channelCount>& s) {
     const auto newest = data_.newestData();
     const bool withRef = data_.reference().has_value();
     table->setRowCount(withRef ? baseRows + 2 : baseRows);
-    const auto& s = range ? range->stats : *stats;
-    (void)samples;
     auto set = [&](int r, int c, const QString& text) {
         QTableWidgetItem* item = table->item(r, c);
         if (!item) {
@@ -502,8 +497,8 @@ void TrendView::fillTable(QTableWidget* table, const RangeSummary* range,
 void TrendView::refreshTables() {
     const SampleStore& st = data_.store;
     const RangeSummary visible = st.summarize(st.lowerBound(visibleFromMs()), st.lowerBound(visibleToMs() + 1));
-    fillTable(visibleTable, &visible, nullptr, visible.samples);
-    fillTable(resetTable, nullptr, &data_.sinceReset(), data_.samplesSinceReset());
+    fillTable(visibleTable, visible.stats);
+    fillTable(resetTable, data_.sinceReset());
     if (std::isfinite(data_.peakFwd()))
         peakLabel->setText(QStringLiteral("Peak forward: %1 W at %2").arg(number(data_.peakFwd()), localTime(data_.peakMs())));
     else

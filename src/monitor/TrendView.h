@@ -116,11 +116,9 @@ private:
     void rangeChangedByUser();
     void redrawChart();
     void refreshTables();
-    void fillTable(QTableWidget* table, const RangeSummary* range, const std::array<RunningStats, channelCount>* stats,
-                   std::uint64_t samples);
+    void fillTable(QTableWidget* table, const std::array<RunningStats, channelCount>& stats);
     void updateReferenceControls();
     void exportDialog(int what);
-    double axisValue(double watts) const;
 
     TrendData& data_;
     bool live_;
