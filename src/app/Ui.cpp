@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QFrame>
+#include <QKeySequence>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -201,6 +202,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     // The data log counts the samples of the data state and writes its records from them.
     displayCycle.samples.subscribe(logControl);
     panelView = std::make_unique<PanelView>(clientArea, displayCycle.model());
+    // The alarms look at every tick's sample after the log; the panel shows their colours.
+    alarms = std::make_unique<MainWindowAlarms>(*this);
+    displayCycle.samples.subscribe(*alarms);
 
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -227,6 +231,12 @@ TfrmMain::TfrmMain(QWidget* parent)
     COM21 = menuItem(Setup1, "COM21", QStringLiteral("COM&2"));
     COM31 = menuItem(Setup1, "COM31", QStringLiteral("COM&3"));
     COM41 = menuItem(Setup1, "COM41", QStringLiteral("COM&4"));
+
+    View1 = MainMenu1->addMenu(QStringLiteral("&View"));
+    View1->setObjectName(QStringLiteral("View1"));
+    Alarms1 = menuItem(View1, "Alarms1", QStringLiteral("&Alarms..."));
+    AcknowledgeAlarms1 = menuItem(View1, "AcknowledgeAlarms1", QStringLiteral("Acknowledge Alarms"));
+    AcknowledgeAlarms1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
 
     Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
@@ -259,6 +269,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     handle(Exit1, &QAction::triggered, &TfrmMain::Exit1Click);
     handle(Frequency1, &QAction::triggered, &TfrmMain::Frequency1Click);
     handle(LogFile1, &QAction::triggered, &TfrmMain::LogFile1Click);
+    handle(Alarms1, &QAction::triggered, &TfrmMain::Alarms1Click);
+    handle(AcknowledgeAlarms1, &QAction::triggered, &TfrmMain::AcknowledgeAlarms1Click);
     handle(VRXToolHelp1, &QAction::triggered, &TfrmMain::VRXToolHelp1Click);
     handle(About1, &QAction::triggered, &TfrmMain::About1Click);
     handle(btnFwdUnits, &QPushButton::clicked, &TfrmMain::btnFwdUnitsClick);
@@ -281,12 +293,16 @@ TfrmMain::TfrmMain(QWidget* parent)
     logControl.onIndicatorChanged = [this](bool on) {
         Active1->setChecked(on);
         Logging->setVisible(on);
+        // Switched on, logControl has just opened the file named now.
+        alarms->loggingSwitched(on, logControl.logFileName);
     };
     chooseLogFrequency = [](int timesIndex, int perHour) -> std::optional<LogFrequencyChoice> {
         if (!frmLogFreq) return std::nullopt;
         return frmLogFreq->chooseFrequency(timesIndex, perHour);
     };
     chooseLogFile = [this] { return saveLogDialog()->chooseLogFile(); };
+
+    alarms->loadSettings();
 
     FormCreate();
 }
@@ -295,6 +311,7 @@ TfrmMain::~TfrmMain() {
     // Logging: logControl closes a log file that is still open. It goes before the cycle whose
     // samples it takes.
     displayCycle.samples.unsubscribe(logControl);
+    displayCycle.samples.unsubscribe(*alarms);
 }
 
 QAction* TfrmMain::comItem(int n) const {
@@ -404,6 +421,10 @@ void TfrmMain::Frequency1Click() {
 void TfrmMain::LogFile1Click() {
     logControl.LogFile1Click(chooseLogFile);
 }
+
+void TfrmMain::Alarms1Click() { alarms->editSettings(); }
+
+void TfrmMain::AcknowledgeAlarms1Click() { alarms->acknowledge(); }
 
 void TfrmMain::VRXToolHelp1Click() {
     // Help: open the application's help file at its contents.

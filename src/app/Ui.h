@@ -3,6 +3,7 @@
 // that the meter link writes and the display and the data log read. One instance (frmMain)
 // lives for the whole run; closing it ends the program.
 
+#include "app/MainWindowAlarms.h"
 #include "app/MainWindowLink.h"
 #include "base/MeterState.h"
 #include "base/RegionalSettings.h"
@@ -58,6 +59,10 @@ public:
     LogControl::FrequencyDialog chooseLogFrequency;
     LogControl::FileDialog chooseLogFile;
 
+    // Alarms: their states fed with the samples, the panel's alarm colours, the event file
+    // beside the log and the action ("&View" menu).
+    std::unique_ptr<MainWindowAlarms> alarms;
+
     // The windows of the program whose return to this one counts as the main window becoming
     // active again (About box, logging-frequency dialog, setup editor, password dialog).
     void setOtherForms(std::vector<QWidget*> forms);
@@ -93,6 +98,9 @@ public:
     QAction* COM31;
     QAction* COM41;
     QActionGroup* comGroup;
+    QMenu* View1;  // "&View": the Monitor and what other features add beside it
+    QAction* Alarms1;             // "&Alarms...": the alarm settings
+    QAction* AcknowledgeAlarms1;  // "Acknowledge Alarms", Ctrl+K
     QMenu* Help1;
     QAction* VRXToolHelp1;
     QAction* N2;
@@ -128,6 +136,11 @@ public slots:
     void Frequency1Click();
     // "L&og File...": lets the user pick the log file.
     void LogFile1Click();
+
+    // "&Alarms...": the alarm settings dialog.
+    void Alarms1Click();
+    // "Acknowledge Alarms": acknowledges every tripped or held alarm.
+    void AcknowledgeAlarms1Click();
 
     // "&VRXTool Help": opens the help file at its contents.
     void VRXToolHelp1Click();

@@ -139,4 +139,26 @@ int PanelView::render(const DisplayModel& model) {
     return changed;
 }
 
+QColor PanelView::alarmColour() { return QColor(0xE0, 0x00, 0x00); }
+
+void PanelView::showAlarm(QLabel* w, bool on) {
+    // Only the text colour changes; switching it off gives the label back the palette it had,
+    // which inherits from the window again.
+    const auto it = normalPalettes_.find(w);
+    if (on == (it != normalPalettes_.end())) return;
+    if (on) {
+        normalPalettes_.emplace(w, w->palette());
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::WindowText, alarmColour());
+        w->setPalette(pal);
+    } else {
+        w->setPalette(it->second);
+        normalPalettes_.erase(it);
+    }
+}
+
+void PanelView::showAlarm(TextId id, bool on) { showAlarm(texts_[id], on); }
+
+void PanelView::showAlarm(LabelId id, bool on) { showAlarm(labels_[id], on); }
+
 }  // namespace vrx

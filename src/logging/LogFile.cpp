@@ -22,7 +22,9 @@ LogFile::~LogFile() { closeLogFile(); }
 
 void LogFile::fail(int err) { error_ = std::strerror(err); }
 
-bool LogFile::openLogFile(const std::string& path) {
+bool LogFile::openLogFile(const std::string& path) { return openLogFile(path, logHeader); }
+
+bool LogFile::openLogFile(const std::string& path, std::string_view header) {
     if (isOpen()) {
         fail(EBUSY);
         return false;
@@ -46,7 +48,7 @@ bool LogFile::openLogFile(const std::string& path) {
         fail(errno);
         return false;
     }
-    if (created && !writeLogRecord(logHeader)) {
+    if (created && !writeLogRecord(header)) {
         // A file that could not even take its header goes again, so that the next attempt
         // creates it with one.
         const std::string why = error_;

@@ -22,6 +22,8 @@ public:
     // opened or the header cannot be written (a file created here is removed again then); the
     // file is closed, and errorText() says why. Fails on a file that is already open.
     bool openLogFile(const std::string& path);
+    // The same for a file of other lines beside the log, with `header` as its first line.
+    bool openLogFile(const std::string& path, std::string_view header);
 
     // Appends `record` and CR LF. False when any of it could not be written or synced, or
     // when the file has been removed meanwhile; the file stays open (the caller closes it).

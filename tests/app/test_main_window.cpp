@@ -215,6 +215,7 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
     struct Item {
         const char* name;
         const char* caption;  // empty for a separator
+        const char* shortcut = "";
     };
     struct Menu {
         const char* name;
@@ -225,11 +226,12 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
         {"File1", "&File", {{"Exit1", "E&xit"}}},
         {"Logging1", "&Logging", {{"Active1", "&Active?"}, {"N1", ""}, {"Frequency1", "F&requency..."}, {"LogFile1", "L&og File..."}}},
         {"Setup1", "&Comm", {{"COM11", "COM&1"}, {"COM21", "COM&2"}, {"COM31", "COM&3"}, {"COM41", "COM&4"}}},
+        {"View1", "&View", {{"Alarms1", "&Alarms..."}, {"AcknowledgeAlarms1", "Acknowledge Alarms", "Ctrl+K"}}},
         {"Help1", "&Help", {{"VRXToolHelp1", "&VRXTool Help"}, {"N2", ""}, {"About1", "A&bout"}}},
     };
     const QList<QAction*> bar = frmMain->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 4);
-    for (int m = 0; m < 4; ++m) {
+    ASSERT_EQ(bar.size(), std::ssize(menus));
+    for (int m = 0; m < std::ssize(menus); ++m) {
         const Menu& want = menus[m];
         SCOPED_TRACE(want.name);
         QMenu* menu = bar[m]->menu();
@@ -243,7 +245,7 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
             EXPECT_EQ(items[i]->objectName().toStdString(), want.items[i].name);
             EXPECT_EQ(items[i]->isSeparator(), !*want.items[i].caption);
             EXPECT_EQ(items[i]->text().toStdString(), want.items[i].caption);
-            EXPECT_TRUE(items[i]->shortcut().isEmpty());
+            EXPECT_EQ(items[i]->shortcut().toString().toStdString(), want.items[i].shortcut);
             EXPECT_TRUE(items[i]->isEnabled());
         }
     }
