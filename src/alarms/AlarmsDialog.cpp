@@ -79,12 +79,11 @@ TfrmAlarms::TfrmAlarms(QWidget* parent, std::string decimalSeparator)
         grid->addWidget(row.delay, r, 4);
         grid->addWidget(row.latching, r, 5, Qt::AlignCenter);
     }
-    auto* note = new QLabel(QStringLiteral("Return loss is entered as a positive number of dB. "
-                                           "An alarm trips once its value has been beyond the limit for the delay "
-                                           "(0 to 60 s) and clears once back past the limit by the hysteresis; "
-                                           "a latching alarm stays until acknowledged (View \u25b8 Acknowledge Alarms, Ctrl+K)."),
+    auto* note = new QLabel(QStringLiteral("An alarm trips once its value has been beyond the limit for the delay (0 to 60 s)\n"
+                                           "and clears once back past the limit by the hysteresis. A latching alarm stays\n"
+                                           "until acknowledged (View \u25b8 Acknowledge Alarms, Ctrl+K). Return loss is entered\n"
+                                           "as a positive number of dB."),
                             limits);
-    note->setWordWrap(true);
     grid->addWidget(note, alarmKindCount + 1, 0, 1, 6);
 
     chkSound = new QCheckBox(QStringLiteral("Play a &sound while an alarm is not acknowledged"), this);
@@ -99,14 +98,15 @@ TfrmAlarms::TfrmAlarms(QWidget* parent, std::string decimalSeparator)
     memArguments->setObjectName(QStringLiteral("memArguments"));
     memArguments->setLineWrapMode(QPlainTextEdit::NoWrap);
     memArguments->setFixedHeight(80);
-    actionLayout->addWidget(new QLabel(QStringLiteral("&Program:"), action), 0, 0);
+    auto* programLabel = new QLabel(QStringLiteral("&Program:"), action);
+    programLabel->setBuddy(edtProgram);
+    actionLayout->addWidget(programLabel, 0, 0);
     actionLayout->addWidget(edtProgram, 0, 1);
     actionLayout->addWidget(new QLabel(QStringLiteral("Arguments,\none per line:"), action), 1, 0, Qt::AlignTop);
     actionLayout->addWidget(memArguments, 1, 1);
-    auto* envNote = new QLabel(QStringLiteral("Run without a shell, with VRX_ALARM, VRX_VALUE, VRX_LIMIT and VRX_TIME "
-                                              "in its environment; stopped after 10 s."),
+    auto* envNote = new QLabel(QStringLiteral("Run on each trip without a shell, with VRX_ALARM, VRX_VALUE, VRX_LIMIT\n"
+                                              "and VRX_TIME in its environment; stopped after 10 s."),
                                action);
-    envNote->setWordWrap(true);
     actionLayout->addWidget(envNote, 2, 0, 1, 2);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

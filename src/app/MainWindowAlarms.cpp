@@ -22,9 +22,9 @@ std::int64_t monotonicMs() {
         .count();
 }
 
+// The program's one settings file (on Linux ~/.config/VRXTool/VRXTool.conf, INI format).
 std::unique_ptr<QSettings> programSettings() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("VRXTool"),
-                                       QStringLiteral("VRXTool"));
+    return std::make_unique<QSettings>(QStringLiteral("VRXTool"), QStringLiteral("VRXTool"));
 }
 
 // While an alarm waits for acknowledgement with the sound on, the bell rings every 2 s.

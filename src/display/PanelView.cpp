@@ -149,6 +149,9 @@ void PanelView::showAlarm(QLabel* w, bool on) {
     if (on) {
         normalPalettes_.emplace(w, w->palette());
         QPalette pal = w->palette();
+        // The role the label draws its text with: on the panel's button face that is not
+        // WindowText but the role contrasting with the face.
+        pal.setColor(w->foregroundRole(), alarmColour());
         pal.setColor(QPalette::WindowText, alarmColour());
         w->setPalette(pal);
     } else {

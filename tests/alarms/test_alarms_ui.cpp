@@ -63,6 +63,8 @@ TEST(AlarmsDialog, ShowsAndReadsBackEverySettingWithTheRegionalSeparator) {
     const auto& noSensor = dlg.rows[static_cast<std::size_t>(alarmIndex(AlarmKind::noSensor))];
     EXPECT_FALSE(noSensor.hysteresis->isEnabled());
     EXPECT_FALSE(noSensor.delay->isEnabled());
+    dlg.show();
+    EXPECT_TRUE(dlg.grab().save(QStringLiteral(VRX_ARTIFACT_DIR "/alarms-dialog.png")));
     Recorder recorder;
     const std::optional<AlarmSettings> back = dlg.enteredSettings();
     ASSERT_TRUE(back);
