@@ -3,11 +3,13 @@
 //
 //   bench_app setups            a full fetch and a full send of the 20 setups
 //   bench_app latency           from a data reply's last byte to the readout and to the log
-//   bench_app startup T0 [bare] start-up to the main window painted (T0: the parent's
-//                               monotonic seconds when it started this process)
+//   bench_app startup N         start-up to the main window painted, N runs each of the
+//                               program, a bare Qt window and one with a menu bar
 //   bench_app hour              resident memory before and after an hour of logging
 //   bench_app cpu DEVICE|- S    CPU time over S seconds polling the meter on DEVICE, or
 //                               idle with no port ("-")
+//   bench_app flush S           the display ticks' lateness over S seconds of logging a
+//                               record a second (run with SlowSync preloaded: 2 s a sync)
 //
 // Everything runs on Qt's offscreen platform in a scratch working folder, with messages
 // recorded instead of shown.
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -344,14 +347,31 @@ private:
     bool seen_ = false;
 };
 
-int runStartupChild(int argc, char** argv, double t0, bool bare) {
+int runStartupChild(int argc, char** argv, double t0, const std::string& kind) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (bare) {
-        // The reference: Qt itself, a main window of the same size with nothing in it.
+    if (kind != "program") {
+        // The references: Qt itself, a main window of the same size with nothing in it, or
+        // with a menu bar of the program's menus and items.
         QApplication app(argc, argv);
         QMainWindow window;
         window.resize(419, 451);
-        FirstPaint probe(t0, "bare", [] { QCoreApplication::quit(); });
+        if (kind == "menubar") {
+            const std::vector<std::pair<const char*, std::vector<const char*>>> menus = {
+                {"&File", {"E&xit"}},
+                {"&Logging", {"&Active?", "", "F&requency...", "L&og File..."}},
+                {"&Comm", {"COM&1", "COM&2", "COM&3", "COM&4"}},
+                {"&Help", {"&VRXTool Help", "", "A&bout"}}};
+            for (const auto& [title, items] : menus) {
+                QMenu* menu = window.menuBar()->addMenu(QString::fromLatin1(title));
+                for (const char* item : items) {
+                    if (*item)
+                        menu->addAction(QString::fromLatin1(item))->setCheckable(true);
+                    else
+                        menu->addSeparator();
+                }
+            }
+        }
+        FirstPaint probe(t0, kind, [] { QCoreApplication::quit(); });
         window.installEventFilter(&probe);
         window.show();
         return QApplication::exec();
@@ -368,12 +388,13 @@ int runStartupChild(int argc, char** argv, double t0, bool bare) {
 
 // Starts this program again for each start-up run, so each is a fresh process.
 int runStartup(const char* self, int runs) {
-    for (int i = 0; i < 2 * runs; ++i) {
-        const bool bare = i % 2 == 1;
+    const char* const kinds[] = {"program", "bare", "menubar"};
+    for (int i = 0; i < 3 * runs; ++i) {
+        const char* kind = kinds[i % 3];
         const std::string t0 = std::to_string(monotonicSeconds());
         const pid_t pid = fork();
         if (pid == 0) {
-            execl(self, self, "startup-child", t0.c_str(), bare ? "bare" : "program", static_cast<char*>(nullptr));
+            execl(self, self, "startup-child", t0.c_str(), kind, static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
@@ -398,19 +419,26 @@ bool pumpUntil(const std::function<bool()>& cond, int timeoutMs = 5000) {
     return true;
 }
 
-int runHour() {
-    std::vector<std::string> messages;
-    recordMessages(messages);
+// The program's windows on COM1 to the (unpaced) simulator of `server`, the link up and
+// logging on at the fastest rate, a record a second.
+void startLogging(PtyServer& server) {
     std::string error;
-    PtyServer server(PtyServer::Options{false});
     if (!server.open(error)) fail(error);
     server.start();
     pointCom1At(server.slavePath());
     createForms();
-    frmMain->logControl.setFrequency(7, 0);  // the fastest rate, a record a second
+    frmMain->logControl.setFrequency(7, 0);
     frmMain->COM11Click();
     if (!waitUntil([&] { return frmMain->meter.commState == commData; })) fail("the link did not come up");
     frmMain->Active1Click();
+    if (!frmMain->logControl.logActive) fail("logging did not start");
+}
+
+int runHour() {
+    std::vector<std::string> messages;
+    recordMessages(messages);
+    PtyServer server(PtyServer::Options{false});
+    startLogging(server);
     runFor(1500);
     const double before = residentBytes();
     // The display timer's ticks are driven here, 7200 of them (an hour at 500 ms), each after
@@ -476,6 +504,32 @@ int runCpu(const std::string& device, int seconds) {
     return 0;
 }
 
+// --- ticks while the medium is slow -----------------------------------------------------
+
+int runFlush(int seconds) {
+    std::vector<std::string> messages;
+    recordMessages(messages);
+    PtyServer server(PtyServer::Options{false});
+    startLogging(server);  // a record a second, each sync 2 s
+    runFor(1000);
+    // Every tick's start; a tick held up by a sync starts late, and so does the one after.
+    std::vector<double> at;
+    QObject::connect(frmMain->displayTimer, &QTimer::timeout, [&] { at.push_back(monotonicSeconds()); });
+    runFor(seconds * 1000);
+    std::vector<double> late;
+    for (std::size_t i = 1; i < at.size(); ++i) late.push_back(std::max(0.0, (at[i] - at[i - 1]) * 1000 - 500));
+    result("flush_tick_late_median_ms", median(late));
+    result("flush_tick_late_max_ms", maxOf(late));
+    result("flush_ticks", static_cast<double>(at.size()));
+    result("flush_expected_ticks", seconds * 2.0);
+    const double t0 = monotonicSeconds();
+    destroyForms();  // switches logging off and drains the queue first
+    result("flush_drain_s", monotonicSeconds() - t0);
+    server.stop();
+    for (const auto& m : messages) std::fprintf(stderr, "message: %s\n", m.c_str());
+    return 0;
+}
+
 }  // namespace
 }  // namespace vrx::bench
 
@@ -484,7 +538,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc < 2) fail("usage: bench_app setups|latency|startup N|hour|cpu DEVICE|- SECONDS");
     const std::string what = argv[1];
-    if (what == "startup-child" && argc >= 4) return runStartupChild(argc, argv, std::atof(argv[2]), std::strcmp(argv[3], "bare") == 0);
+    if (what == "startup-child" && argc >= 4) return runStartupChild(argc, argv, std::atof(argv[2]), argv[3]);
     if (what == "startup") return runStartup(argv[0], argc > 2 ? std::atoi(argv[2]) : 5);
     // A scratch folder: the log file goes to the working folder.
     char scratch[] = "/tmp/vrx-bench-XXXXXX";
@@ -495,6 +549,7 @@ int main(int argc, char** argv) {
     else if (what == "latency") code = runLatency();
     else if (what == "hour") code = runHour();
     else if (what == "cpu" && argc >= 4) code = runCpu(argv[2], std::atoi(argv[3]));
+    else if (what == "flush" && argc >= 3) code = runFlush(std::atoi(argv[2]));
     else fail("unknown figure " + what);
     std::remove("vrx.log");
     rmdir(scratch);

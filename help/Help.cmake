@@ -1,7 +1,7 @@
 # The help file "Orvelo Help.chm", compiled from the pages in this folder with chmcmd and
-# put next to the program, where it looks for it; the picture on the pages and the desktop
-# icon are rendered from the program's own drawing. Included from src/app, so the build
-# folder here is the program's.
+# put next to the program, where it looks for it; the picture on the pages is rendered from
+# the program's own drawing (vrx-logo, which also draws the desktop icons: packaging/).
+# Included from src/app, so the build folder here is the program's.
 
 find_program(VRX_CHMCMD chmcmd)
 if(NOT VRX_CHMCMD)
@@ -22,23 +22,22 @@ set_property(GLOBAL PROPERTY VRX_HELP_FILE "${vrx_help_file}")
 
 add_executable(vrx-logo MakeLogo.cpp Logo.cpp)
 target_include_directories(vrx-logo PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(vrx-logo PRIVATE Qt6::Gui)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
+target_link_libraries(vrx-logo PRIVATE Qt6::Gui Qt6::Svg)
+
+# vrx_draw_logo(<file.png|file.svg> <width> <height>): the picture drawn into a file at build time.
+function(vrx_draw_logo file width height)
+  get_filename_component(dir "${file}" DIRECTORY)
+  add_custom_command(
+    OUTPUT "${file}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}"
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:vrx-logo> "${file}" ${width} ${height}
+    DEPENDS vrx-logo
+    VERBATIM)
+endfunction()
 
 set(vrx_logo_png "${vrx_help_stage}/images/meter.png")
-set(vrx_icon_png "${CMAKE_CURRENT_BINARY_DIR}/vrxtool.png")
-add_custom_command(
-  OUTPUT "${vrx_logo_png}"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${vrx_help_stage}/images"
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:vrx-logo> "${vrx_logo_png}" 415 212
-  DEPENDS vrx-logo
-  COMMENT "Drawing the help pages' picture"
-  VERBATIM)
-add_custom_command(
-  OUTPUT "${vrx_icon_png}"
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:vrx-logo> "${vrx_icon_png}" 256 256
-  DEPENDS vrx-logo
-  COMMENT "Drawing the desktop icon"
-  VERBATIM)
+vrx_draw_logo("${vrx_logo_png}" 415 212)
 
 set(vrx_help_pages
   "Orvelo Help.hhp" toc.hhc help.css
@@ -63,14 +62,12 @@ add_custom_command(
   DEPENDS ${vrx_help_staged} "${vrx_logo_png}" "${vrx_help_src}/compile-help.cmake"
   COMMENT "Compiling ${vrx_help_name}"
   VERBATIM)
-add_custom_target(vrx_help ALL DEPENDS "${vrx_help_file}" "${vrx_icon_png}")
+add_custom_target(vrx_help ALL DEPENDS "${vrx_help_file}")
 add_dependencies(VRXTool vrx_help)
 
 # Installed layout: the program in bin/, the help file in share/vrxtool/ (the program also
-# looks there, relative to its own folder: src/help sets that), the desktop entry and icon
-# where desktops find them.
+# looks there, relative to its own folder: src/help sets that). The desktop files are
+# installed by packaging/.
 include(GNUInstallDirs)
 install(TARGETS VRXTool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES "${vrx_help_file}" DESTINATION ${CMAKE_INSTALL_DATADIR}/vrxtool)
-install(FILES vrxtool.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES "${vrx_icon_png}" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)

@@ -14,7 +14,7 @@ export QT_QPA_PLATFORM=offscreen
 # this build does not treat warnings as errors (the test build does, at -O2).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVRX_BUILD_BENCH=ON \
   -DVRX_BUILD_TESTS=OFF -DVRX_WERROR=OFF >/dev/null
-cmake --build "$build" --parallel --target bench_link bench_tick bench_app vrx-sim
+cmake --build "$build" --parallel --target bench_link bench_tick bench_app vrx_slow_sync vrx-sim
 
 bin=$build/bench
 work=$(mktemp -d)
@@ -61,8 +61,11 @@ for i in 1 2 3 4 5; do collect "$bin/bench_app" setups; done
 step "from a data reply's last byte to the readout and to the log record"
 collect "$bin/bench_app" latency
 
-step "start-up to the main window shown (5 runs, and a bare Qt window as reference)"
+step "start-up to the main window shown (5 runs, and bare Qt windows with and without a menu bar)"
 collect "$bin/bench_app" startup 5
+
+step "display ticks over 20 s of logging while every sync of the log takes 2 s"
+LD_PRELOAD="$bin/libvrx_slow_sync.so" VRX_SLOW_SYNC_MS=2000 collect "$bin/bench_app" flush 20
 
 step "resident memory over an hour of logging, ticks driven fast"
 collect "$bin/bench_app" hour
@@ -133,23 +136,31 @@ opening=$(get setups_line_opening_s)
 row "  editor's opening delay, show to SGET,1" "$(calc '%.3f s' "$opening")" "2.000 s (1500 + 500 ms)" \
   "$(calc '%+.1f %%' "100 * ($opening / 2 - 1)")"
 
-row "data reply's last byte to readout (median)" "$(calc '%.0f ms' "$(get latency_readout_ms)")" "500 ms (the tick)" \
-  "$(calc '%.0f %% of the bound' "$(get latency_readout_ms) / 5")"
+row "data reply's last byte to readout (median)" "$(calc '%.0f ms' "$(get latency_readout_ms)")" "50 ms (limit)" \
+  "$(calc '%.0f %% of the limit' "$(get latency_readout_ms) * 2")"
 row "  the same, largest of $(calc '%d' "$(get latency_readout_samples)")" "$(calc '%.0f ms' "$(get latency_readout_max_ms)")" \
-  "500 ms (the tick)" "$(calc '%.0f %% of the bound' "$(get latency_readout_max_ms) / 5")"
-row "data reply's last byte to log record (median)" "$(calc '%.0f ms' "$(get latency_record_ms)")" "500 ms (the tick)" \
-  "$(calc '%.0f %% of the bound' "$(get latency_record_ms) / 5")"
+  "100 ms (limit)" "$(calc '%.0f %% of the limit' "$(get latency_readout_max_ms)")"
+row "data reply's last byte to log record (median)" "$(calc '%.0f ms' "$(get latency_record_ms)")" "50 ms (limit)" \
+  "$(calc '%.0f %% of the limit' "$(get latency_record_ms) * 2")"
 row "  the same, largest of $(calc '%d' "$(get latency_record_samples)")" "$(calc '%.0f ms' "$(get latency_record_max_ms)")" \
-  "500 ms (the tick)" "$(calc '%.0f %% of the bound' "$(get latency_record_max_ms) / 5")"
+  "100 ms (limit)" "$(calc '%.0f %% of the limit' "$(get latency_record_max_ms)")"
 
 sp=$(get startup_program_s)
 sb=$(get startup_bare_s)
-row "start-up to main window painted (median of 5)" "$(calc '%.0f ms' "$sp * 1000")" "$(calc '%.0f ms, bare Qt window' "$sb * 1000")" \
-  "$(calc '%.1f x' "$sp / $sb")"
+sm=$(get startup_menubar_s)
+row "start-up to main window painted (median of 5)" "$(calc '%.0f ms' "$sp * 1000")" "$(calc '%.0f ms, Qt window + menu bar' "$sm * 1000")" \
+  "$(calc '%.2f x (limit 1.2 x)' "$sp / $sm")"
+row "  reference: a bare Qt window, no menu bar" "$(calc '%.0f ms' "$sb * 1000")" "$(calc '%.0f ms, Qt window + menu bar' "$sm * 1000")" \
+  "$(calc '%.2f x' "$sb / $sm")"
 rp=$(get rss_start_program_bytes)
 rb=$(get rss_start_bare_bytes)
-row "resident memory after start" "$(calc '%.1f MB' "$rp / 1e6")" "$(calc '%.1f MB, bare Qt window' "$rb / 1e6")" \
-  "$(calc '%+.1f MB' "($rp - $rb) / 1e6")"
+rmb=$(get rss_start_menubar_bytes)
+row "resident memory after start" "$(calc '%.1f MB' "$rp / 1e6")" "$(calc '%.1f MB, Qt window + menu bar' "$rmb / 1e6")" \
+  "$(calc '%+.1f MB (limit +3 MB)' "($rp - $rmb) / 1e6")"
+row "  reference: a bare Qt window, no menu bar" "$(calc '%.1f MB' "$rb / 1e6")" "$(calc '%.1f MB, Qt window + menu bar' "$rmb / 1e6")" \
+  "$(calc '%+.1f MB' "($rb - $rmb) / 1e6")"
+row "display tick lateness, every sync 2 s (largest)" "$(calc '%.0f ms' "$(get flush_tick_late_max_ms)")" "20 ms" \
+  "$(calc '%.0f ticks of %.0f, median %.1f ms late' "$(get flush_ticks), $(get flush_expected_ticks), $(get flush_tick_late_median_ms)")"
 h0=$(get rss_hour_before_bytes)
 h1=$(get rss_hour_after_bytes)
 row "resident memory after 1 h logging ($(get hour_records) records)" "$(calc '%.1f MB' "$h1 / 1e6")" \
@@ -161,6 +172,8 @@ ref=$(calc '%.5f' "100 * (2 * $(get tick_us_paint) / 1e6 + 2 * 20 / $(get link_B
 cp=$(get cpu_poll_pct)
 row "CPU over $(calc '%.0f' "$(get cpu_poll_s)") s polling ($(calc '%.0f' "$(get cpu_poll_wakeups_per_s)") wake-ups/s)" \
   "$(calc '%.3f %% of a core' "$cp")" "$(calc '%.4f %%, the logic alone' "$ref")" "$(calc '%.0f x' "$cp / $ref")"
+row "  wake-ups a second while polling" "$(calc '%.1f' "$(get cpu_poll_wakeups_per_s)")" "7 (limit)" \
+  "$(calc '%.3f %% of a core (limit 0.08 %%)' "$cp")"
 ci=$(get cpu_idle_pct)
 row "CPU over $(calc '%.0f' "$(get cpu_idle_s)") s idle, no port ($(calc '%.0f' "$(get cpu_idle_wakeups_per_s)") wake-ups/s)" \
   "$(calc '%.3f %% of a core' "$ci")" "$(calc '%.3f %%, polling' "$cp")" "$(calc '%.2f x' "$ci / $cp")"

@@ -5,11 +5,14 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   locales
-  qt6-base-dev qt6-serialport-dev libgl-dev
+  qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev googletest
   fonts-liberation fonts-dejavu-core
   fp-utils libchm-dev libchm-bin
   clang libclang-rt-14-dev
+  libqcustomplot-dev libqcustomplot2.1-qt6
+  ser2net
+  dpkg-dev file lintian desktop-file-utils appstream debootstrap
 )
 if [ "${VRX_WITH_BENCH:-0}" = 1 ]; then
   packages+=(libbenchmark-dev valgrind)

@@ -2,6 +2,8 @@
 
 #include "app/Forms.h"
 #include "app/Logo.h"
+#include "app/Screenshot.h"
+#include "app/Ui.h"
 #include "app/Version.h"
 #include "help/HelpViewer.h"
 
@@ -11,6 +13,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromLatin1(applicationTitle));
     setApplicationVersion(QString::fromLatin1(versionNumber.data(), qsizetype(versionNumber.size())));
     setWindowIcon(programIcon());
+    // Desktops (Wayland in particular) match the windows with the menu entry by this name.
+    setDesktopFileName(QStringLiteral("org.orvelo.vrxtool"));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -29,6 +33,7 @@ int runProgram(const std::function<void()>& createWindows) {
             createWindows();
         else
             createForms();
+        saveScreenshotWhenShown(frmMain);
         const int code = QApplication::exec();
         destroyForms();
         return code;

@@ -1,9 +1,12 @@
 #include "app/Forms.h"
 
+#include "alarms/AlarmEventText.h"
 #include "app/About.h"
 #include "app/Ui.h"
 #include "link/Comm.h"
 #include "logging/Log.h"
+#include "monitor/Monitor.h"
+#include "monitor/MonitorSession.h"
 #include "setups/Password.h"
 #include "setups/Setup.h"
 
@@ -11,6 +14,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <memory>
 
 namespace vrx {
 
@@ -20,6 +24,7 @@ TfrmSetup* frmSetup = nullptr;
 TfrmPassword* frmPassword = nullptr;
 TfrmAbout* frmAbout = nullptr;
 TfrmLogFreq* frmLogFreq = nullptr;
+TfrmMonitor* frmMonitor = nullptr;
 
 namespace {
 
@@ -71,7 +76,26 @@ SetupEditorLink setupEditorLinkToForms() {
     return link;
 }
 
+std::unique_ptr<MonitorSession> monitorSession_;
+
 }  // namespace
+
+MonitorSession& monitorSession() {
+    // Outside createForms()/destroyForms() (a test of one window) there is a session that
+    // nobody feeds.
+    if (!monitorSession_) monitorSession_ = std::make_unique<MonitorSession>();
+    return *monitorSession_;
+}
+
+void showMonitor() {
+    // Built on first use: the chart and its tables cost nothing at start-up.
+    if (!frmMonitor) frmMonitor = new TfrmMonitor(monitorSession());
+    frmMonitor->showMonitor();
+}
+
+void openLogInMonitor() {
+    showMonitor();
+}
 
 void createForms() {
     frmMain = new TfrmMain;
@@ -111,6 +135,21 @@ void createForms() {
         live->flushInBuffer();
     };
     QObject::connect(frmComm, &TfrmComm::portLost, frmMain, &TfrmMain::commPortLost);
+    QObject::connect(frmComm, &TfrmComm::connectFailed, frmMain, &TfrmMain::commConnectFailed);
+
+    // The Monitor records the samples from the start, so the history is there when its
+    // window is first opened.
+    frmMain->displayCycle.samples.subscribe(monitorSession());
+    // The alarms report to the Monitor: every event in its list, the active ones in its
+    // banner. Both live from start-up, so the window shows what happened before it opened.
+    frmMain->alarms->onEvent = [](const AlarmEvent& e) {
+        monitorSession().events.addEvent(e.when.utcMs, alarmEventSummary(e));
+    };
+    frmMain->alarms->onActiveChanged = [](const std::vector<AlarmKind>& active) {
+        std::vector<std::string> texts;
+        for (AlarmKind kind : active) texts.push_back(alarmBannerText(kind, frmMain->alarms->watch));
+        monitorSession().events.setActiveAlarms(std::move(texts));
+    };
 
     frmMain->show();
     frmMain->activateWindow();
@@ -125,6 +164,13 @@ void destroy(T*& form) {
 }  // namespace
 
 void destroyForms() {
+    destroy(frmMonitor);
+    if (frmMain) {
+        frmMain->alarms->onEvent = nullptr;
+        frmMain->alarms->onActiveChanged = nullptr;
+    }
+    if (frmMain && monitorSession_) frmMain->displayCycle.samples.unsubscribe(*monitorSession_);
+    monitorSession_.reset();
     destroy(frmLogFreq);
     destroy(frmAbout);
     destroy(frmPassword);

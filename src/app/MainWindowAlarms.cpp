@@ -95,10 +95,15 @@ void MainWindowAlarms::refresh() {
     panel.showAlarm(rflDisplay, m.rflReadout);
     panel.showAlarm(segNoVRX, m.noVrx);
     panel.showAlarm(segNoSensor, m.noSensor);
-    std::vector<AlarmKind> active = watch.activeAlarms();
-    if (active != active_) {
-        active_ = std::move(active);
-        if (onActiveChanged) onActiveChanged(active_);
+    // The hook hears of a change of the set and of any alarm becoming held or acknowledged.
+    std::vector<int> shown;
+    for (AlarmKind kind : watch.activeAlarms()) {
+        const AlarmStatus& st = watch.status(kind);
+        shown.push_back(alarmIndex(kind) * 8 + static_cast<int>(st.state) * 2 + (st.acknowledged ? 1 : 0));
+    }
+    if (shown != shown_) {
+        shown_ = std::move(shown);
+        if (onActiveChanged) onActiveChanged(watch.activeAlarms());
     }
 }
 
@@ -142,7 +147,7 @@ void MainWindowAlarms::loggingSwitched(bool on, const std::string& logFileName) 
 
 void MainWindowAlarms::writeEvent(const AlarmEvent& e) {
     if (eventFileName_.empty() || eventFileFailed_) return;
-    const bool written = (eventFile_.isOpen() || eventFile_.openLogFile(eventFileName_, alarmEventHeader)) &&
+    const bool written = (eventFile_.isOpen() || eventFile_.openLogFile(eventFileName_)) &&
                          eventFile_.writeLogRecord(alarmEventLine(e));
     if (written) return;
     // Once per switch-on of logging; the readings log is not touched. The box comes after

@@ -8,6 +8,7 @@
 //
 // With every alarm off (the default) nothing of this shows, writes or runs.
 
+#include "alarms/AlarmEventText.h"
 #include "alarms/AlarmRules.h"
 #include "alarms/AlarmWatch.h"
 #include "base/MeterSample.h"
@@ -59,7 +60,8 @@ public:
     // The newest events, for a window opened later.
     static constexpr std::size_t keptEvents = 1000;
     const std::deque<AlarmEvent>& recentEvents() const { return recent_; }
-    // Hooks for the Monitor: each event, and the active alarms whenever they change.
+    // Hooks for the Monitor: each event, and the active alarms whenever they, or the state of
+    // one (held, acknowledged), change.
     std::function<void(const AlarmEvent&)> onEvent;
     std::function<void(const std::vector<AlarmKind>&)> onActiveChanged;
 
@@ -78,11 +80,11 @@ private:
     TfrmMain& window_;
     TfrmAlarms* dialog_ = nullptr;
     std::unique_ptr<AlarmActionRunner> runner_;
-    LogFile eventFile_;
+    LogFile eventFile_{alarmEventHeader};
     std::string eventFileName_;
     bool eventFileFailed_ = false;
     std::deque<AlarmEvent> recent_;
-    std::vector<AlarmKind> active_;
+    std::vector<int> shown_;  // the active alarms with their states, as last told
     int ticksSinceBeep_ = 0;
 };
 

@@ -211,6 +211,9 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     File1 = MainMenu1->addMenu(QStringLiteral("&File"));
     File1->setObjectName(QStringLiteral("File1"));
+    OpenLog1 = menuItem(File1, "OpenLog1", QStringLiteral("&Open Log..."));
+    OpenLog1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    N3 = separator(File1, "N3");
     Exit1 = menuItem(File1, "Exit1", QStringLiteral("E&xit"));
 
     Logging1 = MainMenu1->addMenu(QStringLiteral("&Logging"));
@@ -234,6 +237,9 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     View1 = MainMenu1->addMenu(QStringLiteral("&View"));
     View1->setObjectName(QStringLiteral("View1"));
+    TrendandStatistics1 = menuItem(View1, "TrendandStatistics1", QStringLiteral("&Trend and Statistics"));
+    TrendandStatistics1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    N4 = separator(View1, "N4");
     Alarms1 = menuItem(View1, "Alarms1", QStringLiteral("&Alarms..."));
     AcknowledgeAlarms1 = menuItem(View1, "AcknowledgeAlarms1", QStringLiteral("Acknowledge Alarms"));
     AcknowledgeAlarms1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
@@ -269,6 +275,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     handle(Exit1, &QAction::triggered, &TfrmMain::Exit1Click);
     handle(Frequency1, &QAction::triggered, &TfrmMain::Frequency1Click);
     handle(LogFile1, &QAction::triggered, &TfrmMain::LogFile1Click);
+    handle(OpenLog1, &QAction::triggered, &TfrmMain::OpenLog1Click);
+    handle(TrendandStatistics1, &QAction::triggered, &TfrmMain::TrendandStatistics1Click);
     handle(Alarms1, &QAction::triggered, &TfrmMain::Alarms1Click);
     handle(AcknowledgeAlarms1, &QAction::triggered, &TfrmMain::AcknowledgeAlarms1Click);
     handle(VRXToolHelp1, &QAction::triggered, &TfrmMain::VRXToolHelp1Click);
@@ -296,6 +304,12 @@ TfrmMain::TfrmMain(QWidget* parent)
         // Switched on, logControl has just opened the file named now.
         alarms->loggingSwitched(on, logControl.logFileName);
     };
+    // The log's writer thread reports a failure; the report is acted on here, on the
+    // window's thread.
+    logControl.setReportWake([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { runHandler([&] { logControl.deliverReports(); }); }, Qt::QueuedConnection);
+    });
     chooseLogFrequency = [](int timesIndex, int perHour) -> std::optional<LogFrequencyChoice> {
         if (!frmLogFreq) return std::nullopt;
         return frmLogFreq->chooseFrequency(timesIndex, perHour);
@@ -391,10 +405,22 @@ void TfrmMain::comClick(int n) {
     link.resetLink();
 }
 
-void TfrmMain::commPortLost(const QString& device) {
+void TfrmMain::commConnectFailed() {
     for (int k = 1; k <= 4; ++k) {
         comItem(k)->setChecked(false);
         comItem(k)->setEnabled(true);
+    }
+}
+
+void TfrmMain::commPortLost(const QString& device, const QString& reason) {
+    commConnectFailed();
+    if (device.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) {
+        showMessage("The connection to the meter at " + device.toStdString() + " has ended (" +
+                        (reason.isEmpty() ? std::string("network error") : reason.toStdString()) +
+                        ") and the port has been closed. Select a port with the Comm menu item to "
+                        "communicate with the VRX again.",
+                    "Network Meter Lost");
+        return;
     }
     showMessage("The serial port device " + device.toStdString() +
                     " is no longer there (unplugged?) and has been closed. Select a serial port with "
@@ -421,6 +447,10 @@ void TfrmMain::Frequency1Click() {
 void TfrmMain::LogFile1Click() {
     logControl.LogFile1Click(chooseLogFile);
 }
+
+void TfrmMain::TrendandStatistics1Click() { showMonitor(); }
+
+void TfrmMain::OpenLog1Click() { openLogInMonitor(); }
 
 void TfrmMain::Alarms1Click() { alarms->editSettings(); }
 

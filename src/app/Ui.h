@@ -86,6 +86,8 @@ public:
 
     QMenuBar* MainMenu1;
     QMenu* File1;
+    QAction* OpenLog1;  // "&Open Log...": a log reopened in the Monitor
+    QAction* N3;
     QAction* Exit1;
     QMenu* Logging1;
     QAction* Active1;
@@ -99,6 +101,8 @@ public:
     QAction* COM41;
     QActionGroup* comGroup;
     QMenu* View1;  // "&View": the Monitor and what other features add beside it
+    QAction* TrendandStatistics1;
+    QAction* N4;
     QAction* Alarms1;             // "&Alarms...": the alarm settings
     QAction* AcknowledgeAlarms1;  // "Acknowledge Alarms", Ctrl+K
     QMenu* Help1;
@@ -127,8 +131,11 @@ public slots:
     void COM21Click();
     void COM31Click();
     void COM41Click();
-    // The link lost the device of the open port (unplugged): unmark, enable all, tell the user.
-    void commPortLost(const QString& device);
+    // The link lost the device of the open port (unplugged, or the network meter's
+    // connection ended; reason says how): unmark, enable all, tell the user.
+    void commPortLost(const QString& device, const QString& reason = {});
+    // Connecting to a network meter failed (the user has been told): unmark, enable all.
+    void commConnectFailed();
 
     // "&Active?": starts or stops logging.
     void Active1Click();
@@ -137,6 +144,10 @@ public slots:
     // "L&og File...": lets the user pick the log file.
     void LogFile1Click();
 
+    // "&Trend and Statistics": shows the Monitor (built on first use).
+    void TrendandStatistics1Click();
+    // "&Open Log...": asks for a log file and opens it in a tab of the Monitor.
+    void OpenLog1Click();
     // "&Alarms...": the alarm settings dialog.
     void Alarms1Click();
     // "Acknowledge Alarms": acknowledges every tripped or held alarm.

@@ -18,6 +18,7 @@ void DisplayCycle::displayTimerTimer(const LinkReadings& readings) {
     const bool entering = commState != prevCommState;
     const bool reflected = state_.hasFeature(featureRfl);
     const MeterSample sample = makeSample(clock ? clock() : sampleTimeNow(), state_, readings);
+    if (entering && prevCommState == commNoSensor) restoreSelections();
 
     if (commState == commNoMeter && entering) {
         model_.clearDisplay();
@@ -28,6 +29,10 @@ void DisplayCycle::displayTimerTimer(const LinkReadings& readings) {
     } else if (commState == commNoSensor && entering) {
         model_.clearDisplay();
         model_.showAnnunciator(code::noSensor);
+        // The spell needs µW forward and a match figure reflected; the user's choice comes
+        // back when it ends.
+        fwdBeforeNoSensor_ = Selection{fwdUnit, fwdIsPower};
+        rflBeforeNoSensor_ = Selection{rflUnit, rflIsPower};
         fwdUnit = unitMicroW;
         model_.fwdUnitShown = unitNone;  // clearDisplay has hidden its annunciators
         fwdIsPower = 1;
@@ -130,6 +135,19 @@ void DisplayCycle::updateReadouts(const MeterSample& sample) {
     model_.showOffsetText(state_.offset);
 }
 
+void DisplayCycle::restoreSelections() {
+    if (fwdBeforeNoSensor_) {
+        fwdUnit = fwdBeforeNoSensor_->unit;
+        fwdIsPower = fwdBeforeNoSensor_->isPower;
+        fwdBeforeNoSensor_.reset();
+    }
+    if (rflBeforeNoSensor_) {
+        rflUnit = rflBeforeNoSensor_->unit;
+        rflIsPower = rflBeforeNoSensor_->isPower;
+        rflBeforeNoSensor_.reset();
+    }
+}
+
 DisplayUnit DisplayCycle::nextUnit(DisplayUnit unit) const {
     if (!state_.hasFeature(featureRfl)) return unit == unitAutoW ? unitDbm : unitAutoW;
     for (const std::uint8_t* u = unitCycle; *u != 0; ++u)
@@ -139,12 +157,21 @@ DisplayUnit DisplayCycle::nextUnit(DisplayUnit unit) const {
 
 void DisplayCycle::btnFwdUnitsClick() {
     if (!state_.hasFeature(featureFwd)) return;
+    // During a no-sensor spell the key steps on from the user's own choice.
+    if (fwdBeforeNoSensor_) {
+        fwdUnit = fwdBeforeNoSensor_->unit;
+        fwdBeforeNoSensor_.reset();
+    }
     fwdUnit = nextUnit(fwdUnit);
     fwdIsPower = unitInList(fwdUnit, powerUnits) ? 1 : 0;
 }
 
 void DisplayCycle::btnRflUnitsClick() {
     if (!state_.hasFeature(featureRfl)) return;
+    if (rflBeforeNoSensor_) {
+        rflUnit = rflBeforeNoSensor_->unit;
+        rflBeforeNoSensor_.reset();
+    }
     rflUnit = nextUnit(rflUnit);
     rflIsPower = unitInList(rflUnit, powerUnits) ? 1 : 0;
 }

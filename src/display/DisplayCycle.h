@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace vrx {
 
@@ -75,6 +76,14 @@ public:
     std::int32_t linkTicks = 0;
 
 private:
+    // A readout's selection, kept over a no-sensor spell.
+    struct Selection {
+        DisplayUnit unit;
+        std::uint8_t isPower;
+    };
+    // Leaving the no-sensor state puts back the selections it replaced.
+    void restoreSelections();
+
     // The value of one readout: a power (lighting its "Fwd"/"Rfl" legend) or a match figure.
     // An auto-ranging unit comes back resolved.
     double readoutValue(DisplayUnit& unit, bool isPower, std::uint16_t legend, double power,
@@ -83,6 +92,10 @@ private:
     const MeterState& state_;
     DisplayModel model_;
     PanelButtons buttons_;
+    // The selections in force when the no-sensor state was entered; each is dropped once it
+    // is put back or a units key chooses from it.
+    std::optional<Selection> fwdBeforeNoSensor_;
+    std::optional<Selection> rflBeforeNoSensor_;
 };
 
 }  // namespace vrx

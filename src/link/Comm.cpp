@@ -25,6 +25,7 @@ const char* const portInUseText =
     "Selected COM port is already in use by another application.  Please close the other "
     "application and try again.";
 const char* const portInUseCaption = "Port in Use";
+const char* const networkErrorCaption = "Network Error";
 
 namespace {
 
@@ -69,7 +70,8 @@ OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QStrin
 TfrmComm::TfrmComm(MeterState& state, QObject* parent)
     : QObject(parent),
       link_(state, *this, dataPollTimer_, setupTimer_,
-            [this] { return static_cast<std::int64_t>(clock_.elapsed()); }) {
+            [this] { return static_cast<std::int64_t>(clock_.elapsed()); }),
+      reconnect_(reconnectTimer_, {[this] { return retryDevicePresent(); }, [this] { attemptReconnect(); }}) {
     clock_.start();
     link_.transfer().setSettledHandler([this] {
         if (wait_) wait_->quit();
@@ -77,6 +79,11 @@ TfrmComm::TfrmComm(MeterState& state, QObject* parent)
 
     connect(&comPort, &QSerialPort::readyRead, this, &TfrmComm::onReadyRead);
     connect(&comPort, &QSerialPort::errorOccurred, this, &TfrmComm::onPortError);
+    connect(&net_, &TcpPort::readyRead, this, &TfrmComm::onReadyRead);
+    connect(&net_, &TcpPort::connected, this, &TfrmComm::onConnected);
+    connect(&net_, &TcpPort::connectFailed, this, &TfrmComm::onConnectFailed);
+    connect(&net_, &TcpPort::lost, this, [this](const QString& reason) { scheduleLoss(reason); });
+    connect(&reconnectTimer_.timer(), &QTimer::timeout, this, [this] { reconnect_.timerTick(); });
     connect(&dataPollTimer_.timer(), &QTimer::timeout, this, [this] { link_.dataPollTimerTimer(); });
     connect(&setupTimer_.timer(), &QTimer::timeout, this, [this] { link_.setupTimerTimer(); });
     captureTimer_.setSingleShot(true);
@@ -89,27 +96,66 @@ TfrmComm::TfrmComm(MeterState& state, QObject* parent)
 }
 
 TfrmComm::~TfrmComm() {
+    reconnect_.stop();
+    net_.close();
     if (comPort.isOpen()) comPort.close();
 }
 
-QString TfrmComm::deviceForCom(int n) {
-    if (n < 1) return {};
-    const QString fromEnv = qEnvironmentVariable(QStringLiteral("VRXTOOL_COM%1").arg(n).toLatin1().constData());
-    if (!fromEnv.isEmpty()) return fromEnv;
-    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+namespace {
+QString comEntry(int n, const QString& saved) {
+    if (n < 1 || n > 4) return {};
+    const QByteArray name = QStringLiteral("VRXTOOL_COM%1").arg(n).toLatin1();
+    const QByteArray fromEnv = qgetenv(name.constData());
+    return QString::fromStdString(
+        resolveComEntry(n, fromEnv.isEmpty() ? nullptr : fromEnv.constData(), saved.toStdString()).entry);
+}
+}  // namespace
+
+QString TfrmComm::deviceForCom(int n) { return comEntry(n, {}); }
+
+QString TfrmComm::addressForCom(int n) const {
+    return comEntry(n, n >= 1 && n <= 4 ? comMapping_[n - 1] : QString());
 }
 
-bool TfrmComm::openPort(int n) {
+void TfrmComm::setComMapping(int n, const QString& entry) {
+    if (n >= 1 && n <= 4) comMapping_[n - 1] = entry.trimmed();
+}
+
+QString TfrmComm::comMapping(int n) const { return n >= 1 && n <= 4 ? comMapping_[n - 1] : QString(); }
+
+bool TfrmComm::openPort(int n) { return openEntry(n, addressForCom(n)); }
+
+bool TfrmComm::openAddress(const QString& entry) { return openEntry(0, entry); }
+
+bool TfrmComm::openEntry(int n, const QString& entry) {
+    reconnect_.stop();
     bool result = true;
     for (Detector d : allDetectors) link_.framer().setEnabled(d, false);
-    if (comPort.isOpen()) {
+    if (isOpen() || net_.connecting()) {
         flushInBuffer();
         flushOutBuffer();
         closeDevice();
     }
 
     comNumber_ = n;
-    device_ = deviceForCom(n);
+    device_ = entry;
+    if (looksLikeNetworkAddress(entry.toStdString())) {
+        // The link comes up when the connection does (onConnected); until then isOpen() is
+        // false and nothing is written.
+        const PortAddressParse parsed = parsePortAddress(entry.toStdString());
+        if (parsed.address) {
+            network_ = true;
+            net_.connectTo(*parsed.address);
+        } else {
+            closeDevice();
+            showMessage((n > 0 ? "COM" + std::to_string(n) + " leads nowhere: " : std::string()) + parsed.reason,
+                        networkErrorCaption);
+            result = false;
+        }
+        QCoreApplication::processEvents();
+        return result;
+    }
+
     comPort.setPortName(device_);
     const bool opened = !device_.isEmpty() && comPort.open(QIODevice::ReadWrite);
     if (!opened) {
@@ -120,8 +166,8 @@ bool TfrmComm::openPort(int n) {
         comPort.clearError();
         closeDevice();
         if (failure == OpenFailure::other) {
-            throw std::runtime_error("Cannot open the serial port " + device_.toStdString() + " (COM" +
-                                     std::to_string(n) + "): " + reason);
+            throw std::runtime_error("Cannot open the serial port " + device_.toStdString() +
+                                     (n > 0 ? " (COM" + std::to_string(n) + ")" : std::string()) + ": " + reason);
         }
         if (failure == OpenFailure::notFound)
             showMessage(portNotFoundText, portNotFoundCaption);
@@ -129,64 +175,166 @@ bool TfrmComm::openPort(int n) {
             showMessage(portInUseText, portInUseCaption);
         result = false;
     } else {
-        const bool settled = comPort.setBaudRate(QSerialPort::Baud9600) &&
-                             comPort.setDataBits(QSerialPort::Data8) &&
-                             comPort.setParity(QSerialPort::NoParity) &&
-                             comPort.setStopBits(QSerialPort::OneStop) &&
-                             comPort.setFlowControl(QSerialPort::NoFlowControl);
-        if (!settled) {
-            const std::string reason = comPort.errorString().toStdString();
+        std::string reason;
+        if (!settleSerialPort(reason)) {
             closeDevice();
             throw std::runtime_error("Cannot set up the serial port " + device_.toStdString() +
                                      " for 9600 baud 8N1: " + reason);
         }
-        // A pseudo-terminal has no modem lines: Qt reports UnsupportedOperationError for
-        // these two, which is no failure to open (onPortError ignores it).
-        comPort.setDataTerminalReady(true);
-        comPort.setRequestToSend(true);
-        comPort.clearError();
-        // Qt does not clear the device's buffers on open: bytes from before are stale.
-        comPort.clear();
-        ++openGeneration_;
-        lossPending_ = false;
     }
 
-    if (result) {
-        link_.framer().reset();
-        for (Detector d : allDetectors) link_.framer().setEnabled(d, true);
-    }
+    if (result) linkUp();
     QCoreApplication::processEvents();
     return result;
 }
 
+bool TfrmComm::settleSerialPort(std::string& reason) {
+    const bool settled = comPort.setBaudRate(QSerialPort::Baud9600) &&
+                         comPort.setDataBits(QSerialPort::Data8) &&
+                         comPort.setParity(QSerialPort::NoParity) &&
+                         comPort.setStopBits(QSerialPort::OneStop) &&
+                         comPort.setFlowControl(QSerialPort::NoFlowControl);
+    if (!settled) {
+        reason = comPort.errorString().toStdString();
+        return false;
+    }
+    // A pseudo-terminal has no modem lines: Qt reports UnsupportedOperationError for
+    // these two, which is no failure to open (onPortError ignores it).
+    comPort.setDataTerminalReady(true);
+    comPort.setRequestToSend(true);
+    comPort.clearError();
+    // Qt does not clear the device's buffers on open: bytes from before are stale.
+    comPort.clear();
+    return true;
+}
+
+// A port has just opened (or a connection just been made): every detector searches afresh.
+void TfrmComm::linkUp() {
+    ++openGeneration_;
+    lossPending_ = false;
+    link_.framer().reset();
+    for (Detector d : allDetectors) link_.framer().setEnabled(d, true);
+}
+
+void TfrmComm::onConnected() {
+    linkUp();
+    if (reconnect_.attempting()) {
+        reconnect_.attemptSucceeded();
+        link_.protocol().resetLink();
+        emit reconnected(device_);
+        return;
+    }
+    // openPort's caller reset the link while nothing could be written: look for the meter now.
+    link_.protocol().resetLink();
+}
+
+void TfrmComm::onConnectFailed(ConnectFailure /*failure: named in the message*/, const QString& message) {
+    if (reconnect_.active()) {
+        network_ = false;
+        reconnect_.attemptFailed();
+        return;
+    }
+    const QString address = device_;
+    closeDevice();
+    showMessage(message.toStdString(), networkErrorCaption);
+    emit connectFailed(address);
+}
+
 void TfrmComm::closePort() {
+    reconnect_.stop();
     closeDevice();
 }
 
 void TfrmComm::closeDevice() {
-    // Closing drops every partial packet; the detectors keep their enabled flags.
+    // Closing drops every partial packet; the detectors keep their enabled flags. A loss
+    // report still queued belongs to the port closed here.
+    ++openGeneration_;
     if (comPort.isOpen()) comPort.close();
+    net_.close();
+    network_ = false;
     link_.framer().reset();
     armCaptureTimer();
     comNumber_ = 0;
 }
 
-bool TfrmComm::isOpen() const { return comPort.isOpen(); }
+bool TfrmComm::isOpen() const { return network_ ? net_.isOpen() : comPort.isOpen(); }
 
 void TfrmComm::putString(std::string_view bytes) {
+    if (network_) {
+        net_.putString(bytes);
+        return;
+    }
     if (!comPort.isOpen()) throw std::runtime_error("Cannot write to the meter: the serial port is not open.");
     if (comPort.write(bytes.data(), static_cast<qint64>(bytes.size())) < 0)
         onPortError(QSerialPort::WriteError);
 }
 
 void TfrmComm::flushInBuffer() {
-    if (comPort.isOpen()) comPort.clear(QSerialPort::Input);
+    if (network_)
+        net_.flushInBuffer();
+    else if (comPort.isOpen())
+        comPort.clear(QSerialPort::Input);
     link_.framer().flush();
     armCaptureTimer();
 }
 
 void TfrmComm::flushOutBuffer() {
-    if (comPort.isOpen()) comPort.clear(QSerialPort::Output);
+    if (network_)
+        net_.flushOutBuffer();
+    else if (comPort.isOpen())
+        comPort.clear(QSerialPort::Output);
+}
+
+void TfrmComm::setAutoReconnect(bool on) {
+    autoReconnect_ = on;
+    if (!on && reconnect_.active()) closePort();
+}
+
+void TfrmComm::retryAddress(const QString& entry) {
+    reconnect_.stop();
+    closeDevice();
+    retryCom_ = 0;
+    retryEntry_ = entry;
+    device_ = entry;
+    reconnect_.begin(looksLikeNetworkAddress(entry.toStdString()));
+}
+
+QString TfrmComm::retryEntry() const { return retryCom_ > 0 ? addressForCom(retryCom_) : retryEntry_; }
+
+bool TfrmComm::retryDevicePresent() const {
+    const QString entry = retryEntry();
+    if (looksLikeNetworkAddress(entry.toStdString())) return true;
+    return ::access(QFile::encodeName(entry).constData(), F_OK) == 0;
+}
+
+void TfrmComm::attemptReconnect() {
+    const QString entry = retryEntry();
+    device_ = entry;
+    if (looksLikeNetworkAddress(entry.toStdString())) {
+        const PortAddressParse parsed = parsePortAddress(entry.toStdString());
+        if (!parsed.address) {
+            reconnect_.attemptFailed();
+            return;
+        }
+        network_ = true;
+        net_.connectTo(*parsed.address);  // ends in onConnected or onConnectFailed
+        return;
+    }
+    // Quietly: a device that is back but not yet ours to open (its permissions are set just
+    // after it appears) is simply tried again a second later.
+    comPort.setPortName(entry);
+    std::string reason;
+    if (!comPort.open(QIODevice::ReadWrite) || !settleSerialPort(reason)) {
+        comPort.clearError();
+        if (comPort.isOpen()) comPort.close();
+        reconnect_.attemptFailed();
+        return;
+    }
+    comNumber_ = retryCom_;
+    linkUp();
+    reconnect_.attemptSucceeded();
+    link_.protocol().resetLink();
+    emit reconnected(entry);
 }
 
 void TfrmComm::setDetectorEnabled(Detector d, bool enabled) {
@@ -201,7 +349,7 @@ void TfrmComm::setMeasurementDetectorsEnabled(bool enabled) {
 
 void TfrmComm::onReadyRead() {
     // readyRead is not raised again while we are inside it: always take everything.
-    const QByteArray bytes = comPort.readAll();
+    const QByteArray bytes = network_ ? net_.readAll() : comPort.readAll();
     try {
         link_.accept(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (...) {
@@ -232,20 +380,36 @@ void TfrmComm::onPortError(QSerialPort::SerialPortError error) {
     // Any other error on an open port means it is gone. Qt 6.4 reports an unplug as a
     // ReadError some half a million times a second while the port stays "open", so close
     // it once from a queued call and ignore the rest.
+    scheduleLoss({});
+}
+
+void TfrmComm::scheduleLoss(const QString& reason) {
     if (lossPending_) return;
     lossPending_ = true;
+    lossReason_ = reason;
     const std::uint64_t generation = openGeneration_;
     QMetaObject::invokeMethod(this, [this, generation] { handlePortLost(generation); }, Qt::QueuedConnection);
 }
 
 void TfrmComm::handlePortLost(std::uint64_t generation) {
     lossPending_ = false;
-    if (generation != openGeneration_ || !comPort.isOpen()) return;  // closed or reopened meanwhile
+    // Closed or reopened meanwhile. (The network port reports its loss already closed.)
+    if (generation != openGeneration_ || (!network_ && !comPort.isOpen())) return;
     const QString device = device_;
+    const QString reason = lossReason_;
+    const bool network = network_;
+    const int com = comNumber_;
     comPort.clearError();
     closeDevice();
     link_.portLost();
-    emit portLost(device);
+    if (autoReconnect_) {
+        retryCom_ = com;
+        retryEntry_ = device;
+        reconnect_.begin(network);
+        emit reconnecting(device, reason);
+        return;
+    }
+    emit portLost(device, reason);
 }
 
 bool TfrmComm::getSetup(int n, std::string& line) {

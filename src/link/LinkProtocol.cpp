@@ -37,11 +37,17 @@ void LinkProtocol::forgetMeter() {
     meterFound_ = false;
     configDone_ = false;
     dataPending_ = false;
+    missCount_ = 0;
+}
+
+void LinkProtocol::requestConfig() {
+    port_.putString("C");
+    dataPending_ = true;
 }
 
 void LinkProtocol::resetLink() {
-    // commState, the readings, missCount and the poll timer stay: a timer still running
-    // finds meterFound false at its next tick and stops there.
+    // commState, the readings and the poll timer stay: a timer still running finds
+    // meterFound false at its next tick and stops there.
     forgetMeter();
     sendInterrogation();
 }
@@ -58,7 +64,7 @@ void LinkProtocol::portLost() {
 
 void LinkProtocol::pktInterrogatePacket(const std::string& /*text: not looked at*/) {
     meterFound_ = true;
-    port_.putString("C");
+    requestConfig();
     // Already at 10000 ms: its period goes on; at 500 ms: a new 10000 ms period begins.
     setPollTimer(configPollIntervalMs, pollConfig);
     pollTimer_.start();
@@ -92,11 +98,17 @@ void LinkProtocol::pktConfigPacket(const std::string& text) {
         if (parseWireDecimal(value, d)) {
             state_.setDynRange(d);
             configDone_ = true;
-        } else {
+        } else if (!readings_.linked) {
             state_.setDynRange(0.0);
         }
+        // While the link is up the floors in force stay: floors at full scale would read a
+        // live 50 W as 0 W.
     } else if (equalsIgnoringCase(key, "offset")) {
-        state_.offset = parseWireSingle(value, f) ? f : 0.0f;
+        // While the link is up a garbled offset keeps the coupler offset in force.
+        if (parseWireSingle(value, f))
+            state_.offset = f;
+        else if (!readings_.linked)
+            state_.offset = 0.0f;
     } else if (equalsIgnoringCase(key, "Features")) {
         state_.features = parseWireWhole(value, w) ? static_cast<std::uint16_t>(w & 0xFFFF) : 0;
     } else if (equalsIgnoringCase(key, "elemType")) {
@@ -106,6 +118,9 @@ void LinkProtocol::pktConfigPacket(const std::string& text) {
     } else if (equalsIgnoringCase(key, "setupNum")) {
         state_.setupNum = parseWireWhole(value, w) ? w : 0;
     }
+
+    // A line answers the "C" of the configuration mode.
+    if (pollMode_ == pollConfig) dataPending_ = false;
 
     // Every line once the configuration is complete (re)starts polling: a full 500 ms passes
     // before the next data request.
@@ -119,13 +134,17 @@ void LinkProtocol::pktConfigPacket(const std::string& text) {
 }
 
 void LinkProtocol::pktDataStringPacket(const std::string& text) {
-    state_.commState = commData;
+    // A reply to a request of a link that is gone (lost or reset since): its reading is
+    // stale and must not show as live.
+    if (!readings_.linked) return;
 
-    // "!": the meter's configuration changed; read it again before the next reading.
+    // "!": the meter's configuration changed; read it again before the next reading. The
+    // reply answers the "D"; from now on dataPending stands for the "C".
     if (text.find('!') != std::string::npos) {
+        state_.commState = commData;
         pollTimer_.stop();
-        port_.putString("C");
         setPollTimer(configPollIntervalMs, pollConfig);
+        requestConfig();
         pollTimer_.start();
         return;
     }
@@ -142,43 +161,49 @@ void LinkProtocol::pktDataStringPacket(const std::string& text) {
     }
     double fwd = 0.0;
     double rfl = 0.0;
-    if (parseWireDecimal(fwdText, fwd) && parseWireDecimal(rflText, rfl)) {
-        readings_.fwdReading = fwd;
-        readings_.rflReading = rfl;
-        dataPending_ = false;
-    } else {
-        // Counts as unanswered at the next tick.
-        readings_.fwdReading = 0.0;
-        readings_.rflReading = 0.0;
-    }
+    // Values that do not convert (a stray byte in noise is enough) are no reply: the last
+    // good readings stay, and the request counts as unanswered at the next tick.
+    if (!parseWireDecimal(fwdText, fwd) || !parseWireDecimal(rflText, rfl)) return;
+    state_.commState = commData;
+    readings_.fwdReading = fwd;
+    readings_.rflReading = rfl;
+    dataPending_ = false;
 }
 
 void LinkProtocol::pktErrorPacket(const std::string& text) {
     const std::string_view word = trimBlanks(text);
-    if (equalsIgnoringCase(word, "sensor")) state_.commState = commNoSensor;
+    // Only a linked meter's report shows; a late one after a loss would leave "No Sensor"
+    // standing with no meter there.
+    if (equalsIgnoringCase(word, "sensor") && readings_.linked) state_.commState = commNoSensor;
     if (equalsIgnoringCase(word, "setup") && setupError_) setupError_();
     dataPending_ = false;
 }
 
+bool LinkProtocol::countMissedPoll() {
+    if (!dataPending_) {
+        missCount_ = 0;
+        return true;
+    }
+    if (++missCount_ < maxMissedPolls) return true;
+    // Link lost: the display cycle goes back to interrogating.
+    forgetMeter();
+    state_.commState = commNoMeter;
+    return false;
+}
+
 void LinkProtocol::dataPollTimerTimer() {
     if (!meterFound_) {
+        // Also forgets a configuration that completed without an interrogation reply (a
+        // late line after a reset): a link left "linked" here would never interrogate again.
+        forgetMeter();
         state_.commState = commNoMeter;
         pollTimer_.stop();
         return;
     }
+    if (!countMissedPoll()) return;
     if (pollMode_ == pollConfig) {
-        port_.putString("C");
+        requestConfig();
         return;
-    }
-    if (dataPending_) {
-        if (++missCount_ >= maxMissedPolls) {
-            // Link lost: the display cycle goes back to interrogating.
-            forgetMeter();
-            state_.commState = commNoMeter;
-            return;
-        }
-    } else {
-        missCount_ = 0;
     }
     if (port_.isOpen()) port_.putString("D");
     dataPending_ = true;

@@ -23,7 +23,13 @@
 // (1) portLost() stops the timer and sets commNoMeter. The loss after three missed polls sets
 // commNoMeter and leaves the timer running; resetLink() leaves both. A running timer's next
 // tick finds no meter, sets commNoMeter and stops.
-// In any row a data reply sets commData, and "ERRsensor" commNoSensor.
+//
+// dataPending stands for the poll's last request, "D" in data mode and "C" in configuration
+// mode: a poll tick that finds it unanswered counts a miss in either mode, so a meter that
+// falls silent while its configuration is being read again is lost too (after three "C"s).
+// Only a linked meter's replies reach the panel: a data reply or "ERRsensor" that comes while
+// the link is down (late, after a loss or a reset) changes nothing, and a data reply whose
+// values do not convert counts as no reply at all.
 
 #include <cstdint>
 #include <functional>
@@ -77,9 +83,13 @@ public:
 
 private:
     void setPollTimer(int intervalMs, int mode);
-    // Clears what the link knows of the meter. The readings' values, missCount, commState
-    // and the poll timer stay: each caller settles those itself.
+    // Clears what the link knows of the meter and the count of missed polls. The readings'
+    // values, commState and the poll timer stay: each caller settles those itself.
     void forgetMeter();
+    // Writes "C" and waits for a configuration line to answer it.
+    void requestConfig();
+    // The poll tick's count of unanswered requests; false when this tick lost the link.
+    bool countMissedPoll();
 
     MeterState& state_;
     MeterPort& port_;

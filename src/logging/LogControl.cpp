@@ -6,7 +6,28 @@
 
 namespace vrx {
 
-LogControl::LogControl(const RegionalSettings& regional) : regional_(regional) {}
+LogControl::LogControl(const RegionalSettings& regional) : regional_(regional) {
+    writer_.setFailureHandler([this](std::uint64_t session, LogWriter::Failure failure, const std::string& why) {
+        std::function<void()> wake;
+        {
+            std::lock_guard<std::mutex> lock(reportMutex_);
+            reports_.push_back({session, failure, why});
+            wake = wake_;
+        }
+        if (wake) wake();
+    });
+}
+
+LogControl::~LogControl() {
+    // Nobody to wake any more; the writer still finishes its queue as it goes.
+    std::lock_guard<std::mutex> lock(reportMutex_);
+    wake_ = nullptr;
+}
+
+void LogControl::setReportWake(std::function<void()> wake) {
+    std::lock_guard<std::mutex> lock(reportMutex_);
+    wake_ = std::move(wake);
+}
 
 void LogControl::setIndicator(bool checked) {
     if (activeChecked_ == checked) return;
@@ -17,8 +38,44 @@ void LogControl::setIndicator(bool checked) {
 void LogControl::switchOff() {
     logActive = false;
     logTickCount = 0;
-    file_.closeLogFile();
+    writer_.close();
     setIndicator(false);
+}
+
+void LogControl::failed() {
+    // Out of service before the message: the display keeps ticking while the box is open,
+    // and those ticks must neither write nor raise the message again.
+    switchOff();
+    showMessage(logFailedText, logErrorCaption);
+}
+
+void LogControl::openFailed(const std::string& errorText) {
+    // Leave logging off and say so, rather than showing it on while nothing is written.
+    showMessage("The log file \"" + logFileName + "\" cannot be opened: " + errorText + ".  Logging is not active.",
+                logErrorCaption);
+}
+
+void LogControl::deliverReports() {
+    std::vector<Report> reports;
+    {
+        std::lock_guard<std::mutex> lock(reportMutex_);
+        reports.swap(reports_);
+    }
+    for (const Report& r : reports) {
+        // A session the user has switched off meanwhile still had records that did not reach
+        // the file: that is told too, once; only the session in force is switched off.
+        const bool current = logActive && r.session == writer_.session();
+        if (current) switchOff();
+        if (r.failure == LogWriter::Failure::header)
+            openFailed(r.errorText);
+        else
+            showMessage(logFailedText, logErrorCaption);
+    }
+}
+
+void LogControl::drainLog() {
+    writer_.drain();
+    deliverReports();
 }
 
 void LogControl::Active1Click() {
@@ -26,11 +83,8 @@ void LogControl::Active1Click() {
         switchOff();
         return;
     }
-    if (!file_.openLogFile(logFileName)) {
-        // Leave logging off and say so, rather than showing it on while nothing is written.
-        showMessage("The log file \"" + logFileName + "\" cannot be opened: " + file_.errorText() +
-                        ".  Logging is not active.",
-                    logErrorCaption);
+    if (!writer_.open(logFileName)) {
+        openFailed(writer_.errorText());
         return;
     }
     logActive = true;
@@ -61,18 +115,17 @@ void LogControl::LogFile1Click(const FileDialog& dialog) {
 }
 
 void LogControl::onSample(const MeterSample& sample) {
+    deliverReports();
     if (sample.commState != commData || !logActive) return;
     if (++logTickCount < logInterval) return;
     logTickCount = 0;
-    if (file_.writeLogRecord(logRecord(sample, regional_))) return;
-    // Out of service before the message: the display keeps ticking while the box is open,
-    // and those ticks must neither write nor raise the message again.
-    switchOff();
-    showMessage(logFailedText, logErrorCaption);
+    // Refused only when the writer is that far behind: the medium does not keep up.
+    if (!writer_.write(logRecord(sample, regional_))) failed();
 }
 
 void LogControl::FormCloseQuery() {
     if (logActive) switchOff();
+    drainLog();
 }
 
 }  // namespace vrx

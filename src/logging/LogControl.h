@@ -4,15 +4,23 @@
 // display cycle's samples, the window forwards its menu clicks here, answers the two dialogs
 // through the functions it passes in, and shows "&Active?" checked and the "Logging" label
 // while activeChecked() is true (onIndicatorChanged tells it when that changes on its own).
+//
+// The records are written by a thread of its own (LogWriter), so a slow medium never holds up
+// the display tick. A failure found there comes back as a report that deliverReports() acts
+// on, on the caller's thread: the owner sets a wake-up that runs it there soon (the window
+// posts it to its event loop); each sample runs it first too.
 
 #include "base/MeterSample.h"
 #include "base/RegionalSettings.h"
-#include "logging/LogFile.h"
 #include "logging/LogRecord.h"
+#include "logging/LogWriter.h"
 
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vrx {
 
@@ -45,6 +53,10 @@ public:
 
     // `regional` is read at each record.
     explicit LogControl(const RegionalSettings& regional);
+    // Writes what is still queued and closes the file.
+    ~LogControl();
+    LogControl(const LogControl&) = delete;
+    LogControl& operator=(const LogControl&) = delete;
 
     // "&Active?": switches logging on (opening the file) or off (closing it).
     void Active1Click();
@@ -55,8 +67,17 @@ public:
     // Each display tick's sample. One of the data state counts towards the interval and
     // writes its record when one is due; the other states' samples change nothing.
     void onSample(const MeterSample& sample) override;
-    // The logging step of the main window's close query.
+    // The logging step of the main window's close query: logging off, and every record
+    // queued is on the medium and the file closed before it returns.
     void FormCloseQuery();
+
+    // Called on the writer's thread when a report is waiting; it must make deliverReports()
+    // run on the caller's thread soon, and not call it itself.
+    void setReportWake(std::function<void()> wake);
+    // Acts on the writer's reports: logging off and the message. On the caller's thread.
+    void deliverReports();
+    // Waits until the writer has written everything queued, then acts on its reports.
+    void drainLog();
 
     // Applies the rows of the two lists (the frequency dialog's OK) and re-arms the count so
     // the next data tick writes a record. Rows out of range keep the value in force.
@@ -67,7 +88,8 @@ public:
     // Called whenever activeChecked() changes.
     std::function<void(bool)> onIndicatorChanged;
 
-    const LogFile& logFile() const { return file_; }
+    // A log file is open for records (the writer may still be finishing one switched off).
+    bool logFileOpen() const { return writer_.isOpen(); }
 
     // Logging state; the window and tests read it.
     bool logActive = false;
@@ -78,12 +100,25 @@ public:
     std::string logFileName = "vrx.log";
 
 private:
+    struct Report {
+        std::uint64_t session;
+        LogWriter::Failure failure;
+        std::string errorText;
+    };
+
     void setIndicator(bool checked);
     void switchOff();
+    void failed();
+    void openFailed(const std::string& errorText);
 
     const RegionalSettings& regional_;
-    LogFile file_;
     bool activeChecked_ = false;
+
+    std::mutex reportMutex_;
+    std::vector<Report> reports_;
+    std::function<void()> wake_;
+    // Last: it goes first, draining into the reports above.
+    LogWriter writer_;
 };
 
 }  // namespace vrx

@@ -1,5 +1,6 @@
 #include "logging/LogFile.h"
 
+#include "base/FileSync.h"
 #include "logging/LogRecord.h"
 
 #include <cerrno>
@@ -22,9 +23,7 @@ LogFile::~LogFile() { closeLogFile(); }
 
 void LogFile::fail(int err) { error_ = std::strerror(err); }
 
-bool LogFile::openLogFile(const std::string& path) { return openLogFile(path, logHeader); }
-
-bool LogFile::openLogFile(const std::string& path, std::string_view header) {
+bool LogFile::openLogFile(const std::string& path, bool headerLater) {
     if (isOpen()) {
         fail(EBUSY);
         return false;
@@ -48,16 +47,21 @@ bool LogFile::openLogFile(const std::string& path, std::string_view header) {
         fail(errno);
         return false;
     }
-    if (created && !writeLogRecord(header)) {
-        // A file that could not even take its header goes again, so that the next attempt
-        // creates it with one.
-        const std::string why = error_;
-        closeLogFile();
-        ::unlink(path.c_str());
-        error_ = why;
-        return false;
-    }
-    return true;
+    path_ = path;
+    needsHeader_ = created;
+    return headerLater || !created || writeHeader();
+}
+
+bool LogFile::writeHeader() {
+    needsHeader_ = false;
+    if (writeLogRecord(header_.empty() ? logHeader : std::string_view(header_))) return true;
+    // A file that could not even take its header goes again, so that the next attempt
+    // creates it with one.
+    const std::string why = error_;
+    closeLogFile();
+    ::unlink(path_.c_str());
+    error_ = why;
+    return false;
 }
 
 bool LogFile::writeAll(std::string_view bytes) {
@@ -93,7 +97,7 @@ bool LogFile::writeAll(std::string_view bytes) {
     return true;
 }
 
-bool LogFile::writeLogRecord(std::string_view record) {
+bool LogFile::writeLogRecord(std::string_view record, bool sync) {
     if (!isOpen()) {
         fail(EBADF);
         return false;
@@ -118,11 +122,20 @@ bool LogFile::writeLogRecord(std::string_view record) {
         if (end >= 0) (void)::ftruncate(fd_, end);
         return false;
     }
-    // Put the record on the medium now: a full disk or a removed medium shows here, on the
+    return !sync || syncRecords();
+}
+
+bool LogFile::syncRecords() {
+    if (!isOpen()) {
+        fail(EBADF);
+        return false;
+    }
+    // Put the records on the medium now: a full disk or a removed medium shows here, on the
     // record that meets it, not later when the file is closed. Files that cannot be synced
     // (devices, pipes) answer EINVAL, which is no failure of the record.
-    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-        fail(errno);
+    const int err = syncFileData(fd_);
+    if (err != 0 && err != EINVAL && err != EROFS) {
+        fail(err);
         return false;
     }
     return true;
@@ -132,6 +145,7 @@ void LogFile::closeLogFile() {
     if (!isOpen()) return;
     ::close(fd_);
     fd_ = -1;
+    needsHeader_ = false;
 }
 
 }  // namespace vrx

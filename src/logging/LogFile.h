@@ -13,6 +13,8 @@ namespace vrx {
 class LogFile {
 public:
     LogFile() = default;
+    // A file of other lines kept beside the log, with `header` in place of the log's header.
+    explicit LogFile(std::string_view header) : header_(header) {}
     ~LogFile();
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
@@ -21,15 +23,22 @@ public:
     // line; an existing file (even an empty one) gets nothing. False when the file cannot be
     // opened or the header cannot be written (a file created here is removed again then); the
     // file is closed, and errorText() says why. Fails on a file that is already open.
-    bool openLogFile(const std::string& path);
-    // The same for a file of other lines beside the log, with `header` as its first line.
-    bool openLogFile(const std::string& path, std::string_view header);
+    // With headerLater, a created file's header is left to writeHeader(), so that another
+    // thread can write it; needsHeader() says whether it is due.
+    bool openLogFile(const std::string& path, bool headerLater = false);
+    bool needsHeader() const { return needsHeader_; }
+    // Writes the header line of a file that openLogFile created. On failure the file is
+    // closed and removed again, so that the next attempt creates it with one.
+    bool writeHeader();
 
     // Appends `record` and CR LF. False when any of it could not be written or synced, or
     // when the file has been removed meanwhile; the file stays open (the caller closes it).
     // A line the disk had room for only in part is cut off again, so the file ends with the
     // last complete record.
-    bool writeLogRecord(std::string_view record);
+    // With sync false the line is written but not yet synced: syncRecords() puts every line
+    // written since the last sync on the medium at once.
+    bool writeLogRecord(std::string_view record, bool sync = true);
+    bool syncRecords();
 
     // Closes the file if open; does nothing otherwise.
     void closeLogFile();
@@ -44,6 +53,9 @@ private:
     void fail(int err);
 
     int fd_ = -1;
+    std::string path_;
+    bool needsHeader_ = false;
+    std::string header_;  // empty: the log's header
     std::string error_;
 };
 

@@ -1,5 +1,7 @@
 #include "setups/SetupFile.h"
 
+#include "base/FileSync.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -238,7 +240,7 @@ SetupSaveResult saveSetupFile(const std::string& path, const SetupLineOfRow& lin
         return result;
     }
     // Only a complete, synced file replaces the previous one.
-    if (::fsync(target.fd.get()) != 0 || !target.fd.close()) return fail(lastRow);
+    if (syncFileData(target.fd.get()) != 0 || !target.fd.close()) return fail(lastRow);
     if (::rename(target.tempPath.c_str(), target.finalPath.c_str()) != 0) return fail(lastRow);
     syncFolder(folderOf(target.finalPath));
     return result;

@@ -223,10 +223,11 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
         std::vector<Item> items;
     };
     const Menu menus[] = {
-        {"File1", "&File", {{"Exit1", "E&xit"}}},
+        {"File1", "&File", {{"OpenLog1", "&Open Log...", "Ctrl+O"}, {"N3", ""}, {"Exit1", "E&xit"}}},
         {"Logging1", "&Logging", {{"Active1", "&Active?"}, {"N1", ""}, {"Frequency1", "F&requency..."}, {"LogFile1", "L&og File..."}}},
         {"Setup1", "&Comm", {{"COM11", "COM&1"}, {"COM21", "COM&2"}, {"COM31", "COM&3"}, {"COM41", "COM&4"}}},
-        {"View1", "&View", {{"Alarms1", "&Alarms..."}, {"AcknowledgeAlarms1", "Acknowledge Alarms", "Ctrl+K"}}},
+        {"View1", "&View", {{"TrendandStatistics1", "&Trend and Statistics", "Ctrl+T"}, {"N4", ""},
+                            {"Alarms1", "&Alarms..."}, {"AcknowledgeAlarms1", "Acknowledge Alarms", "Ctrl+K"}}},
         {"Help1", "&Help", {{"VRXToolHelp1", "&VRXTool Help"}, {"N2", ""}, {"About1", "A&bout"}}},
     };
     const QList<QAction*> bar = frmMain->menuBar()->actions();

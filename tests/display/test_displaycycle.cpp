@@ -128,16 +128,64 @@ TEST_F(CycleTest, NoSensorWithReflectedMeasurement) {
     EXPECT_TRUE(cycle.buttons().setupVisible);
     EXPECT_FALSE(cycle.buttons().setupEnabled);
     EXPECT_FALSE(shown(segNoSensor));
-    // Forward in µW until the key is pressed; reflected treats auto W as a match figure.
-    EXPECT_TRUE(shown(segFu));
+    // The spell over, both readouts are back in the units they had before it.
+    EXPECT_EQ(cycle.fwdUnit, unitAutoW);
+    EXPECT_EQ(cycle.fwdIsPower, 1);
+    EXPECT_EQ(cycle.rflIsPower, 1);
+    EXPECT_FALSE(shown(segFu));
     EXPECT_TRUE(shown(segFW));
-    EXPECT_EQ(fwdText(), "- - - - -");  // 25 W is 25,000,000 µW: too wide for the readout
-    reading(0.00005, 1.0);                // under the floor: reads 0
-    tick(commData);
-    EXPECT_EQ(fwdText(), "0");
-    EXPECT_EQ(rflText(), "0");
-    EXPECT_FALSE(shown(segRfl));
-    EXPECT_TRUE(shown(segRW));
+    EXPECT_EQ(fwdText(), "25.00");
+    EXPECT_EQ(rflText(), "1.000");
+    EXPECT_TRUE(shown(segRfl));
+}
+
+// Whatever the panel showed before a no-sensor spell comes back after it, whichever state
+// ends it; a units key pressed during the spell steps on from the user's own choice.
+TEST_F(CycleTest, NoSensorSpellGivesBackTheUnitsInForceBeforeIt) {
+    struct Case {
+        const char* name;
+        int fwdPresses;  // from auto W: 1 match efficiency, 5 dBm
+        int rflPresses;
+        int pressesDuringSpell;  // on both keys
+        std::uint8_t endsIn;
+        DisplayUnit fwdAfter;
+        DisplayUnit rflAfter;
+    };
+    const Case cases[] = {
+        {"match and rho back", 1, 2, 0, commData, unitMatchEff, unitRho},
+        {"dBm and VSWR back", 5, 3, 0, commData, unitDbm, unitVswr},
+        {"back also through no meter", 1, 5, 0, commNoMeter, unitMatchEff, unitDbm},
+        {"keys in the spell step on from the choice", 1, 2, 1, commData, unitRho, unitVswr},
+    };
+    for (const Case& c : cases) {
+        DisplayCycle fresh(state, regional);
+        configure(3);
+        link.linked = true;
+        reading(25.0, 1.0);
+        for (int i = 0; i < c.fwdPresses; ++i) fresh.btnFwdUnitsClick();
+        for (int i = 0; i < c.rflPresses; ++i) fresh.btnRflUnitsClick();
+        state.commState = commData;
+        fresh.displayTimerTimer(link);
+        state.commState = commNoSensor;
+        fresh.displayTimerTimer(link);
+        fresh.displayTimerTimer(link);
+        for (int i = 0; i < c.pressesDuringSpell; ++i) {
+            fresh.btnFwdUnitsClick();
+            fresh.btnRflUnitsClick();
+        }
+        state.commState = c.endsIn;
+        fresh.displayTimerTimer(link);
+        if (c.endsIn != commData) {
+            state.commState = commData;
+            fresh.displayTimerTimer(link);
+        }
+        EXPECT_EQ(fresh.fwdUnit, c.fwdAfter) << c.name;
+        EXPECT_EQ(fresh.rflUnit, c.rflAfter) << c.name;
+        EXPECT_EQ(fresh.fwdIsPower, unitInList(c.fwdAfter, powerUnits) ? 1 : 0) << c.name;
+        EXPECT_EQ(fresh.rflIsPower, unitInList(c.rflAfter, powerUnits) ? 1 : 0) << c.name;
+        // No stale unit annunciator from the spell: "µ" stays dark.
+        EXPECT_FALSE(fresh.model().label(segFu).visible) << c.name;
+    }
 }
 
 TEST_F(CycleTest, NoSensorWithoutReflectedMeasurementHidesSetup) {

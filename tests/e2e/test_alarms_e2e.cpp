@@ -25,6 +25,8 @@
 #include "app/Forms.h"
 #include "app/Ui.h"
 #include "display/PanelView.h"
+#include "monitor/Monitor.h"
+#include "monitor/MonitorSession.h"
 
 namespace vrx {
 namespace {
@@ -204,14 +206,27 @@ TEST_F(AlarmsE2E, ReflectedPowerRaisedPastAVswrLimitTripsShowsLogsRunsTheActionA
     EXPECT_NE(env.find("VRX_VALUE=2.333\n"), std::string::npos) << env;
     EXPECT_NE(env.find("VRX_TIME=20"), std::string::npos) << env;
 
+    // The Monitor lists the event and shows the alarm in its banner.
+    EventList& monitor = monitorSession().events;
+    EXPECT_EQ(monitor.activeAlarms(), std::vector<std::string>{"VSWR above 2"});
+    ASSERT_FALSE(monitor.events().empty());
+    bool listed = false;
+    for (const MonitorEvent& m : monitor.events()) listed = listed || m.text == "VSWR above 2: Trip at 2.333";
+    EXPECT_TRUE(listed);
+    showMonitor();
+    ASSERT_NE(frmMonitor, nullptr);
+    EXPECT_TRUE(frmMonitor->grab().save(QString::fromStdString(std::string(VRX_ARTIFACT_DIR) + "/alarm-monitor.png")));
+
     // Back under the limit: latching, so still shown.
     ASSERT_TRUE(sim.command("rfl 0.5"));
     ASSERT_TRUE(waitUntil([] { return frmMain->alarms->watch.status(AlarmKind::vswrAbove).state == AlarmState::held; },
                           15000));
     EXPECT_TRUE(isRed(rfl));
+    EXPECT_EQ(monitor.activeAlarms(), std::vector<std::string>{"VSWR above 2 (held)"});
     frmMain->AcknowledgeAlarms1->trigger();
     EXPECT_FALSE(frmMain->alarms->watch.isActive(AlarmKind::vswrAbove));
     EXPECT_FALSE(isRed(rfl));
+    EXPECT_TRUE(monitor.activeAlarms().empty());
     EXPECT_TRUE(frmMain->grab().save(QString::fromStdString(std::string(VRX_ARTIFACT_DIR) + "/alarm-acknowledged.png")));
 
     // The event file beside the log, written as the events happened.

@@ -112,7 +112,11 @@ TEST_F(DisplayE2E, PanelMirrorsTheMeter) {
     EXPECT_EQ(shownText("rflDisplay"), local("1.000"));
     savePicture("blank");
 
-    // No sensor: "No Sensor" on an empty panel, "KNT Setup" enabled.
+    // No sensor: "No Sensor" on an empty panel, "KNT Setup" enabled. The forward readout
+    // shows match efficiency going in.
+    sim.setReadings(25.0, 1.0);
+    frmMain->btnFwdUnits->click();
+    ASSERT_TRUE(showsReading("96.0"));
     sim.setFaults([](MeterSim::Faults& f) { f.noSensor = true; });
     ASSERT_TRUE(waitUntil([] { return lit("segNoSensor"); }));
     EXPECT_EQ(shownText("fwdDisplay"), "");
@@ -121,15 +125,17 @@ TEST_F(DisplayE2E, PanelMirrorsTheMeter) {
     EXPECT_TRUE(frmMain->btnSetup->isEnabled());
     savePicture("nosensor");
 
-    // The sensor back: the forward readout comes back in µW (over 99999: blank), the
-    // reflected one as a match figure of auto W, i.e. 0.
+    // The sensor back: both readouts in the units they had before the spell.
     sim.setFaults([](MeterSim::Faults& f) { f.noSensor = false; });
-    sim.setReadings(0.00005, 0.005);
+    sim.setReadings(50.0, 2.0);
     ASSERT_TRUE(waitUntil([] { return !lit("segNoSensor"); }));
-    ASSERT_TRUE(showsReading("0"));
-    EXPECT_TRUE(lit("segFu"));
-    EXPECT_TRUE(lit("segFW"));
-    EXPECT_EQ(shownText("rflDisplay"), "0");
+    ASSERT_TRUE(showsReading("96.0"));
+    EXPECT_TRUE(lit("segFMatch"));
+    EXPECT_FALSE(lit("segFu"));
+    EXPECT_EQ(shownText("rflDisplay"), local("2.000"));
+    EXPECT_TRUE(lit("segRW"));
+    EXPECT_TRUE(lit("segRfl"));
+    savePicture("sensorback");
 
     // Silence: the link is lost and the panel returns to "No VRX".
     sim.setFaults([](MeterSim::Faults& f) { f.silent = true; });

@@ -95,7 +95,7 @@ protected:
         EXPECT_FALSE(frmMain->logControl.logActive);
         EXPECT_FALSE(frmMain->Active1->isChecked());
         EXPECT_FALSE(frmMain->Logging->isVisible());
-        EXPECT_FALSE(frmMain->logControl.logFile().isOpen());
+        EXPECT_FALSE(frmMain->logControl.logFileOpen());
     }
 
     SimHarness sim;

@@ -285,6 +285,73 @@ TEST_F(LinkFaults, SilenceLosesTheLinkQuietlyAndTheMeterIsFoundAgain) {
     EXPECT_TRUE(waitUntil([&] { return hasReadings(3, 0.5) && comm.readings().linked; }, 10000));
 }
 
+// The cable pulled just as the meter asks to be re-read ("!"): the link reads the configuration
+// again with "C" every 10 s, and the third unanswered one loses it, where the last reading
+// would otherwise stay on the panel and in the log as live for ever.
+TEST_F(LinkFaults, SilenceWhileTheConfigurationIsReadAgainLosesTheLink) {
+    link();
+    const std::int64_t now = sim.nowMs();
+    sim.withSim([&](MeterSim& m) {
+        m.faults().silent = true;
+        m.inject("D 12.5,0.25!\r\n", now);
+    });
+    ASSERT_TRUE(waitUntil([&] { return comm.link().pollMode() == pollConfig; }));
+    const std::size_t from = mark();
+    EXPECT_EQ(state.commState, commData);
+    EXPECT_TRUE(waitUntil([&] { return state.commState == commNoMeter && !comm.readings().linked; }, 45000));
+    const std::string sent = sim.received().substr(from);
+    EXPECT_GE(countOf(sent, 'C'), 2u) << sent;  // and the "C" written with the "!"
+    EXPECT_EQ(countOf(sent, 'D'), 0u) << sent;
+    EXPECT_TRUE(messages.messages().empty());
+    sim.setFaults([](MeterSim::Faults& f) { f.silent = false; });
+    EXPECT_TRUE(waitUntil([&] { return hasReadings(12.5, 0.25) && comm.readings().linked; }, 10000));
+}
+
+// Data replies that do not convert are no readings: the last good one stays, never a 0, and
+// three in a row lose the link as silence does; good replies bring it back.
+TEST_F(LinkFaults, GarbledDataRepliesKeepTheLastReadingAndLoseTheLink) {
+    link();
+    sim.withSim([](MeterSim& m) { m.setDataBody(std::string(" 1x,2")); });
+    EXPECT_TRUE(waitUntil([&] { return state.commState == commNoMeter && !comm.readings().linked; }));
+    EXPECT_EQ(comm.readings().fwdReading, 12.5);
+    EXPECT_EQ(comm.readings().rflReading, 0.25);
+    sim.withSim([](MeterSim& m) {
+        m.setDataBody(std::nullopt);
+        m.setReadings(3, 0.5);
+    });
+    EXPECT_TRUE(waitUntil([&] { return hasReadings(3, 0.5) && comm.readings().linked; }, 10000));
+}
+
+// A re-read while the link is up whose "DynRange" and "offset" do not convert keeps the
+// floors and the offset in force; a fresh link-up applies the usual rule.
+TEST_F(LinkFaults, AGarbledDynRangeOrOffsetInARereadKeepsTheValuesInForce) {
+    sim.withSim([](MeterSim& m) { m.setConfig("offset", "1.5"); });
+    link();
+    ASSERT_NEAR(state.fwdFloor, 0.1, 1e-6);
+    ASSERT_EQ(state.offset, 1.5f);
+    const int before = sim.withSim([](MeterSim& m) { return m.counters().configRequests; });
+    const std::int64_t now = sim.nowMs();
+    sim.withSim([&](MeterSim& m) {
+        m.setConfig("DynRange", "junk");
+        m.setConfig("offset", "x");
+        m.setConfig("setupNum", "7");  // the last line: it shows the re-read has been taken
+        m.setReadings(20, 0.5);
+        m.inject("D 12.5,0.25!\r\n", now);
+    });
+    ASSERT_TRUE(waitUntil([&] {
+        return sim.withSim([](MeterSim& m) { return m.counters().configRequests; }) > before &&
+               state.setupNum == 7 && hasReadings(20, 0.5);
+    }, 10000));
+    EXPECT_NEAR(state.fwdFloor, 0.1, 1e-6);
+    EXPECT_NEAR(state.rflFloor, 0.01, 1e-7);
+    EXPECT_EQ(state.offset, 1.5f);
+
+    // Linked afresh (the port chosen again): the first configuration's rule.
+    ASSERT_TRUE(comm.openPort(1));
+    comm.resetLink();
+    EXPECT_TRUE(waitUntil([&] { return state.offset == 0.0f && state.fwdFloor == 100.0; }, 10000));
+}
+
 // The same session (link up, three readings, all 20 setups fetched, two stored) must give
 // the same results however the replies are cut up on the line.
 struct SessionResult {

@@ -51,6 +51,7 @@ TEST_F(LoggingE2E, SixtyPerMinuteWritesTheMetersReadingsOnEverySecondDataTick) {
     test::SampleWatch watch(frmMain->displayCycle.samples, [&](const MeterSample& s) {
         if (s.commState != commData) return;
         ++dataTicks;
+        frmMain->logControl.drainLog();  // the writer thread has written this tick's record
         if (sizeNow() > logSize) recordTicks.push_back(dataTicks);
         logSize = sizeNow();
     });
@@ -76,11 +77,12 @@ TEST_F(LoggingE2E, SixtyPerMinuteWritesTheMetersReadingsOnEverySecondDataTick) {
     ASSERT_TRUE(waitUntil([] { return frmMain->meter.commState == commData; }));
     const int ticksBeforeOn = dataTicks;
     frmMain->Active1->trigger();
+    frmMain->logControl.drainLog();
     logSize = sizeNow();  // the header
     ASSERT_TRUE(frmMain->Active1->isChecked());
     ASSERT_TRUE(waitUntil([&] { return test::crlfLines(test::readWhole(path)).size() >= 5; }, 15000));
     frmMain->Active1->trigger();
-    EXPECT_FALSE(frmMain->logControl.logFile().isOpen());
+    EXPECT_FALSE(frmMain->logControl.logFileOpen());
 
     const std::vector<std::string> lines = test::crlfLines(test::readWhole(path));
     ASSERT_GE(lines.size(), 5u);

@@ -263,16 +263,19 @@ struct DataCase {
 
 class DataReplies : public Protocol, public ::testing::WithParamInterface<DataCase> {};
 
-TEST_P(DataReplies, StoreBothNumbersOrZeros) {
+// A reply that does not convert is no reply: the earlier reading (7, 8) and the state stay.
+TEST_P(DataReplies, StoreBothNumbersOrNothing) {
     linkUp();
+    link.dataPollTimerTimer();
+    link.pktDataStringPacket(" 7,8");
     link.dataPollTimerTimer();
     state.commState = vrx::commNoSensor;
     link.pktDataStringPacket(GetParam().text);
-    EXPECT_EQ(state.commState, vrx::commData);
+    EXPECT_EQ(state.commState, GetParam().stored ? vrx::commData : vrx::commNoSensor);
     EXPECT_EQ(link.readings().fwdReading, GetParam().fwd);
     EXPECT_EQ(link.readings().rflReading, GetParam().rfl);
     EXPECT_EQ(link.dataPending(), !GetParam().stored);
-    EXPECT_EQ(port.take(), "D");
+    EXPECT_EQ(port.take(), "DD");
 }
 
 const DataCase dataCases[] = {
@@ -281,25 +284,36 @@ const DataCase dataCases[] = {
     {"SignsExponentsAndBlanks", "x -2.5E-3 , 1e2 \r", -2.5e-3, 100, true},
     {"SecondValueCutAt20Characters", " 1,123456789012345678901", 1, 12345678901234567890.0, true},
     {"JunkPast20CharactersIsIgnored", " 1,0.25" + std::string(16, ' ') + "junk", 1, 0.25, true},
-    {"JunkWithin20CharactersSpoilsIt", " 1,0.25 junk", 0, 0, false},
-    {"NoComma", " 1.5", 0, 0, false},
-    {"NothingBeforeTheComma", " ,0.25", 0, 0, false},
-    {"CommaFirst", ",0.25", 0, 0, false},
-    {"EmptyText", "", 0, 0, false},
-    {"OverflowingNumber", " 1e400,1", 0, 0, false},
-    {"CommaDecimalSeparator", " 1,5,2", 0, 0, false},
-    {"OnlyTheFirstCommaSplits", " 1,2,3", 0, 0, false},
+    {"JunkWithin20CharactersSpoilsIt", " 1,0.25 junk", 7, 8, false},
+    {"NoComma", " 1.5", 7, 8, false},
+    {"NothingBeforeTheComma", " ,0.25", 7, 8, false},
+    {"CommaFirst", ",0.25", 7, 8, false},
+    {"EmptyText", "", 7, 8, false},
+    {"OverflowingNumber", " 1e400,1", 7, 8, false},
+    {"CommaDecimalSeparator", " 1,5,2", 7, 8, false},
+    {"OnlyTheFirstCommaSplits", " 1,2,3", 7, 8, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Protocol, DataReplies, ::testing::ValuesIn(dataCases),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
-TEST_F(Protocol, BadDataReplyClearsTheEarlierReading) {
+// Replies that do not convert (noise on the line) never show as a reading of 0: the last good
+// reading stays, and three of them in a row lose the link as silence does.
+TEST_F(Protocol, BadDataRepliesKeepTheReadingAndThreeLoseTheLink) {
     linkUp();
+    link.dataPollTimerTimer();
     link.pktDataStringPacket(" 5,6");
-    link.pktDataStringPacket(" x,6");
-    EXPECT_EQ(link.readings().fwdReading, 0.0);
-    EXPECT_EQ(link.readings().rflReading, 0.0);
+    state.commState = vrx::commData;
+    for (int i = 1; i <= 3; ++i) {
+        link.dataPollTimerTimer();
+        link.pktDataStringPacket(i == 2 ? std::string("\x01") : " x,6");
+        EXPECT_EQ(link.readings().fwdReading, 5.0) << i;
+        EXPECT_EQ(link.readings().rflReading, 6.0) << i;
+    }
+    EXPECT_TRUE(link.linked());
+    link.dataPollTimerTimer();
+    EXPECT_FALSE(link.linked());
+    EXPECT_EQ(state.commState, vrx::commNoMeter);
 }
 
 TEST_F(Protocol, DataReplyWithBangRereadsTheConfigurationAndKeepsReadings) {
@@ -320,12 +334,140 @@ TEST_F(Protocol, DataReplyWithBangRereadsTheConfigurationAndKeepsReadings) {
     EXPECT_TRUE(link.dataPending());
     EXPECT_TRUE(link.linked());
 
-    link.dataPollTimerTimer();  // refreshing: "C" every 10 s, no miss counted
+    link.dataPollTimerTimer();  // refreshing: "C" every 10 s; the unanswered one is a miss
     EXPECT_EQ(port.take(), "C");
-    EXPECT_EQ(link.missCount(), 0);
-    link.pktConfigPacket("offset=1");  // the next line returns to polling
+    EXPECT_EQ(link.missCount(), 1);
+    link.pktConfigPacket("offset=1");  // the next line answers and returns to polling
     EXPECT_EQ(link.pollMode(), vrx::pollData);
     EXPECT_EQ(state.commState, vrx::commConfigured);
+    EXPECT_FALSE(link.dataPending());
+    link.dataPollTimerTimer();
+    EXPECT_EQ(link.missCount(), 0);
+    EXPECT_EQ(port.take(), "D");
+}
+
+// The cable pulled while the configuration is read again (after a "!" or a late "4689"):
+// the unanswered "C"s count as the unanswered "D"s do, and the third loses the link, where
+// the panel would otherwise show the last reading as live for ever.
+class SilenceWhileRefreshing : public Protocol, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SilenceWhileRefreshing, LosesTheLinkOnTheThirdUnansweredRequest) {
+    linkUp();
+    link.dataPollTimerTimer();
+    link.dataPollTimerTimer();
+    link.dataPollTimerTimer();  // two misses before the refresh: they must not add up with it
+    link.pktDataStringPacket(" 5,6");
+    link.dataPollTimerTimer();
+    if (std::string(GetParam()) == "bang")
+        link.pktDataStringPacket(" 5,6!");
+    else
+        link.pktInterrogatePacket("4689\r\n");
+    ASSERT_EQ(link.pollMode(), vrx::pollConfig);
+    EXPECT_EQ(port.take(), "DDDDC");
+    link.dataPollTimerTimer();
+    link.dataPollTimerTimer();
+    EXPECT_EQ(port.take(), "CC");
+    EXPECT_TRUE(link.linked());
+    EXPECT_EQ(state.commState, vrx::commData);
+    link.dataPollTimerTimer();
+    EXPECT_EQ(port.take(), "");
+    EXPECT_FALSE(link.linked());
+    EXPECT_FALSE(link.meterFound());
+    EXPECT_EQ(state.commState, vrx::commNoMeter);
+    link.dataPollTimerTimer();
+    EXPECT_FALSE(timer.active);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocol, SilenceWhileRefreshing, ::testing::Values("bang", "lateInterrogation"));
+
+TEST_F(Protocol, AMeterThatAnswersEveryRequestButNeverCompletesStaysConfiguring) {
+    link.resetLink();
+    link.pktInterrogatePacket("4689\r\n");
+    for (int i = 0; i < 5; ++i) {
+        link.pktConfigPacket("DynRange=bad");
+        link.dataPollTimerTimer();
+    }
+    EXPECT_TRUE(link.meterFound());
+    EXPECT_EQ(link.missCount(), 0);
+    EXPECT_EQ(port.take(), "ICCCCCC");
+}
+
+// A garbled "DynRange" or "offset" in a re-read while the link is up keeps the value in force;
+// at the first configuration after the link comes up the per-key rule holds (ConfigLines).
+TEST_F(Protocol, WhileLinkedAGarbledDynRangeOrOffsetKeepsTheValueInForce) {
+    linkUp();
+    link.pktConfigPacket("offset=1.5");
+    const MeterState before = state;
+    ASSERT_DOUBLE_EQ(before.fwdFloor, 1.0);
+    link.pktDataStringPacket(" 5,6!");
+    for (const char* line : {"DynRange=junk", "dynrange=", "offset=x", "OFFSET=1,5"}) {
+        link.pktConfigPacket(line);
+        EXPECT_DOUBLE_EQ(state.fwdFloor, before.fwdFloor) << line;
+        EXPECT_DOUBLE_EQ(state.rflFloor, before.rflFloor) << line;
+        EXPECT_EQ(state.offset, 1.5f) << line;
+    }
+    link.pktConfigPacket("DynRange=10");  // a good value still moves them
+    EXPECT_DOUBLE_EQ(state.fwdFloor, 10.0);
+    link.pktConfigPacket("offset=-2");
+    EXPECT_EQ(state.offset, -2.0f);
+
+    // Lost and found again: the first configuration follows the per-key rule once more.
+    link.resetLink();
+    link.pktInterrogatePacket("4689\r\n");
+    link.pktConfigPacket("offset=x");
+    link.pktConfigPacket("DynRange=junk");
+    EXPECT_EQ(state.offset, 0.0f);
+    EXPECT_DOUBLE_EQ(state.fwdFloor, 100.0);
+}
+
+// Replies of a link that is gone (lost, or reset by a Comm click) come too late to be live.
+TEST_F(Protocol, RepliesWhileTheLinkIsDownChangeNothing) {
+    linkUp();
+    link.dataPollTimerTimer();
+    link.pktDataStringPacket(" 5,6");
+    port.take();
+    link.resetLink();
+    state.commState = vrx::commNoMeter;
+    for (const char* text : {" 9,9", " 9,9!"}) link.pktDataStringPacket(text);
+    link.pktErrorPacket("sensor");
+    EXPECT_EQ(state.commState, vrx::commNoMeter);
+    EXPECT_EQ(link.readings().fwdReading, 5.0);
+    EXPECT_EQ(link.pollMode(), vrx::pollData);
+    EXPECT_EQ(port.take(), "I");
+}
+
+// A configuration line that completes the configuration before any interrogation reply (a
+// late line after a reset) links for a moment; the next tick finds no meter and forgets it all,
+// so the display cycle interrogates again instead of waiting for ever.
+TEST_F(Protocol, AConfigurationCompletedWithoutAMeterIsForgottenAtTheNextTick) {
+    link.resetLink();
+    link.pktConfigPacket("DynRange=20");
+    ASSERT_TRUE(link.linked());
+    link.dataPollTimerTimer();
+    EXPECT_FALSE(link.linked());
+    EXPECT_FALSE(link.configDone());
+    EXPECT_EQ(state.commState, vrx::commNoMeter);
+    EXPECT_FALSE(timer.active);
+}
+
+TEST_F(Protocol, EveryWayOfForgettingTheMeterStartsTheMissCountAfresh) {
+    for (const char* how : {"reset", "portLost"}) {
+        linkUp();
+        link.dataPollTimerTimer();
+        link.dataPollTimerTimer();
+        link.dataPollTimerTimer();
+        ASSERT_EQ(link.missCount(), 2) << how;
+        if (std::string(how) == "reset")
+            link.resetLink();
+        else
+            link.portLost();
+        EXPECT_EQ(link.missCount(), 0) << how;
+        // Found again with a silent "C": the first unanswered one is one miss, not a loss.
+        link.pktInterrogatePacket("4689\r\n");
+        link.dataPollTimerTimer();
+        EXPECT_TRUE(link.meterFound()) << how;
+        EXPECT_EQ(link.missCount(), 1) << how;
+    }
 }
 
 struct ErrorCase {

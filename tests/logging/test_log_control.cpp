@@ -4,6 +4,7 @@
 #include "display/Samples.h"
 
 #include "LogTestFiles.h"
+#include "support/FileSyncSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,8 @@ protected:
             const std::size_t messagesBefore = messages.size();
             cfg.commState = commState;
             control.onSample(vrx::makeSample(when, cfg, readings));
+            // The record is on the medium, or its failure reported, before the tick counts.
+            control.drainLog();
             if (fileSize() > before || messages.size() > messagesBefore) recordTicks.push_back(mine);
         }
     }
@@ -163,7 +166,7 @@ TEST_F(LogControlTest, SwitchingOffAndOnAgainReArmsWithoutASecondHeader) {
     control.Active1Click();
     EXPECT_FALSE(control.logActive);
     EXPECT_FALSE(control.activeChecked());
-    EXPECT_FALSE(control.logFile().isOpen());
+    EXPECT_FALSE(control.logFileOpen());
     EXPECT_EQ(control.logTickCount, 0);
     ticks(200);  // off: nothing counted
     control.Active1Click();
@@ -236,7 +239,7 @@ TEST_F(LogControlTest, FailedWriteEndsLoggingWithOneMessageEvenWhileTicksGoOn) {
     ASSERT_TRUE(control.logActive);
     bool closedBeforeMessage = false;
     whileMessageOpen = [&] {
-        closedBeforeMessage = !control.logFile().isOpen() && !control.activeChecked();
+        closedBeforeMessage = !control.logFileOpen() && !control.activeChecked();
         ticks(300);  // the display keeps ticking while the box is open
     };
     ticks(1);
@@ -254,6 +257,37 @@ TEST_F(LogControlTest, FailedWriteEndsLoggingWithOneMessageEvenWhileTicksGoOn) {
     control.Active1Click();
     EXPECT_TRUE(control.logActive);
     EXPECT_EQ(messages.size(), 1u);
+}
+
+// A record written but not put on the medium (the sync fails: the stick was pulled, the
+// network folder went away) is a failed record like one that could not be written.
+TEST_F(LogControlTest, RecordThatCannotBeSyncedEndsLoggingWithTheMessage) {
+    vrx::test::FileSyncSeam seam;
+    control.setFrequency(7, 0);
+    control.Active1Click();
+    ticks(3);
+    ASSERT_EQ(seam.count(), 3);  // the header and the records of ticks 1 and 3
+    seam.failFrom(4);
+    ticks(10);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Error during logging.  Log file deactivated.");
+    EXPECT_EQ(recordTicks, (std::vector<int>{1, 3, 5}));
+    EXPECT_FALSE(control.logActive);
+    EXPECT_FALSE(control.activeChecked());
+    EXPECT_EQ(seam.count(), 4);
+}
+
+TEST_F(LogControlTest, NewFileWhoseHeaderCannotBeSyncedIsReportedAsNotOpenedAndRemoved) {
+    vrx::test::FileSyncSeam seam;
+    seam.failFrom(1, ENOSPC);
+    control.Active1Click();
+    control.drainLog();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "The log file \"" + control.logFileName +
+                                    "\" cannot be opened: No space left on device.  Logging is not active.");
+    EXPECT_FALSE(control.logActive);
+    EXPECT_EQ(indicator, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(std::filesystem::exists(control.logFileName));
 }
 
 TEST_F(LogControlTest, FileThatCannotBeOpenedIsReportedByNameAndLoggingStaysOff) {
@@ -278,7 +312,7 @@ TEST_F(LogControlTest, CloseQueryClosesTheFileAfterTheLastCompleteRecord) {
     control.Active1Click();
     ticks(1);
     control.FormCloseQuery();
-    EXPECT_FALSE(control.logFile().isOpen());
+    EXPECT_FALSE(control.logFileOpen());
     EXPECT_FALSE(control.logActive);
     const std::string text = readWhole(control.logFileName);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");

@@ -7,6 +7,8 @@
 #include "logging/Log.h"
 
 #include "LogTestFiles.h"
+#include "support/FileSyncSeam.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +52,12 @@ protected:
         EXPECT_EQ(w.Active1->isChecked(), w.Logging->isVisibleTo(w.clientArea));
         return w.Active1->isChecked();
     }
+    // Each tick's record is on the medium before the next tick.
     void dataTicks(int n) {
-        for (int i = 0; i < n; ++i) w.displayTimerTimer();
+        for (int i = 0; i < n; ++i) {
+            w.displayTimerTimer();
+            w.logControl.drainLog();
+        }
     }
     std::size_t lines() const {
         std::size_t n = 0;
@@ -75,7 +81,7 @@ TEST_F(LogWindow, ActiveSwitchesLoggingOnAndOffWithItsMarkAndLabel) {
     EXPECT_EQ(lines(), 2u);
     w.Active1->trigger();
     EXPECT_FALSE(indicated());
-    EXPECT_FALSE(w.logControl.logFile().isOpen());
+    EXPECT_FALSE(w.logControl.logFileOpen());
     EXPECT_TRUE(messages.empty());
 }
 
@@ -85,11 +91,11 @@ TEST_F(LogWindow, OnlyDisplayTicksOfTheDataStateCount) {
     w.Active1->trigger();
     for (std::uint8_t state : {commNoMeter, commConfigured, commNoSensor}) {
         w.meter.commState = state;
-        for (int i = 0; i < 5; ++i) w.displayTimerTimer();
+        dataTicks(5);
     }
     EXPECT_EQ(lines(), 1u);  // the header alone
     w.meter.commState = commData;
-    for (int i = 0; i < 3; ++i) w.displayTimerTimer();
+    dataTicks(3);
     EXPECT_EQ(lines(), 3u);  // data ticks 1 and 3
 }
 
@@ -107,13 +113,41 @@ TEST_F(LogWindow, FailedWriteUnchecksBeforeItsMessageAndTicksMeanwhileDoNothing)
     ASSERT_TRUE(indicated());
     bool offDuringMessage = false;
     whileMessageOpen = [&] {
-        offDuringMessage = !indicated() && !w.logControl.logFile().isOpen();
-        dataTicks(10);
+        offDuringMessage = !indicated() && !w.logControl.logFileOpen();
+        for (int i = 0; i < 10; ++i) w.displayTimerTimer();
     };
-    dataTicks(1);
+    // The writer thread meets the full disk; its report reaches the window through the
+    // window's own event loop.
+    w.displayTimerTimer();
+    ASSERT_TRUE(test::waitFor([&] { return !messages.empty(); }));
+    QTest::qWait(50);
     EXPECT_EQ(messages, std::vector<std::string>{"Error during logging.  Log file deactivated."});
     EXPECT_TRUE(offDuringMessage);
     EXPECT_FALSE(indicated());
+}
+
+// A medium that takes its time over a sync (seconds, on a USB stick or a network folder)
+// holds up the log's writer, not the window: the display timer's ticks go on meanwhile.
+TEST_F(LogWindow, DisplayTicksGoOnWhileASyncOfTheLogIsHeldUp) {
+    test::FileSyncSeam seam;
+    w.logControl.setFrequency(7, 0);  // a record every second data tick
+    w.Active1->trigger();
+    w.logControl.drainLog();
+    int ticks = 0;
+    QObject::connect(w.displayTimer, &QTimer::timeout, &w, [&] { ++ticks; });
+    seam.hold();
+    ASSERT_TRUE(test::waitFor([&] { return seam.holding(); }, 10000));
+    const int syncs = seam.count();
+    const int heldAt = ticks;
+    ASSERT_TRUE(test::waitFor([&] { return ticks >= heldAt + 4; }, 20000));
+    EXPECT_TRUE(seam.holding());
+    EXPECT_EQ(seam.count(), syncs);
+    // Let go: the records of the ticks meanwhile follow, in order, under one more sync.
+    seam.release();
+    w.Active1->trigger();
+    w.logControl.drainLog();
+    EXPECT_GE(lines(), 1u + 3u);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(LogWindow, FrequencyDialogOpensOnTheRateInForceAndOkAppliesIt) {
@@ -163,7 +197,7 @@ TEST_F(LogWindow, ClosingTheWindowClosesTheLogWithoutAQuestion) {
     w.Active1->trigger();
     dataTicks(1);
     EXPECT_TRUE(w.close());
-    EXPECT_FALSE(w.logControl.logFile().isOpen());
+    EXPECT_FALSE(w.logControl.logFileOpen());
     EXPECT_EQ(lines(), 2u);
     EXPECT_TRUE(messages.empty());
 }

@@ -1,6 +1,7 @@
 #include "setups/SetupFile.h"
 
 #include "SetupTestPrint.h"
+#include "support/FileSyncSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <map>
 #include <iterator>
 #include <random>
+#include <thread>
 
 namespace vrx {
 namespace {
@@ -215,6 +217,43 @@ TEST_F(SetupFileTest, FailedSaveLeavesThePreviousFileUntouched) {
     EXPECT_EXIT(saveUnderSizeLimit(file, changed, fiveLines + 10), ::testing::ExitedWithCode(15), "");
     EXPECT_EQ(contents(file), previous);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"keep"});
+}
+
+// The new file is on the medium before it takes the old one's name: a power cut right after
+// the rename must not leave an empty or partial file under it.
+TEST_F(SetupFileTest, SaveSyncsTheNewFileBeforeItReplacesTheOldOne) {
+    const std::string previous = joinLines(sampleLines(20), "\r\n");
+    const std::string file = write("setups", previous);
+    auto changed = sampleSetups();
+    changed[0].comments = "changed";
+    std::size_t size = 0;
+    for (const auto& r : changed) size += encodeSetupLine(r).size() + 2;
+    {
+        vrx::test::FileSyncSeam seam;
+        std::string underTheNameAtSync;
+        seam.hold();  // look at the folder while the sync is in progress
+        std::thread look([&] {
+            if (seam.waitUntilHolding()) underTheNameAtSync = contents(file);
+            seam.release();
+        });
+        const auto result = saveSetupFile(file, changed);
+        look.join();
+        ASSERT_TRUE(result.ok());
+        ASSERT_EQ(seam.count(), 1);
+        EXPECT_EQ(seam.sizes()[0], static_cast<std::int64_t>(size));  // the whole new file
+        EXPECT_EQ(underTheNameAtSync, previous);                      // not yet renamed
+    }
+    {
+        // A failed sync is a failed save: the old file stays, the new one goes.
+        vrx::test::FileSyncSeam seam;
+        seam.failFrom(1);
+        changed[0].comments = "not saved";
+        const auto result = saveSetupFile(file, changed);
+        EXPECT_EQ(result.status, SetupSaveResult::Status::writeFailed);
+        EXPECT_EQ(result.failedRow, 19);
+    }
+    EXPECT_EQ(contents(file).find("not saved"), std::string::npos);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"setups"});
 }
 
 TEST_F(SetupFileTest, SaveOpenFailures) {

@@ -1,0 +1,36 @@
+#include "app/Screenshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace vrx {
+
+void saveScreenshotWhenShown(QWidget* window) {
+    const QString file = qEnvironmentVariable("VRXTOOL_SCREENSHOT");
+    if (file.isEmpty() || !window) return;
+    // Looked at from the event loop, so the picture is taken once the window is exposed and
+    // painted, and also while the start prompt's own loop runs.
+    auto* poll = new QTimer(window);
+    poll->setInterval(100);
+    QObject::connect(poll, &QTimer::timeout, window, [poll, window, file] {
+        const QWindow* handle = window->windowHandle();
+        if (!window->isVisible() || !handle || !handle->isExposed()) return;
+        poll->stop();
+        poll->deleteLater();
+        // Written beside and renamed, so whoever waits for the file never reads half of it.
+        const QString part = file + QStringLiteral(".part");
+        QFile::remove(file);
+        if (!window->grab().save(part, "PNG") || !QDir().rename(part, file)) {
+            QFile::remove(part);
+            qWarning("VRXTool: cannot write the screenshot %s", qPrintable(QDir::toNativeSeparators(file)));
+        }
+    });
+    poll->start();
+}
+
+}  // namespace vrx

@@ -1,0 +1,13 @@
+#pragma once
+// VRXTOOL_SCREENSHOT=FILE: once the main window is shown, VRXTool saves a picture of it to
+// FILE as PNG. For documentation pictures, and to check an installation where there is no
+// display (QT_QPA_PLATFORM=offscreen): the file appears only when the window is up.
+
+class QWidget;
+
+namespace vrx {
+
+// Does nothing unless VRXTOOL_SCREENSHOT is set.
+void saveScreenshotWhenShown(QWidget* window);
+
+}  // namespace vrx

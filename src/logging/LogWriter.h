@@ -1,0 +1,103 @@
+#pragma once
+// The log file written by a thread of its own, so that a slow medium (a USB stick, a network
+// folder: hundreds of milliseconds, even seconds, per sync) never holds up the thread that
+// makes the records. Opening stays with the caller, so it learns at once whether the file can
+// be opened; the header, the records and the close go to the writer through a bounded queue,
+// in order, each record in one write with its line end, a record torn by a full disk cut off
+// again, and everything synced to the medium before the writer looks for more (when the
+// medium keeps up, that is one sync per record; when it falls behind, one sync covers every
+// record that queued up meanwhile, so the queue does not grow).
+//
+// A session runs from open() to close(). Its first failure ends it on the writer's side
+// (later records of that session are dropped) and is reported once through the failure
+// handler, on the writer's thread: the owner passes it on to its own thread.
+
+#include "logging/LogFile.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace vrx {
+
+class LogWriter {
+public:
+    // Records waiting for the writer at most; a record beyond them is refused.
+    static constexpr std::size_t defaultCapacity = 1024;
+
+    enum class Failure {
+        header,  // the created file could not take its header: it has been removed again
+        record,  // a record could not be written or synced
+    };
+    using FailureHandler = std::function<void(std::uint64_t session, Failure failure, const std::string& errorText)>;
+
+    explicit LogWriter(std::size_t capacity = defaultCapacity);
+    // Writes what is queued, closes the file and ends the thread.
+    ~LogWriter();
+    LogWriter(const LogWriter&) = delete;
+    LogWriter& operator=(const LogWriter&) = delete;
+
+    // Set before the first open(); called on the writer's thread.
+    void setFailureHandler(FailureHandler handler);
+
+    // Ends an open session, then opens `path` for appending (on the calling thread); a file
+    // created here gets its header as the writer's first line. False when the file cannot be
+    // opened (errorText() says why); no session is open then.
+    bool open(const std::string& path);
+    // Queues one record (its line end is added) for the open session. False when no session
+    // is open or the queue is full: the medium is not keeping up, and the record is lost.
+    bool write(std::string record);
+    // Ends the open session: what is queued is written and synced, then the file is closed,
+    // on the writer's thread. Returns at once.
+    void close();
+    // Waits until everything queued so far has been written and every ended session's file
+    // has been closed.
+    void drain();
+
+    // A session is open (on the caller's side: its records are accepted).
+    bool isOpen() const { return session_ != nullptr; }
+    // The number of the open session, or of the last one; the failure handler names it.
+    std::uint64_t session() const { return sessionCount_; }
+    const std::string& errorText() const { return error_; }
+
+private:
+    struct Session {
+        LogFile file;
+        std::uint64_t id = 0;
+        bool failed = false;
+    };
+    struct Job {
+        enum class Kind { header, record, close } kind;
+        std::shared_ptr<Session> session;
+        std::string line;
+    };
+
+    void push(Job job);
+    void run();
+    void process(Job& job, std::shared_ptr<Session>& unsynced);
+    void syncPending(std::shared_ptr<Session>& unsynced);
+    void report(Session& session, Failure failure);
+
+    const std::size_t capacity_;
+    FailureHandler onFailure_;
+    std::shared_ptr<Session> session_;  // the caller's side
+    std::uint64_t sessionCount_ = 0;
+    std::string error_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;     // work queued, or stopping
+    std::condition_variable drained_;  // the queue ran empty and the writer is idle
+    std::deque<Job> queue_;
+    std::size_t queuedRecords_ = 0;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;  // started with the first session
+};
+
+}  // namespace vrx

@@ -1,0 +1,34 @@
+#include "monitor/EventList.h"
+
+#include <utility>
+
+namespace vrx {
+
+void EventList::addEvent(std::int64_t utcMs, std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    events_.push_back({utcMs, std::move(text)});
+    ++added_;
+    while (events_.size() > capacity) events_.pop_front();
+    changed();
+}
+
+void EventList::clearEvents() {
+    events_.clear();
+    changed();
+}
+
+void EventList::setActiveAlarms(std::vector<std::string> alarms) {
+    for (auto& a : alarms)
+        for (char& c : a)
+            if (c == '\r' || c == '\n') c = ' ';
+    if (alarms == alarms_) return;
+    alarms_ = std::move(alarms);
+    changed();
+}
+
+void EventList::changed() {
+    if (onChanged) onChanged();
+}
+
+}  // namespace vrx

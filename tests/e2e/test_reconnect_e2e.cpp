@@ -1,0 +1,121 @@
+// Automatic reconnection on a serial device: the simulator's cable pulled out and plugged in
+// again, with reconnection on (the link comes back without a click) and off (the loss is
+// told and the port stays closed, as it always was).
+
+#include "SimHarness.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/Forms.h"
+#include "app/Ui.h"
+#include "link/Comm.h"
+#include "link/ReconnectPolicy.h"
+
+namespace vrx {
+namespace {
+
+using e2e::MessageRecorder;
+using e2e::SimHarness;
+using e2e::waitUntil;
+
+class ReconnectE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        createForms();
+        ASSERT_TRUE(waitUntil([&] { return !recorder.messages().empty(); }));  // the port prompt
+        recorder.clear();
+    }
+    void TearDown() override { destroyForms(); }
+    bool linked() { return waitUntil([] { return frmMain->meter.commState == commData; }, 15000); }
+
+    SimHarness sim;  // COM1
+    MessageRecorder recorder;
+};
+
+TEST_F(ReconnectE2E, OnTheUnpluggedDeviceIsLookedForEverySecondAndLinksAgainWithoutAClick) {
+    frmComm->setAutoReconnect(true);
+    frmMain->COM11->trigger();
+    ASSERT_TRUE(linked());
+    QSignalSpy retrying(frmComm, &TfrmComm::reconnecting);
+    QSignalSpy back(frmComm, &TfrmComm::reconnected);
+
+    sim.unplug();
+    ASSERT_TRUE(waitUntil([&] { return retrying.count() == 1; }));
+    EXPECT_TRUE(frmComm->isReconnecting());
+    EXPECT_EQ(frmComm->reconnectingCom(), 1);
+    EXPECT_EQ(frmComm->reconnectPolicy().waitMs(), ReconnectPolicy::devicePollMs);
+    EXPECT_TRUE(frmMain->COM11->isChecked());
+    EXPECT_EQ(frmMain->meter.commState, commNoMeter);
+    e2e::keepRunning(1500);  // looked for while absent: no message, no error
+    EXPECT_TRUE(recorder.messages().empty());
+
+    QElapsedTimer sinceReplug;
+    ASSERT_TRUE(sim.replug());
+    sinceReplug.start();
+    ASSERT_TRUE(waitUntil([&] { return back.count() == 1; }, 10000));
+    ASSERT_TRUE(linked());
+    // For the record (no test may hang on timing): the issue asks for under 2 s.
+    RecordProperty("replugToLinkMs", static_cast<int>(sinceReplug.elapsed()));
+    EXPECT_EQ(back.at(0).at(0).toString().toStdString(), sim.slavePath());
+    EXPECT_FALSE(frmComm->isReconnecting());
+    EXPECT_EQ(frmComm->comNumber(), 1);
+    EXPECT_TRUE(frmMain->COM11->isChecked());
+    EXPECT_TRUE(recorder.messages().empty());
+
+    // And a second time, from the start of the schedule.
+    sim.unplug();
+    ASSERT_TRUE(waitUntil([&] { return retrying.count() == 2; }));
+    ASSERT_TRUE(sim.replug());
+    ASSERT_TRUE(waitUntil([&] { return back.count() == 2; }, 10000));
+    EXPECT_TRUE(linked());
+}
+
+TEST_F(ReconnectE2E, PickingTheMarkedItemWhileRetryingStopsAndCloses) {
+    frmComm->setAutoReconnect(true);
+    frmMain->COM11->trigger();
+    ASSERT_TRUE(linked());
+    sim.unplug();
+    ASSERT_TRUE(waitUntil([] { return frmComm->isReconnecting(); }));
+    frmMain->COM11->trigger();
+    EXPECT_FALSE(frmComm->isReconnecting());
+    EXPECT_FALSE(frmMain->COM11->isChecked());
+    ASSERT_TRUE(sim.replug());
+    e2e::keepRunning(2500);
+    EXPECT_FALSE(sim.clientConnected());
+    EXPECT_FALSE(frmComm->isOpen());
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
+TEST_F(ReconnectE2E, TurnedOffWhileRetryingItStopsAndCloses) {
+    frmComm->setAutoReconnect(true);
+    frmMain->COM11->trigger();
+    ASSERT_TRUE(linked());
+    sim.unplug();
+    ASSERT_TRUE(waitUntil([] { return frmComm->isReconnecting(); }));
+    frmComm->setAutoReconnect(false);
+    EXPECT_FALSE(frmComm->isReconnecting());
+    ASSERT_TRUE(sim.replug());
+    e2e::keepRunning(2500);
+    EXPECT_FALSE(sim.clientConnected());
+}
+
+TEST_F(ReconnectE2E, OffTheLossIsToldOnceAndThePortStaysClosed) {
+    frmMain->COM11->trigger();
+    ASSERT_TRUE(linked());
+    sim.unplug();
+    ASSERT_TRUE(waitUntil([&] { return !recorder.messages().empty(); }));
+    EXPECT_EQ(recorder.messages()[0].caption, "Serial Port Lost");
+    EXPECT_FALSE(frmMain->COM11->isChecked());
+    ASSERT_TRUE(sim.replug());
+    e2e::keepRunning(2500);
+    EXPECT_FALSE(sim.clientConnected());
+    EXPECT_EQ(recorder.messages().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vrx

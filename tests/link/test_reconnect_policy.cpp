@@ -1,0 +1,122 @@
+// The reconnection schedule on a fake clock: when the device is looked for, when a network
+// meter is tried, and that nothing is tried once the user has given up.
+
+#include "link/ReconnectPolicy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "support/FakeLink.h"
+
+namespace {
+
+using vrx::ReconnectPolicy;
+using vrx::testing::FakeClock;
+using vrx::testing::FakeTimer;
+
+struct Reconnect : ::testing::Test {
+    FakeClock clock;
+    FakeTimer timer{clock};
+    bool present = false;
+    // What the next attempt does: nothing yet (a connection under way), fail or succeed.
+    enum class Outcome { pending, fail, succeed } outcome = Outcome::fail;
+    std::vector<std::int64_t> attemptsAt;
+    ReconnectPolicy policy{timer, {[this] { return present; }, [this] { onAttempt(); }}};
+
+    void onAttempt() {
+        attemptsAt.push_back(clock.now());
+        if (outcome == Outcome::fail) policy.attemptFailed();
+        if (outcome == Outcome::succeed) policy.attemptSucceeded();
+    }
+    // Runs the clock millisecond by millisecond, ticking the policy whenever its timer is due.
+    void run(std::int64_t ms) {
+        for (std::int64_t end = clock.now() + ms; clock.now() < end;) {
+            clock.advance(1);
+            if (timer.takeTick()) policy.timerTick();
+        }
+    }
+};
+
+TEST_F(Reconnect, ADeviceIsLookedForOnceASecondAndOpenedWhenItIsBack) {
+    policy.begin(false);
+    run(5500);
+    EXPECT_TRUE(attemptsAt.empty());  // absent: never tried
+    present = true;
+    outcome = Outcome::succeed;
+    run(1000);
+    ASSERT_EQ(attemptsAt.size(), 1u);
+    EXPECT_EQ(attemptsAt[0], 6000);  // the first look after it came back
+    EXPECT_FALSE(policy.active());
+    EXPECT_FALSE(timer.isActive());
+}
+
+TEST_F(Reconnect, ADeviceThatIsThereButWillNotOpenIsTriedAgainEverySecond) {
+    // A freshly plugged adapter whose permissions are not yet set, say.
+    present = true;
+    policy.begin(false);
+    run(3000);
+    EXPECT_EQ(attemptsAt, (std::vector<std::int64_t>{1000, 2000, 3000}));
+    EXPECT_TRUE(policy.active());
+}
+
+TEST_F(Reconnect, ANetworkMeterIsTriedWithABackoffFromOneSecondToThirty) {
+    policy.begin(true);
+    run(200000);
+    // The wait is counted from the failure; here failures are immediate.
+    const std::vector<std::int64_t> expected{1000, 3000, 7000, 15000, 31000, 61000, 91000, 121000, 151000, 181000};
+    EXPECT_EQ(attemptsAt, expected);
+    EXPECT_EQ(policy.waitMs(), ReconnectPolicy::maxBackoffMs);
+}
+
+TEST_F(Reconnect, ANetworkAttemptUnderWayIsNotDoubledAndItsFailureStartsTheNextWait) {
+    outcome = Outcome::pending;
+    policy.begin(true);
+    run(1000);
+    ASSERT_EQ(attemptsAt.size(), 1u);
+    run(10000);  // a connection that takes long to fail
+    EXPECT_EQ(attemptsAt.size(), 1u);
+    EXPECT_TRUE(policy.attempting());
+    outcome = Outcome::fail;
+    policy.attemptFailed();
+    run(1999);
+    EXPECT_EQ(attemptsAt.size(), 1u);
+    run(1);
+    EXPECT_EQ(attemptsAt.back(), 13000);
+}
+
+TEST_F(Reconnect, SuccessAfterFailuresStopsAndTheNextLossStartsAgainFromOneSecond) {
+    policy.begin(true);
+    run(7000);  // attempts at 1, 3 and 7 s
+    outcome = Outcome::succeed;
+    run(8000);  // the fourth, at 15 s, succeeds
+    ASSERT_EQ(attemptsAt.size(), 4u);
+    EXPECT_FALSE(policy.active());
+    run(60000);
+    EXPECT_EQ(attemptsAt.size(), 4u);
+    outcome = Outcome::fail;
+    policy.begin(true);
+    run(1000);
+    EXPECT_EQ(attemptsAt.back(), 76000);
+}
+
+TEST_F(Reconnect, StoppingEndsEveryAttemptAndALateResultIsIgnored) {
+    outcome = Outcome::pending;
+    policy.begin(true);
+    run(1000);
+    ASSERT_TRUE(policy.attempting());
+    policy.stop();
+    policy.attemptFailed();  // the connection under way failed after the user gave up
+    EXPECT_FALSE(timer.isActive());
+    present = true;
+    run(100000);
+    EXPECT_EQ(attemptsAt.size(), 1u);
+
+    policy.begin(false);
+    policy.stop();
+    run(5000);
+    EXPECT_EQ(attemptsAt.size(), 1u);
+}
+
+}  // namespace

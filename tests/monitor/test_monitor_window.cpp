@@ -1,0 +1,131 @@
+// The Monitor window as the program builds it: reached from the View menu, built on first
+// use, hidden on close, its geometry kept between runs, the event list and alarm banner fed
+// through the session before and after the window exists.
+#include <gtest/gtest.h>
+
+#include "support/WaitFor.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <string>
+
+#include "app/Application.h"
+#include "app/Forms.h"
+#include "app/Ui.h"
+#include "base/Messages.h"
+#include "monitor/Monitor.h"
+#include "monitor/MonitorSession.h"
+
+namespace vrx {
+namespace {
+
+using vrx::test::waitFor;
+
+class MonitorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = setMessageSink([this](const std::string& text, const std::string&) { messages.push_back(text); });
+        createForms();
+        // The port prompt of the first activation is not what these tests are about.
+        QTest::qWait(20);
+    }
+    void TearDown() override {
+        destroyForms();
+        setMessageSink(std::move(previous_));
+    }
+    std::vector<std::string> messages;
+
+private:
+    MessageSink previous_;
+};
+
+TEST_F(MonitorWindowTest, BuiltOnFirstUseFromTheViewMenuAndHiddenOnClose) {
+    EXPECT_EQ(frmMonitor, nullptr);
+    frmMain->TrendandStatistics1->trigger();
+    ASSERT_NE(frmMonitor, nullptr);
+    TfrmMonitor* first = frmMonitor;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    EXPECT_FALSE(first->isModal());
+    EXPECT_EQ(first->tabs->tabText(0), QStringLiteral("Live"));
+
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(frmMonitor, first);  // hidden, not destroyed
+
+    frmMain->TrendandStatistics1->trigger();
+    EXPECT_EQ(frmMonitor, first);
+    EXPECT_TRUE(waitFor([&] { return first->isVisible(); }));
+}
+
+TEST_F(MonitorWindowTest, EventsAndAlarmsReportedBeforeTheWindowExistsAreShown) {
+    monitorSession().events.addEvent(1'700'000'000'000, "Link lost");
+    monitorSession().events.setActiveAlarms({"Forward power low", "VSWR high"});
+    showMonitor();
+    ASSERT_NE(frmMonitor, nullptr);
+    ASSERT_EQ(frmMonitor->eventList->count(), 1);
+    EXPECT_TRUE(frmMonitor->eventList->item(0)->text().endsWith(QStringLiteral("Link lost")));
+    EXPECT_FALSE(frmMonitor->alarmBanner->isHidden());
+    EXPECT_TRUE(frmMonitor->alarmBanner->text().contains(QStringLiteral("Forward power low")));
+    EXPECT_TRUE(frmMonitor->alarmBanner->text().contains(QStringLiteral("VSWR high")));
+
+    // And afterwards, while it is open.
+    monitorSession().events.addEvent(1'700'000'001'000, "Link back\non COM1");
+    ASSERT_TRUE(waitFor([] { return frmMonitor->eventList->count() == 2; }));
+    EXPECT_TRUE(frmMonitor->eventList->item(1)->text().endsWith(QStringLiteral("Link back on COM1")));
+    monitorSession().events.setActiveAlarms({});
+    EXPECT_TRUE(waitFor([] { return frmMonitor->alarmBanner->isHidden(); }));
+    monitorSession().events.clearEvents();
+    EXPECT_TRUE(waitFor([] { return frmMonitor->eventList->count() == 0; }));
+}
+
+TEST(EventListCapacity, OldestEventsGoAndTheWindowFollows) {
+    EventList list;
+    for (std::size_t i = 0; i < EventList::capacity + 5; ++i) list.addEvent(static_cast<std::int64_t>(i), std::to_string(i));
+    ASSERT_EQ(list.events().size(), EventList::capacity);
+    EXPECT_EQ(list.events().front().text, "5");
+    EXPECT_EQ(list.addedEvents(), EventList::capacity + 5);
+}
+
+TEST_F(MonitorWindowTest, OldestEventsLeaveTheListAsTheSessionDropsThem) {
+    showMonitor();
+    auto& events = monitorSession().events;
+    events.addEvent(0, "first");
+    ASSERT_TRUE(waitFor([] { return frmMonitor->eventList->count() == 1; }));
+    for (std::size_t i = 1; i < EventList::capacity + 3; ++i) events.addEvent(0, "e" + std::to_string(i));
+    ASSERT_TRUE(waitFor([] { return frmMonitor->eventList->count() == static_cast<int>(EventList::capacity); }));
+    ASSERT_TRUE(waitFor([] { return frmMonitor->eventList->item(0)->text().endsWith(QStringLiteral("e3")); }));
+}
+
+TEST_F(MonitorWindowTest, GeometryIsRememberedBetweenRuns) {
+    showMonitor();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMonitor));
+    frmMonitor->resize(777, 555);
+    frmMonitor->close();
+    destroyForms();
+
+    createForms();
+    QTest::qWait(20);
+    showMonitor();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMonitor));
+    EXPECT_EQ(frmMonitor->size(), QSize(777, 555));
+}
+
+}  // namespace
+}  // namespace vrx
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The Monitor's settings go to a folder of this run's own, never the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    vrx::Application app(argc, argv);
+    return RUN_ALL_TESTS();
+}
