@@ -39,6 +39,32 @@ endfunction()
 set(vrx_logo_png "${vrx_help_stage}/images/meter.png")
 vrx_draw_logo("${vrx_logo_png}" 415 212)
 
+# The window icon at its usual sizes and the About box's picture, drawn here once and built
+# into the program, which loads them instead of drawing them at every start.
+set(vrx_pictures_dir "${CMAKE_CURRENT_BINARY_DIR}/pictures")
+set(vrx_pictures "")
+foreach(side 16 32 48 64 128 256)
+  set(png "${vrx_pictures_dir}/icon-${side}.png")
+  add_custom_command(
+    OUTPUT "${png}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${vrx_pictures_dir}"
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:vrx-logo> "${png}" ${side} ${side}
+    DEPENDS vrx-logo
+    VERBATIM)
+  list(APPEND vrx_pictures "${png}")
+endforeach()
+set(png "${vrx_pictures_dir}/meter.png")
+add_custom_command(
+  OUTPUT "${png}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${vrx_pictures_dir}"
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:vrx-logo> "${png}" 415 212
+  DEPENDS vrx-logo
+  COMMENT "Drawing the program's icons and picture"
+  VERBATIM)
+list(APPEND vrx_pictures "${png}")
+set_source_files_properties(${vrx_pictures} PROPERTIES GENERATED TRUE)
+qt_add_resources(vrx_ui vrx_pictures PREFIX "/vrxtool" BASE "${vrx_pictures_dir}" FILES ${vrx_pictures})
+
 set(vrx_help_pages
   "Orvelo Help.hhp" toc.hhc help.css
   index.html getting-started.html ports.html panel.html logging.html setups.html

@@ -52,7 +52,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setGeometry(24, 64, 217, 81);
     ProgramIcon->setScaledContents(true);
-    ProgramIcon->setPixmap(QPixmap::fromImage(programLogoImage()));
+    ProgramIcon->setPixmap(programLogoPicture());
 
     lblCopyright = makeLabel(this, QStringLiteral("VRXTool for the VRX digital power meter."), 31, 152);
     lblCopyright->setObjectName(QStringLiteral("lblCopyright"));

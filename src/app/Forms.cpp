@@ -2,6 +2,8 @@
 
 #include "alarms/AlarmEventText.h"
 #include "app/About.h"
+#include "app/Ports.h"
+#include "app/Settings.h"
 #include "app/Ui.h"
 #include "link/Comm.h"
 #include "logging/Log.h"
@@ -10,9 +12,11 @@
 #include "setups/Password.h"
 #include "setups/Setup.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <exception>
 #include <memory>
 
@@ -25,6 +29,7 @@ TfrmPassword* frmPassword = nullptr;
 TfrmAbout* frmAbout = nullptr;
 TfrmLogFreq* frmLogFreq = nullptr;
 TfrmMonitor* frmMonitor = nullptr;
+TfrmPorts* frmPorts = nullptr;
 
 namespace {
 
@@ -78,7 +83,53 @@ SetupEditorLink setupEditorLinkToForms() {
 
 std::unique_ptr<MonitorSession> monitorSession_;
 
+// A window built on first use: `make` builds it the way start-up would (owner, place,
+// wiring); it is kept in `form` for the rest of the run and becomes one of the main
+// window's other forms, so returning from it brings back the port prompt as before. While
+// the program's windows do not exist there is nothing to build it on: null, unless a test
+// has put a window of its own in `form`.
+template <class T, class Make>
+T* builtOnFirstUse(T*& form, Make make) {
+    if (!form && frmMain) {
+        form = make();
+        frmMain->addOtherForm(form);
+    }
+    return form;
+}
+
 }  // namespace
+
+// The windows built on first use. A new window that most runs never open follows the same
+// pattern: a global that stays null, and an accessor through builtOnFirstUse that every
+// opener calls.
+
+TfrmSetup* setupForm() {
+    return builtOnFirstUse(frmSetup, [] {
+        // The dialogs belong to the main window so that they open over it.
+        auto* editor = new TfrmSetup(frmMain);
+        // The lock buttons ask through the password dialog; the transfers and the hand-back
+        // on closing go through the link form and the main window.
+        editor->passwordDialog = [] { return passwordForm(); };
+        editor->link = setupEditorLinkToForms();
+        return editor;
+    });
+}
+
+TfrmPassword* passwordForm() {
+    // Only asked for from the setup editor, while the main window is hidden, so it belongs
+    // to the editor and opens over it.
+    TfrmSetup* editor = setupForm();
+    if (!editor) return frmPassword;
+    return builtOnFirstUse(frmPassword, [editor] { return new TfrmPassword(editor); });
+}
+
+TfrmAbout* aboutForm() {
+    return builtOnFirstUse(frmAbout, [] { return new TfrmAbout(frmMain); });
+}
+
+TfrmLogFreq* logFreqForm() {
+    return builtOnFirstUse(frmLogFreq, [] { return new TfrmLogFreq(frmMain); });
+}
 
 MonitorSession& monitorSession() {
     // Outside createForms()/destroyForms() (a test of one window) there is a session that
@@ -101,18 +152,8 @@ void createForms() {
     frmMain = new TfrmMain;
     // The link writes the meter's state into the main window, so it comes second.
     frmComm = new TfrmComm(frmMain->meter);
-    // The dialogs belong to the main window so that they open over it; the password dialog
-    // is only asked for from the setup editor, while the main window is hidden, so it
-    // belongs to the editor.
-    frmSetup = new TfrmSetup(frmMain);
-    frmPassword = new TfrmPassword(frmSetup);
-    frmAbout = new TfrmAbout(frmMain);
-    frmLogFreq = new TfrmLogFreq(frmMain);
-    frmMain->setOtherForms({frmSetup, frmPassword, frmAbout, frmLogFreq});
-    // The editor's lock buttons ask through the password dialog; its transfers and the
-    // hand-back on closing go through the link form and the main window.
-    frmSetup->passwordDialog = frmPassword;
-    frmSetup->link = setupEditorLinkToForms();
+    // The setup editor, the password dialog, the About box and the logging-frequency dialog
+    // come when first asked for (setupForm() and the others above).
 
     TfrmComm* comm = frmComm;
     frmMain->link.openPort = [comm](int n) { return comm->openPort(n); };
@@ -135,7 +176,39 @@ void createForms() {
         live->flushInBuffer();
     };
     QObject::connect(frmComm, &TfrmComm::portLost, frmMain, &TfrmMain::commPortLost);
+    QObject::connect(frmComm, &TfrmComm::dataReplyArrived, frmMain, &TfrmMain::dataReplyArrived);
     QObject::connect(frmComm, &TfrmComm::connectFailed, frmMain, &TfrmMain::commConnectFailed);
+
+    // Where each COM item leads and whether a lost port is retried: as the user last chose.
+    const PortSettings ports = loadPortSettings();
+    for (int n = 1; n <= 4; ++n) frmComm->setComMapping(n, ports.comMappings[static_cast<std::size_t>(n - 1)]);
+    frmComm->setAutoReconnect(ports.reconnectAutomatically);
+    frmMain->ReconnectAutomatically1->setChecked(ports.reconnectAutomatically);
+    frmMain->link.setAutoReconnect = [live](bool on) {
+        if (live) live->setAutoReconnect(on);
+    };
+    frmMain->link.reconnecting = [live] { return live && live->isReconnecting(); };
+    frmMain->editPorts = [comm] {
+        if (!frmPorts) frmPorts = new TfrmPorts(frmMain);
+        std::array<QString, 4> current;
+        for (int n = 1; n <= 4; ++n) current[static_cast<std::size_t>(n - 1)] = comm->comMapping(n);
+        const auto chosen = frmPorts->editPorts(current);
+        if (!chosen) return;
+        for (int n = 1; n <= 4; ++n) comm->setComMapping(n, (*chosen)[static_cast<std::size_t>(n - 1)]);
+        saveComMappings(*chosen);
+    };
+    QObject::connect(frmComm, &TfrmComm::reconnecting, frmMain, &TfrmMain::commReconnecting);
+    QObject::connect(frmComm, &TfrmComm::reconnected, frmMain, &TfrmMain::commReconnected);
+    // The Monitor's event list shows the gap; the log simply has no records for it.
+    QObject::connect(frmComm, &TfrmComm::reconnecting, frmMain, [](const QString& address, const QString& reason) {
+        monitorSession().events.addEvent(QDateTime::currentMSecsSinceEpoch(),
+                                         "Link lost: " + address.toStdString() +
+                                             (reason.isEmpty() ? std::string() : " (" + reason.toStdString() + ")") +
+                                             ", reconnecting");
+    });
+    QObject::connect(frmComm, &TfrmComm::reconnected, frmMain, [](const QString& address) {
+        monitorSession().events.addEvent(QDateTime::currentMSecsSinceEpoch(), "Link back: " + address.toStdString());
+    });
 
     // The Monitor records the samples from the start, so the history is there when its
     // window is first opened.
@@ -164,6 +237,7 @@ void destroy(T*& form) {
 }  // namespace
 
 void destroyForms() {
+    destroy(frmPorts);
     destroy(frmMonitor);
     if (frmMain) {
         frmMain->alarms->onEvent = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
-// The six windows of the program, created once at start-up in this order and kept for the
-// whole run. createForms() builds them as main() does; tests call it too.
+// The windows of the program. createForms() builds the main window and the meter-link form
+// at start-up, as main() does (tests call it too); the windows that most runs never open (the
+// setup editor, the password dialog, the About box, the logging-frequency dialog, the
+// Monitor) are built the first time they are asked for and then kept for the whole run.
 
 namespace vrx {
 
@@ -13,13 +15,26 @@ class TfrmLogFreq;
 
 extern TfrmMain* frmMain;
 extern TfrmComm* frmComm;
+// Null until first asked for through the function beside it.
 extern TfrmSetup* frmSetup;
 extern TfrmPassword* frmPassword;
 extern TfrmAbout* frmAbout;
 extern TfrmLogFreq* frmLogFreq;
 
+// Each builds its window on first use, as start-up once did (the same owner, place, texts and
+// wiring, and one of the main window's other forms for the port prompt), and returns it.
+// Null while the program's windows do not exist (no createForms(), or after destroyForms()).
+TfrmSetup* setupForm();
+TfrmPassword* passwordForm();
+TfrmAbout* aboutForm();
+TfrmLogFreq* logFreqForm();
+
 class MonitorSession;
 class TfrmMonitor;
+class TfrmPorts;
+
+// The Ports dialog ("Comm > Ports..."), or null while it has not been opened.
+extern TfrmPorts* frmPorts;
 
 // The Monitor's recording, from createForms() to destroyForms(): it takes every sample of the
 // main window's display cycle. Its event list and alarm banner are the hooks through which
@@ -32,9 +47,10 @@ void showMonitor();
 // Asks for a log file and opens it in the Monitor (built and shown first).
 void openLogInMonitor();
 
-// Creates the six windows in order (main window first) and shows only the main window.
+// Creates the main window and the meter-link form, and shows the main window.
 void createForms();
-// Destroys them in reverse order; destroying frmComm releases the serial port.
+// Destroys every window built, the main window last; destroying frmComm releases the serial
+// port.
 void destroyForms();
 
 }  // namespace vrx

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace vrx {
 
@@ -106,10 +108,53 @@ QImage programLogoImage(QSize size) {
     return image;
 }
 
-QIcon programIcon() {
-    QIcon icon;
-    for (int side : {16, 32, 48, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(programLogoImage({side, side})));
-    return icon;
-}
+namespace {
+
+constexpr int iconSides[] = {16, 32, 48, 64, 128, 256};
+
+// The icon over the build's pictures, each read the first time a size needs it. QIcon's own
+// addFile() opens every file at once to learn its format, and the first image reader of a
+// process looks through the image plug-ins: work that a run which never shows the icon (or
+// shows one size of it) need not do at start.
+class BuiltIconEngine : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode /*mode*/, QIcon::State /*state*/) override {
+        const int want = std::max(size.width(), size.height());
+        std::size_t pick = std::size(iconSides) - 1;
+        for (std::size_t i = 0; i < std::size(iconSides); ++i) {
+            if (iconSides[i] >= want) {
+                pick = i;
+                break;
+            }
+        }
+        QPixmap& loaded = loaded_[pick];
+        if (loaded.isNull()) loaded = QPixmap(QStringLiteral(":/vrxtool/icon-%1.png").arg(iconSides[pick]));
+        if (loaded.isNull() || loaded.size() == size) return loaded;
+        return loaded.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode /*mode*/, QIcon::State /*state*/) override {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+    QList<QSize> availableSizes(QIcon::Mode /*mode*/, QIcon::State /*state*/) override {
+        QList<QSize> sizes;
+        for (int side : iconSides) sizes.append(QSize(side, side));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new BuiltIconEngine(*this); }
+    QString key() const override { return QStringLiteral("vrxtool-built-icon"); }
+
+private:
+    QPixmap loaded_[std::size(iconSides)];
+};
+
+}  // namespace
+
+QIcon programIcon() { return QIcon(new BuiltIconEngine); }
+
+QPixmap programLogoPicture() { return QPixmap(QStringLiteral(":/vrxtool/meter.png")); }
 
 }  // namespace vrx

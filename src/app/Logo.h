@@ -1,7 +1,8 @@
 #pragma once
 // The program's picture: a bench RF power meter (case, lit readout, keys, sensor socket),
-// drawn with QPainter so no bitmap has to be shipped. The About box shows it stretched, the
-// window icon and the desktop icon are rendered from the same drawing.
+// drawn with QPainter so no bitmap has to be kept in the sources. The build draws it once
+// (vrx-logo) at the icon sizes, for the help pages and for the desktop; the program loads
+// those pictures, built into it, rather than drawing them at every start.
 
 #include <QImage>
 #include <QRectF>
@@ -9,6 +10,7 @@
 
 class QPainter;
 class QIcon;
+class QPixmap;
 
 namespace vrx {
 
@@ -21,7 +23,10 @@ void paintProgramLogo(QPainter& painter, const QRectF& rect);
 // The drawing on a transparent image of the given size.
 QImage programLogoImage(QSize size = programLogoSize);
 
-// Square images of the drawing at the usual icon sizes.
+// The window icon: the drawing at the usual icon sizes, as the build drew them. Each size is
+// read when first needed.
 QIcon programIcon();
+// The About box's picture, as the build drew it at programLogoSize.
+QPixmap programLogoPicture();
 
 }  // namespace vrx

@@ -4,6 +4,7 @@
 #include "alarms/AlarmEventText.h"
 #include "alarms/AlarmSettingsStore.h"
 #include "alarms/AlarmsDialog.h"
+#include "app/Settings.h"
 #include "app/Ui.h"
 #include "base/Messages.h"
 #include "display/PanelView.h"
@@ -20,11 +21,6 @@ namespace {
 std::int64_t monotonicMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// The program's one settings file (on Linux ~/.config/VRXTool/VRXTool.conf, INI format).
-std::unique_ptr<QSettings> programSettings() {
-    return std::make_unique<QSettings>(QStringLiteral("VRXTool"), QStringLiteral("VRXTool"));
 }
 
 // While an alarm waits for acknowledgement with the sound on, the bell rings every 2 s.
@@ -46,9 +42,9 @@ MainWindowAlarms::MainWindowAlarms(TfrmMain& window) : watch(monotonicMs), windo
 MainWindowAlarms::~MainWindowAlarms() = default;
 
 void MainWindowAlarms::loadSettings() {
-    const std::unique_ptr<QSettings> settings = programSettings();
+    QSettings settings = programSettings();
     std::string problem;
-    const AlarmSettings s = readAlarmSettings(*settings, problem);
+    const AlarmSettings s = readAlarmSettings(settings, problem);
     watch.setSettings(s);
     if (!problem.empty())
         // Not from inside start-up: the box runs an event loop of its own.
@@ -57,10 +53,10 @@ void MainWindowAlarms::loadSettings() {
 
 void MainWindowAlarms::applySettings(const AlarmSettings& s) {
     watch.setSettings(s);
-    const std::unique_ptr<QSettings> settings = programSettings();
-    writeAlarmSettings(*settings, s);
-    if (settings->status() != QSettings::NoError)
-        showMessage("The alarm settings could not be saved in " + settings->fileName().toStdString() +
+    QSettings settings = programSettings();
+    writeAlarmSettings(settings, s);
+    if (settings.status() != QSettings::NoError)
+        showMessage("The alarm settings could not be saved in " + settings.fileName().toStdString() +
                         "; they hold until the program ends.",
                     "Alarm Settings");
     refresh();
@@ -147,7 +143,7 @@ void MainWindowAlarms::loggingSwitched(bool on, const std::string& logFileName) 
 
 void MainWindowAlarms::writeEvent(const AlarmEvent& e) {
     if (eventFileName_.empty() || eventFileFailed_) return;
-    const bool written = (eventFile_.isOpen() || eventFile_.openLogFile(eventFileName_)) &&
+    const bool written = (eventFile_.isOpen() || eventFile_.openLogFile(eventFileName_, false, alarmEventHeader)) &&
                          eventFile_.writeLogRecord(alarmEventLine(e));
     if (written) return;
     // Once per switch-on of logging; the readings log is not touched. The box comes after

@@ -80,7 +80,7 @@ private:
     TfrmMain& window_;
     TfrmAlarms* dialog_ = nullptr;
     std::unique_ptr<AlarmActionRunner> runner_;
-    LogFile eventFile_{alarmEventHeader};
+    LogFile eventFile_;
     std::string eventFileName_;
     bool eventFileFailed_ = false;
     std::deque<AlarmEvent> recent_;

@@ -15,6 +15,9 @@ struct MainWindowLink {
     std::function<bool(int n)> openPort;  // true if COMn is open; false: the user was told why
     std::function<void()> closePort;
     std::function<void()> resetLink;      // forgets the meter; writes "I" if a port is open
+    // Reconnection after a loss on or off; off while retrying ends the retries and closes.
+    std::function<void(bool on)> setAutoReconnect;
+    std::function<bool()> reconnecting;   // a lost port is being retried
 
     // The link's own readings, not a copy: a message box opened during a tick lets replies
     // in, and the rest of the tick sees them.

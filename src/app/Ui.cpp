@@ -3,10 +3,11 @@
 #include "app/About.h"
 #include "app/Application.h"
 #include "app/Forms.h"
-#include "app/QtRegional.h"
+#include "app/Settings.h"
 #include "app/Version.h"
 #include "base/Messages.h"
 #include "display/PanelView.h"
+#include "display/QtRegional.h"
 #include "help/HelpViewer.h"
 #include "logging/Log.h"
 #include "setups/Setup.h"
@@ -29,6 +30,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace vrx {
@@ -234,12 +237,16 @@ TfrmMain::TfrmMain(QWidget* parent)
     COM21 = menuItem(Setup1, "COM21", QStringLiteral("COM&2"));
     COM31 = menuItem(Setup1, "COM31", QStringLiteral("COM&3"));
     COM41 = menuItem(Setup1, "COM41", QStringLiteral("COM&4"));
+    N4 = separator(Setup1, "N4");
+    Ports1 = menuItem(Setup1, "Ports1", QStringLiteral("&Ports..."));
+    ReconnectAutomatically1 = menuItem(Setup1, "ReconnectAutomatically1", QStringLiteral("Reconnect &Automatically"));
+    ReconnectAutomatically1->setCheckable(true);
 
     View1 = MainMenu1->addMenu(QStringLiteral("&View"));
     View1->setObjectName(QStringLiteral("View1"));
     TrendandStatistics1 = menuItem(View1, "TrendandStatistics1", QStringLiteral("&Trend and Statistics"));
     TrendandStatistics1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    N4 = separator(View1, "N4");
+    N5 = separator(View1, "N5");
     Alarms1 = menuItem(View1, "Alarms1", QStringLiteral("&Alarms..."));
     AcknowledgeAlarms1 = menuItem(View1, "AcknowledgeAlarms1", QStringLiteral("Acknowledge Alarms"));
     AcknowledgeAlarms1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
@@ -268,11 +275,13 @@ TfrmMain::TfrmMain(QWidget* parent)
         handMarked(item, handler);
     }
     handMarked(Active1, &TfrmMain::Active1Click);
+    handMarked(ReconnectAutomatically1, &TfrmMain::ReconnectAutomatically1Click);
 
     auto handle = [this](auto* sender, auto signal, void (TfrmMain::*handler)()) {
         connect(sender, signal, this, [this, handler] { runHandler([&] { (this->*handler)(); }); });
     };
     handle(Exit1, &QAction::triggered, &TfrmMain::Exit1Click);
+    handle(Ports1, &QAction::triggered, &TfrmMain::Ports1Click);
     handle(Frequency1, &QAction::triggered, &TfrmMain::Frequency1Click);
     handle(LogFile1, &QAction::triggered, &TfrmMain::LogFile1Click);
     handle(OpenLog1, &QAction::triggered, &TfrmMain::OpenLog1Click);
@@ -294,7 +303,16 @@ TfrmMain::TfrmMain(QWidget* parent)
     displayTimer = new QTimer(this);
     displayTimer->setObjectName(QStringLiteral("displayTimer"));
     displayTimer->setInterval(500);
-    connect(displayTimer, &QTimer::timeout, this, &TfrmMain::displayTimerTimer);
+    // Precise: a coarse timer may fire a 500 ms tick up to 25 ms off, which would undo the
+    // tick's placement just after the reply.
+    displayTimer->setTimerType(Qt::PreciseTimer);
+    tickClock_.start();
+    connect(displayTimer, &QTimer::timeout, this, [this] {
+        tickPhase_.ticked(tickClock_.elapsed());
+        // Moved to follow a reply: back to the period from here.
+        if (displayTimer->interval() != TickPhase::periodMs) displayTimer->setInterval(TickPhase::periodMs);
+        displayTimerTimer();
+    });
     displayTimer->start();
 
     // Logging: "&Active?" and the "Logging" label show whether logging is on.
@@ -311,8 +329,9 @@ TfrmMain::TfrmMain(QWidget* parent)
             this, [this] { runHandler([&] { logControl.deliverReports(); }); }, Qt::QueuedConnection);
     });
     chooseLogFrequency = [](int timesIndex, int perHour) -> std::optional<LogFrequencyChoice> {
-        if (!frmLogFreq) return std::nullopt;
-        return frmLogFreq->chooseFrequency(timesIndex, perHour);
+        TfrmLogFreq* dialog = logFreqForm();
+        if (!dialog) return std::nullopt;
+        return dialog->chooseFrequency(timesIndex, perHour);
     };
     chooseLogFile = [this] { return saveLogDialog()->chooseLogFile(); };
 
@@ -338,9 +357,7 @@ QAction* TfrmMain::comItem(int n) const {
     }
 }
 
-void TfrmMain::setOtherForms(std::vector<QWidget*> forms) {
-    otherForms_.assign(forms.begin(), forms.end());
-}
+void TfrmMain::addOtherForm(QWidget* form) { otherForms_.emplace_back(form); }
 
 void TfrmMain::FormCreate() {
     // Help: set the application's help file to "Orvelo Help.chm" beside the program.
@@ -394,7 +411,8 @@ void TfrmMain::comClick(int n) {
     if (item->isChecked()) {
         item->setChecked(false);
         enableOthers(true);
-        link.closePort();
+        link.closePort();  // also ends the retries of a lost port
+        setCaptionLine({});
     } else if (link.openPort(n)) {  // an exception here leaves the menu as it was, unreset
         item->setChecked(true);
         enableOthers(false);
@@ -405,15 +423,50 @@ void TfrmMain::comClick(int n) {
     link.resetLink();
 }
 
-void TfrmMain::commConnectFailed() {
+void TfrmMain::unmarkComItems() {
     for (int k = 1; k <= 4; ++k) {
         comItem(k)->setChecked(false);
         comItem(k)->setEnabled(true);
     }
 }
 
+void TfrmMain::commConnectFailed() { unmarkComItems(); }
+
+void TfrmMain::setCaptionLine(const QString& line) {
+    setWindowTitle(line.isEmpty() ? windowCaption : windowCaption + QStringLiteral(" - ") + line);
+}
+
+void TfrmMain::commReconnecting(const QString& address, const QString& reason) {
+    int n = 0;
+    for (int k = 1; k <= 4 && n == 0; ++k)
+        if (comItem(k)->isChecked()) n = k;
+    const QString port = n > 0 ? QStringLiteral("COM%1").arg(n) : address;
+    setCaptionLine(reason.isEmpty() ? QStringLiteral("%1 lost, reconnecting to %2...").arg(port, address)
+                                    : QStringLiteral("%1 lost (%2), reconnecting to %3...").arg(port, reason, address));
+}
+
+void TfrmMain::commReconnected(const QString& /*address*/) { setCaptionLine({}); }
+
+void TfrmMain::Ports1Click() {
+    if (editPorts) editPorts();
+}
+
+void TfrmMain::ReconnectAutomatically1Click() {
+    const bool on = !ReconnectAutomatically1->isChecked();
+    ReconnectAutomatically1->setChecked(on);
+    saveReconnectAutomatically(on);
+    const bool wasRetrying = link.reconnecting && link.reconnecting();
+    if (link.setAutoReconnect) link.setAutoReconnect(on);
+    if (!on && wasRetrying) {
+        // The port is closed now, as it would have been at the loss.
+        unmarkComItems();
+        setCaptionLine({});
+        if (link.resetLink) link.resetLink();
+    }
+}
+
 void TfrmMain::commPortLost(const QString& device, const QString& reason) {
-    commConnectFailed();
+    unmarkComItems();
     if (device.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) {
         showMessage("The connection to the meter at " + device.toStdString() + " has ended (" +
                         (reason.isEmpty() ? std::string("network error") : reason.toStdString()) +
@@ -463,9 +516,10 @@ void TfrmMain::VRXToolHelp1Click() {
 
 void TfrmMain::About1Click() {
     // About: show frmAbout modally.
-    if (!frmAbout) return;
-    frmAbout->refreshVersionTexts();
-    frmAbout->exec();
+    TfrmAbout* about = aboutForm();
+    if (!about) return;
+    about->refreshVersionTexts();
+    about->exec();
 }
 
 void TfrmMain::displayTimerTimer() {
@@ -478,6 +532,17 @@ void TfrmMain::displayTimerTimer() {
     btnOffset->setVisible(buttons.offsetVisible);
 }
 
+void TfrmMain::dataReplyArrived() {
+    if (!displayTimer->isActive()) return;  // the setup editor has the link
+    const std::int64_t now = tickClock_.elapsed();
+    // A timer started anew (after the editor) counts as a tick at its start.
+    const std::int64_t dueByTimer = now + displayTimer->remainingTime();
+    if (std::abs(dueByTimer - tickPhase_.nextTick()) > TickPhase::periodMs / 2)
+        tickPhase_.restarted(dueByTimer - displayTimer->interval());
+    const std::int64_t next = tickPhase_.replyArrived(now);
+    if (next != dueByTimer) displayTimer->start(static_cast<int>(std::max<std::int64_t>(next - now, 0)));
+}
+
 void TfrmMain::btnFwdUnitsClick() { displayCycle.btnFwdUnitsClick(); }
 
 void TfrmMain::btnRflUnitsClick() { displayCycle.btnRflUnitsClick(); }
@@ -487,7 +552,7 @@ void TfrmMain::btnSetupClick() {
     // and only the setup and error replies get through.
     displayTimer->stop();
     if (link.lendToEditor) link.lendToEditor();
-    if (frmSetup) frmSetup->show();
+    if (TfrmSetup* editor = setupForm()) editor->show();
     hide();
 }
 

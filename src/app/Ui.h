@@ -9,8 +9,10 @@
 #include "base/RegionalSettings.h"
 #include "display/DisplayCycle.h"
 #include "display/PanelView.h"
+#include "display/TickPhase.h"
 #include "logging/LogControl.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -58,14 +60,16 @@ public:
     // The two logging dialogs (frmLogFreq and dlgSaveLog); tests answer them instead.
     LogControl::FrequencyDialog chooseLogFrequency;
     LogControl::FileDialog chooseLogFile;
+    // "&Ports...": runs the Ports dialog and applies what the user chose; set by createForms.
+    std::function<void()> editPorts;
 
     // Alarms: their states fed with the samples, the panel's alarm colours, the event file
     // beside the log and the action ("&View" menu).
     std::unique_ptr<MainWindowAlarms> alarms;
 
-    // The windows of the program whose return to this one counts as the main window becoming
+    // A window of the program whose return to this one counts as the main window becoming
     // active again (About box, logging-frequency dialog, setup editor, password dialog).
-    void setOtherForms(std::vector<QWidget*> forms);
+    void addOtherForm(QWidget* form);
 
     // Client area below the menu bar (419 x 430); the display area's labels are its children.
     QWidget* clientArea;
@@ -99,10 +103,13 @@ public:
     QAction* COM21;
     QAction* COM31;
     QAction* COM41;
+    QAction* N4;
+    QAction* Ports1;                   // "&Ports...": what each COM item leads to
+    QAction* ReconnectAutomatically1;  // "Reconnect &Automatically": checkable, persisted
     QActionGroup* comGroup;
     QMenu* View1;  // "&View": the Monitor and what other features add beside it
     QAction* TrendandStatistics1;
-    QAction* N4;
+    QAction* N5;
     QAction* Alarms1;             // "&Alarms...": the alarm settings
     QAction* AcknowledgeAlarms1;  // "Acknowledge Alarms", Ctrl+K
     QMenu* Help1;
@@ -136,6 +143,15 @@ public slots:
     void commPortLost(const QString& device, const QString& reason = {});
     // Connecting to a network meter failed (the user has been told): unmark, enable all.
     void commConnectFailed();
+    // "&Ports...": the Ports dialog.
+    void Ports1Click();
+    // "Reconnect &Automatically": turns reconnection on or off and keeps the choice. Turned
+    // off while a lost port is being retried, the retries stop and the port is closed.
+    void ReconnectAutomatically1Click();
+    // With reconnection on, the open port was lost and is being retried: the COM item stays
+    // marked and the caption says so (no box). Back: the caption as it was.
+    void commReconnecting(const QString& address, const QString& reason);
+    void commReconnected(const QString& address);
 
     // "&Active?": starts or stops logging.
     void Active1Click();
@@ -160,6 +176,8 @@ public slots:
 
     // Every 500 ms: redraws the display from the link state, paces the log, interrogates.
     void displayTimerTimer();
+    // The link handled a data reply: the next tick moves to come just after it (TickPhase).
+    void dataReplyArrived();
     // Units keys: step the forward or reflected readout to its next unit.
     void btnFwdUnitsClick();
     void btnRflUnitsClick();
@@ -173,10 +191,16 @@ protected:
 private:
     // The algorithm of one COM item, n = 1..4.
     void comClick(int n);
+    void unmarkComItems();
+    // The caption, with a line after it while a lost port is being retried (empty: none).
+    void setCaptionLine(const QString& line);
     void focusWindowChanged(QWindow* window);
     bool isOtherForm(const QWindow* window) const;
 
     std::vector<QPointer<QWidget>> otherForms_;
+    // When displayTimer fires: every 500 ms, in step with the data replies.
+    TickPhase tickPhase_;
+    QElapsedTimer tickClock_;
     QPointer<QWindow> lastFocus_;  // the program's last focused window
     bool shownOnce_ = false;
 };

@@ -1,9 +1,7 @@
 #include "logging/Log.h"
 
-#include "base/Messages.h"
+#include "base/Folders.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,15 +110,9 @@ TLogSaveDialog::TLogSaveDialog(QWidget* parent) : QFileDialog(parent) {
 
 void TLogSaveDialog::accept() {
     const QStringList files = selectedFiles();
-    if (!files.isEmpty()) {
-        const QFileInfo chosen(files.first());
-        if (!chosen.isDir() && !chosen.absoluteDir().exists()) {
-            showMessage("The folder \"" + QDir::toNativeSeparators(chosen.absolutePath()).toStdString() +
-                            "\" does not exist.",
-                        "Save logged data to file...");
-            return;
-        }
-    }
+    if (!files.isEmpty() &&
+        reportMissingFolder(QFile::encodeName(files.first()).toStdString(), "Save logged data to file..."))
+        return;
     QFileDialog::accept();
 }
 

@@ -83,13 +83,13 @@ void LogControl::Active1Click() {
         switchOff();
         return;
     }
-    if (!writer_.open(logFileName)) {
+    if (!writer_.open(logFileName, logHeaderLine(regional_))) {
         openFailed(writer_.errorText());
         return;
     }
     logActive = true;
     // The first record is written on the next data tick.
-    logTickCount = logInterval - 1;
+    logTickCount = armedLogTickCount(logInterval);
     setIndicator(true);
 }
 
@@ -98,7 +98,7 @@ void LogControl::setFrequency(int timesIndex, int perHour) {
     if (perHour >= 0) logPerHour = perHour;
     const LogIntervalRow& row = logIntervalTable[logTimesIndex];
     logInterval = logPerHour != 0 ? row.perHour : row.perMinute;
-    logTickCount = logInterval - 1;
+    logTickCount = armedLogTickCount(logInterval);
 }
 
 void LogControl::Frequency1Click(const FrequencyDialog& dialog) {
@@ -117,8 +117,7 @@ void LogControl::LogFile1Click(const FileDialog& dialog) {
 void LogControl::onSample(const MeterSample& sample) {
     deliverReports();
     if (sample.commState != commData || !logActive) return;
-    if (++logTickCount < logInterval) return;
-    logTickCount = 0;
+    if (!logRecordDue(logTickCount, logInterval)) return;
     // Refused only when the writer is that far behind: the medium does not keep up.
     if (!writer_.write(logRecord(sample, regional_))) failed();
 }

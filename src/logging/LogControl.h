@@ -35,6 +35,16 @@ inline constexpr LogIntervalRow logIntervalTable[8] = {
 };
 inline constexpr int logTimesCount = 8;
 
+// The record pace: one data tick counted against an interval of `interval` ticks; true when a
+// record is due, which starts the count again. A count of interval - 1 (armedLogTickCount)
+// makes the next data tick write one.
+inline bool logRecordDue(int& tickCount, int interval) {
+    if (++tickCount < interval) return false;
+    tickCount = 0;
+    return true;
+}
+inline constexpr int armedLogTickCount(int interval) { return interval - 1; }
+
 inline constexpr const char* logFailedText = "Error during logging.  Log file deactivated.";
 inline constexpr const char* logErrorCaption = "Logging Error!";
 

@@ -7,6 +7,7 @@
 #include "base/MeterSample.h"
 #include "base/RegionalSettings.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,14 @@ namespace vrx {
 inline constexpr std::string_view logHeader =
     "Date, Time, Fwd W, Fwd dBm, Rfl W, Rfl dBm, Match %, rho, VSWR, RL";
 
+// The character between a log line's fields. Where the decimal separator is a comma the
+// numbers hold commas, so the fields are separated by ";" there (what spreadsheet programs
+// in those locales expect); everywhere else by ",".
+char logFieldSeparator(const RegionalSettings& regional);
+// The header line under these regional settings: logHeader, with "; " in place of ", "
+// where the fields are separated by ";".
+std::string logHeaderLine(const RegionalSettings& regional);
+
 // Formats a date and time with a Qt-style pattern (the patterns QLocale gives for its short
 // date and long time formats): d dd ddd dddd, M MM MMM MMMM, yy yyyy, h hh H HH, m mm, s ss,
 // z zzz, AP A ap a, t, and '...' for literal text ('' is one quote). With AP/ap anywhere in
@@ -24,11 +33,18 @@ inline constexpr std::string_view logHeader =
 std::string formatDateTime(std::string_view pattern, const LocalDateTime& when,
                            const RegionalSettings& regional);
 
-// The record of a data-state sample: ten fields separated by commas, no line end. The values
+// The record of a data-state sample: ten fields separated by logFieldSeparator(), no line end. The values
 // are the sample's derived ones, so a reading over range is logged at its limit times the
 // offset gain. Fields that do not apply to the meter's features are empty; a field whose
 // value is not a finite number (dBm of no power before the meter has reported its dynamic
 // range) is empty as well.
 std::string logRecord(const MeterSample& sample, const RegionalSettings& regional);
+
+// The record's eight value fields, "Fwd W" to "RL", as logRecord writes them with the given
+// decimal separator: empty where the meter's features give no value or it is not finite.
+// Whatever else reports a record (the logger's messages) takes its numbers from here, so they
+// read exactly as the log does.
+using LogValueFields = std::array<std::string, 8>;
+LogValueFields logValueFields(const MeterSample& sample, std::string_view decimalSeparator);
 
 }  // namespace vrx

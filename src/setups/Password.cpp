@@ -9,7 +9,7 @@
 #include <QShowEvent>
 
 #include "base/Messages.h"
-#include "setups/Latin1Validator.h"
+#include "setups/SetupTextValidator.h"
 
 namespace vrx {
 
@@ -19,7 +19,7 @@ QLineEdit* makePasswordEdit(QWidget* parent, int top) {
     auto* edit = new QLineEdit(parent);
     edit->setGeometry(16, top, 145, 21);
     edit->setMaxLength(TfrmPassword::passwordMaxLength);
-    edit->setValidator(new Latin1Validator(edit));
+    edit->setValidator(new SetupTextValidator(edit));
     // Password echo also keeps the text out of the clipboard and the context menu's copy.
     edit->setEchoMode(QLineEdit::Password);
     edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
@@ -119,6 +119,14 @@ void TfrmPassword::keyPressEvent(QKeyEvent* event) {
     // Escape is no Cancel here.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        return;
+    }
+    // Enter presses the button that has the focus: Cancel when the user has moved to it, so
+    // a row is never locked after Cancel was chosen. In an entry it presses OK, the default.
+    if ((event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        (focusWidget() == btnPwdCancel ? btnPwdCancel : btnPwdOk)->click();
         return;
     }
     QDialog::keyPressEvent(event);

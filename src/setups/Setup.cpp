@@ -4,16 +4,19 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMoveEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
 #include "base/ErrorBox.h"
+#include "base/Folders.h"
 #include "base/Messages.h"
 #include "link/QtLinkTimer.h"
 #include "setups/Password.h"
@@ -35,6 +38,20 @@ QPushButton* makeButton(QWidget* parent, const char* name, const char* text, int
     return button;
 }
 
+// The save dialog refuses a name in a folder that does not exist, as the log file's does:
+// the user is told and picks again, instead of meeting "Error opening file for save".
+class SetupSaveDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && reportMissingFolder(QFile::encodeName(files.first()).toStdString(), "Save As"))
+            return;
+        QFileDialog::accept();
+    }
+};
+
 }  // namespace
 
 TfrmSetup::TfrmSetup(QWidget* parent)
@@ -45,7 +62,9 @@ TfrmSetup::TfrmSetup(QWidget* parent)
       flow_(link, *this, *pauseLinkTimer_, *getLinkTimer_) {
     setObjectName(QStringLiteral("frmSetup"));
     setWindowTitle(QStringLiteral("VRX Setups"));
-    resize(1017, 516);
+    // The frame is not known before the window is shown: until then the client area takes
+    // the whole outer size (showEvent fits it).
+    resize(outerWidth, outerHeight);
 
     model = new SetupGridModel(this);
     setupGrid = new SetupGridView(this);
@@ -98,6 +117,8 @@ bool TfrmSetup::parseSetupLine(std::string_view text, int row, SetupConversionEr
     return model->parseSetupLine(text, row, error);
 }
 
+bool TfrmSetup::rowHoldsSetup(int row) const { return model->rowHoldsSetup(row); }
+
 void TfrmSetup::setButtonsEnabled(bool enabled) {
     for (QPushButton* b : {btnSend, btnSaveFile, btnReadFile, btnClose}) b->setEnabled(enabled);
 }
@@ -120,11 +141,32 @@ void TfrmSetup::showEvent(QShowEvent* event) {
     // Closed while minimised last time: the main window is hidden now, so an editor that
     // opened as an icon would leave nothing on the screen.
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    fitOuterSize(windowHandle() ? windowHandle()->frameMargins() : QMargins());
     if (!centred_) {
         centred_ = true;
-        if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+        if (QScreen* s = screen()) {
+            QRect outer = frameGeometry();
+            outer.moveCenter(s->availableGeometry().center());
+            move(outer.topLeft());
+        }
     }
     FormShow();
+}
+
+void TfrmSetup::fitOuterSize(const QMargins& frame) {
+    // A size set by anyone else (the user, a geometry restored from earlier) stays.
+    if (size() != designClient_ || isMaximized() || isFullScreen()) return;
+    if (fittedFrame_ == frame) return;
+    fittedFrame_ = frame;
+    designClient_ = QSize(outerWidth - frame.left() - frame.right(), outerHeight - frame.top() - frame.bottom());
+    resize(designClient_);
+}
+
+void TfrmSetup::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Some window systems add their frame only once the window is on the screen, and move it
+    // for that: the outer size is fitted again for the frame it really has.
+    if (isVisible() && windowHandle()) fitOuterSize(windowHandle()->frameMargins());
 }
 
 void TfrmSetup::FormShow() { flow_.FormShow(); }
@@ -143,10 +185,9 @@ void TfrmSetup::btnSaveFileClick() {
     const auto buttonsBack = flow_.disableButtons();
     const QString path = dlgFileSave ? dlgFileSave(this) : QString();
     if (!path.isEmpty()) {
-        resetProgress();
         const SetupSaveResult result = saveSetupFile(
             QFile::encodeName(path).toStdString(), [this](int row) { return buildSetupLine(row); },
-            [this](int) { stepProgress(); });
+            [this](int) { stepProgress(); }, [this] { resetProgress(); });
         if (!result.ok()) {
             const SetupFileMessage message = setupFileMessage(result);
             showMessage(message.text, message.caption);
@@ -158,12 +199,13 @@ void TfrmSetup::btnReadFileClick() {
     if (flow_.busy()) return;
     const QString path = dlgFileOpen ? dlgFileOpen(this) : QString();
     if (path.isEmpty()) return;
-    resetProgress();
-    const SetupReadResult result =
-        readSetupFile(QFile::encodeName(path).toStdString(), [this](int row, const std::optional<TSetupRecord>& record) {
+    const SetupReadResult result = readSetupFile(
+        QFile::encodeName(path).toStdString(),
+        [this](int row, const std::optional<TSetupRecord>& record) {
             if (record) model->showSetupRow(row, *record);
             stepProgress();
-        });
+        },
+        [this] { resetProgress(); });
     if (!result.ok()) {
         const SetupFileMessage message = setupFileMessage(result);
         showMessage(message.text, message.caption);
@@ -183,7 +225,7 @@ void TfrmSetup::closeEvent(QCloseEvent* event) {
 void TfrmSetup::setupGridAction(int col, int row) { model->setupGridAction(col, row); }
 
 std::optional<std::string> TfrmSetup::askPassword(bool lockMode) {
-    TfrmPassword* dialog = passwordDialog;
+    TfrmPassword* dialog = passwordDialog ? passwordDialog() : nullptr;
     if (!dialog) {
         if (!ownPasswordDialog_) ownPasswordDialog_ = new TfrmPassword(this);
         dialog = ownPasswordDialog_;
@@ -201,23 +243,29 @@ std::optional<std::string> TfrmSetup::askPassword(bool lockMode) {
 
 void TfrmSetup::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // Maximised: the grid takes the room, the progress bar and the buttons stay below it.
-    const int w = width();
-    const int h = height();
-    setupGrid->setGeometry(0, 0, std::max(w - 8, 100), std::max(h - 139, 100));
-    pbProgress->setGeometry(0, h - 124, w, 17);
-    btnSend->move(4, h - 88);
-    btnSaveFile->move(308 * w / 1017, h - 88);
-    btnReadFile->move(612 * w / 1017, h - 88);
-    btnClose->move(w - 109, h - 88);
+    // At the fitted size every control stands where it was designed (the progress bar, as
+    // wide as the outer window, is cut at the client's edge). Larger, maximised for one,
+    // the grid takes the room, the bar and the buttons stay below it; the two middle
+    // buttons keep their share of the width.
+    const int dw = width() - designClient_.width();
+    const int dh = height() - designClient_.height();
+    setupGrid->setGeometry(0, 0, std::max(1009 + dw, 100), std::max(377 + dh, 100));
+    pbProgress->setGeometry(0, 392 + dh, std::max(1017 + dw, 100), 17);
+    const int buttonsTop = 428 + dh;
+    btnSend->move(4, buttonsTop);
+    btnSaveFile->move(308 * width() / designClient_.width(), buttonsTop);
+    btnReadFile->move(612 * width() / designClient_.width(), buttonsTop);
+    btnClose->move(908 + dw, buttonsTop);
 }
 
 QString TfrmSetup::chooseSaveFile(QWidget* parent) {
-    QFileDialog dialog(parent);
+    SetupSaveDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // The folder must exist; an existing file is replaced only after asking.
+    // The folder must exist; an existing file is replaced only after asking. Qt's own dialog,
+    // so that the folder check in accept() runs.
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog.setSizeGripEnabled(true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();

@@ -4,6 +4,8 @@
 // files, and hands the serial link back to the main window when it closes. While it is open
 // it owns the link; the main window is hidden and its reading cycle stopped.
 
+#include <QMargins>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -39,9 +41,9 @@ public:
     using FileChooser = std::function<QString(QWidget* parent)>;
 
     SetupEditorLink link;
-    // The password dialog of the lock buttons (frmPassword); without one the editor makes
-    // its own on first use.
-    TfrmPassword* passwordDialog = nullptr;
+    // The password dialog of the lock buttons (frmPassword, which the program builds the
+    // first time it is asked for); without one the editor makes its own on first use.
+    std::function<TfrmPassword*()> passwordDialog;
     // The save and open dialogs; tests replace them so nothing blocks.
     FileChooser dlgFileSave;
     FileChooser dlgFileOpen;
@@ -64,9 +66,20 @@ public:
     // The grid operations (forwarded to the model).
     std::string buildSetupLine(int row) const override;
     bool parseSetupLine(std::string_view text, int row, SetupConversionError* error = nullptr) override;
+    bool rowHoldsSetup(int row) const override;
 
     // True from opening until the first fetch has ended, and during a send or a save.
     bool transferring() const { return flow_.busy(); }
+
+    // The window's outer size, frame and title bar included; the client area is what the
+    // window system's frame leaves of it, and the controls keep their designed places in it.
+    static constexpr int outerWidth = 1017;
+    static constexpr int outerHeight = 516;
+    // Sizes the client area so that, inside the given frame, the window is outerWidth x
+    // outerHeight; the grid, the progress bar and the buttons take their designed places.
+    // Done when the window is shown, and again when the frame turns out different once the
+    // window is on the screen; a size set otherwise (by the user, or restored) is kept.
+    void fitOuterSize(const QMargins& frame);
 
     // Default dialogs, titled and set up as the editor shows them.
     static QString chooseSaveFile(QWidget* parent);
@@ -87,6 +100,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     // SetupEditorView, for the flow.
@@ -104,6 +118,10 @@ private:
     std::unique_ptr<QtLinkTimer> getLinkTimer_;
     SetupEditorFlow flow_;
     bool centred_ = false;
+    // The client size fitted to the outer size, and the frame it was fitted for; the
+    // controls sit at their designed places at exactly this size.
+    QSize designClient_{outerWidth, outerHeight};
+    std::optional<QMargins> fittedFrame_;
     TfrmPassword* ownPasswordDialog_ = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/LinkInterfaces.h"
 #include "setups/SetupEditorLink.h"
@@ -36,12 +37,21 @@ public:
     virtual bool parseSetupLine(std::string_view text, int row, SetupConversionError* error) = 0;
     // Row's setup line, unnumbered.
     virtual std::string buildSetupLine(int row) const = 0;
+    // True when the row holds a setup: fetched, read from a file or edited since the grid
+    // was last cleared. A row that holds none is not sent.
+    virtual bool rowHoldsSetup(int row) const = 0;
     // Moves the grid's cursor to the first cell, ending an edit in progress.
     virtual void selectFirstCell() = 0;
     virtual bool windowVisible() const = 0;
     // Asks the window to close; the window comes back through closeRequested().
     virtual void closeWindow() = 0;
 };
+
+// The message naming the setups (numbers 1 to 20, ascending) that a send left unsent,
+// runs of three or more as ranges: "Setups 7 to 20 were not sent, as ...", "Setups 2, 5 and
+// 9 to 11 were not sent, as ...", "Setup 3 was not sent, as ...".
+std::string unsentSetupsMessage(const std::vector<int>& setupNumbers);
+extern const char* const unsentSetupsCaption;
 
 class SetupEditorFlow {
 public:
@@ -62,10 +72,13 @@ public:
     // the buttons come back and nothing is fetched.
     void pauseTimerTimer();
     void getTimerTimer();
-    // Fetches setups 1 to 20 into rows 0 to 19; stops at the first that fails to come or
-    // holds a non-number, with its message.
+    // Fetches setups 1 to 20 into rows 0 to 19; stops at the first that fails to come, is
+    // too long to be read, or holds a non-number or a control character, with its message.
     void fetchSetups();
     // Stores rows 0 to 19 as setups 1 to 20; stops at the first that fails, with a message.
+    // A row that holds no setup (after a fetch that stopped early) is skipped, so the setup
+    // in the meter is not overwritten with empty fields; when the send has run through, one
+    // message names the setups left unsent.
     void btnSendClick();
     // The first half of the hand-back, then the window is asked to close.
     void btnCloseClick();

@@ -213,13 +213,14 @@ private:
 }  // namespace
 
 SetupSaveResult saveSetupFile(const std::string& path, const SetupLineOfRow& lineOfRow,
-                              const SetupRowWritten& rowWritten) {
+                              const SetupRowWritten& rowWritten, const SetupFileOpened& opened) {
     SetupSaveResult result;
     SaveTarget target;
     if (openForSave(path, target) != OpenOutcome::opened) {
         result.status = SetupSaveResult::Status::openFailed;
         return result;
     }
+    if (opened) opened();
     auto fail = [&](int row) {
         discard(target);
         result.status = SetupSaveResult::Status::writeFailed;
@@ -248,13 +249,14 @@ SetupSaveResult saveSetupFile(const std::string& path, const SetupLineOfRow& lin
 
 SetupSaveResult saveSetupFile(const std::string& path,
                               const std::array<TSetupRecord, setupCount>& records,
-                              const SetupRowWritten& rowWritten) {
+                              const SetupRowWritten& rowWritten, const SetupFileOpened& opened) {
     return saveSetupFile(
         path, [&records](int row) { return encodeSetupLine(records[static_cast<std::size_t>(row)]); },
-        rowWritten);
+        rowWritten, opened);
 }
 
-SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRead) {
+SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRead,
+                              const SetupFileOpened& opened) {
     SetupReadResult result;
     // Non-blocking, so that a pipe or a terminal chosen by mistake ends the read (end of file
     // or a read error) instead of waiting for a writer or a key. Regular files are not affected.
@@ -270,6 +272,7 @@ SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRe
     char mark[3];
     if (::pread(fd.get(), mark, sizeof mark, 0) == 3 && std::string_view(mark, 3) == "\xEF\xBB\xBF")
         (void)::lseek(fd.get(), 3, SEEK_SET);
+    if (opened) opened();
 
     LineReader reader(fd.get());
     std::string line;

@@ -45,6 +45,9 @@ struct SetupSaveResult {
 using SetupLineOfRow = std::function<std::string(int row)>;
 // Called after row's line has been written and flushed (drives the progress bar).
 using SetupRowWritten = std::function<void(int row)>;
+// Called once the file is open, before the first line: the progress bar starts there, so a
+// file that cannot be opened leaves it as it stood.
+using SetupFileOpened = std::function<void()>;
 
 // Writes the 20 lines, each followed by CR LF, in row order, asking lineOfRow for each
 // just before writing it; a line is handed to the system at once (no buffering), so a
@@ -62,12 +65,12 @@ using SetupRowWritten = std::function<void(int row)>;
 // regular file (a device, a pipe), the lines are written into path directly: it is
 // emptied first and the lines written before a failure stay in it.
 SetupSaveResult saveSetupFile(const std::string& path, const SetupLineOfRow& lineOfRow,
-                              const SetupRowWritten& rowWritten = {});
+                              const SetupRowWritten& rowWritten = {}, const SetupFileOpened& opened = {});
 
 // The same for 20 records, each written through encodeSetupLine.
 SetupSaveResult saveSetupFile(const std::string& path,
                               const std::array<TSetupRecord, setupCount>& records,
-                              const SetupRowWritten& rowWritten = {});
+                              const SetupRowWritten& rowWritten = {}, const SetupFileOpened& opened = {});
 
 // ---- Reading ------------------------------------------------------------------------
 
@@ -101,7 +104,8 @@ using SetupRowRead = std::function<void(int row, const std::optional<TSetupRecor
 // line "1," + line (the number is a placeholder the decoder skips). Reading stops at the
 // first failure; rows before it have been handed to rowRead, the others are untouched.
 // Memory stays bounded whatever the file holds.
-SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRead);
+SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRead,
+                              const SetupFileOpened& opened = {});
 
 // The text and caption to show for a failed save or read (empty text for success).
 // For a conversion error this is setupConversionMessage / setupConversionCaption.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/Messages.h"
+#include "setups/SetupTextValidator.h"
 
 namespace vrx {
 
@@ -159,6 +160,7 @@ bool SetupGridModel::setData(const QModelIndex& index, const QVariant& value, in
             rec.protect = value.isNull() ? std::optional<bool>() : std::optional<bool>(value.toBool());
         else
             return false;
+        holdsSetup_[static_cast<std::size_t>(row)] = true;
         emit dataChanged(index, index);
         std::optional<double> none;
         setupGridValidate(col, row, none);
@@ -183,6 +185,7 @@ bool SetupGridModel::setData(const QModelIndex& index, const QVariant& value, in
         }
         setupGridValidate(col, row, newValue);
         *number = newValue;
+        holdsSetup_[static_cast<std::size_t>(row)] = true;
         emit dataChanged(index, index);
         return true;
     }
@@ -190,11 +193,15 @@ bool SetupGridModel::setData(const QModelIndex& index, const QVariant& value, in
     if (auto* text = textField(rec, col)) {
         QString entered = value.toString();
         if (const int limit = entryLimit(col); limit > 0) entered.truncate(limit);
+        // The entries refuse these as they are typed; a text that comes another way (a
+        // paste into the model, a drop) is refused whole, as the entry would refuse it.
+        if (!SetupTextValidator::acceptable(entered)) return false;
         // Deleting a cell's content leaves it with no value.
         if (entered.isEmpty())
             text->reset();
         else
             *text = entered.toLatin1().toStdString();
+        holdsSetup_[static_cast<std::size_t>(row)] = true;
         emit dataChanged(index, index);
         std::optional<double> none;
         setupGridValidate(col, row, none);
@@ -206,12 +213,14 @@ bool SetupGridModel::setData(const QModelIndex& index, const QVariant& value, in
 void SetupGridModel::clearGrid() {
     records_.fill(TSetupRecord{});
     locked_.fill(false);
+    holdsSetup_.fill(false);
     emit dataChanged(index(0, 0), index(setupCount - 1, columnTotal - 1));
 }
 
 void SetupGridModel::showSetupRow(int row, const TSetupRecord& record) {
     if (!validRow(row)) return;
     records_[static_cast<std::size_t>(row)] = record;
+    holdsSetup_[static_cast<std::size_t>(row)] = true;
     emitRowChanged(row);
     setRowLocked(row, !record.password.value_or(std::string()).empty());
 }
@@ -231,6 +240,10 @@ bool SetupGridModel::rowLocked(int row) const {
     return validRow(row) && locked_[static_cast<std::size_t>(row)];
 }
 
+bool SetupGridModel::rowHoldsSetup(int row) const {
+    return validRow(row) && holdsSetup_[static_cast<std::size_t>(row)];
+}
+
 void SetupGridModel::setupGridAction(int /*col*/, int row) {
     if (!validRow(row) || !passwordPrompt_) return;
     const bool locked = locked_[static_cast<std::size_t>(row)];
@@ -240,6 +253,7 @@ void SetupGridModel::setupGridAction(int /*col*/, int row) {
         setupLockDecision(locked, records_[static_cast<std::size_t>(row)].password, entered);
     if (!change) return;
     records_[static_cast<std::size_t>(row)].password = change->password;
+    holdsSetup_[static_cast<std::size_t>(row)] = true;
     setRowLocked(row, change->locked);
 }
 
@@ -255,7 +269,7 @@ SetupLossGrid SetupGridModel::lossGrid() const {
 void SetupGridModel::setupGridValidate(int colStart, int row, std::optional<double>& newValue) {
     if (!isLossColumn(colStart) || !validRow(row)) return;
     const SetupLossGrid before = lossGrid();
-    SetupEditOutcome outcome = validateSetupEdit(before, colStart, row, newValue);
+    SetupEditOutcome outcome = validateSetupEdit(before, colStart, row, newValue, locked_);
     if (!outcome.examined) return;
     newValue = outcome.value;
     for (int r = 0; r < setupCount; ++r) {

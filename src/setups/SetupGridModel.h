@@ -75,6 +75,9 @@ public:
     TSetupRecord readSetupRow(int row) const;
     void setRowLocked(int row, bool locked);
     bool rowLocked(int row) const;
+    // True once the row holds a setup: shown (fetched or read from a file), edited, or
+    // locked or unlocked, since the grid was last cleared.
+    bool rowHoldsSetup(int row) const;
 
     // The lock button of a row (col is not looked at): asks for the password and locks or
     // unlocks the row as the rules decide.
@@ -102,6 +105,7 @@ private:
 
     std::array<TSetupRecord, setupCount> records_{};
     std::array<bool, setupCount> locked_{};
+    std::array<bool, setupCount> holdsSetup_{};
     PasswordPrompt passwordPrompt_;
     bool validating_ = false;
 };

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 
-#include "setups/Latin1Validator.h"
+#include "setups/SetupTextValidator.h"
 #include "setups/SetupGridModel.h"
 
 namespace vrx {
@@ -41,7 +41,7 @@ QWidget* SetupGridDelegate::createEditor(QWidget* parent, const QStyleOptionView
     if (const int limit = SetupGridModel::entryLimit(col); limit > 0) {
         auto* edit = new QLineEdit(parent);
         edit->setMaxLength(limit);
-        edit->setValidator(new Latin1Validator(edit));
+        edit->setValidator(new SetupTextValidator(edit));
         edit->setFrame(false);
         created = edit;
     } else if (isNumberColumn(col)) {

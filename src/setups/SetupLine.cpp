@@ -1,5 +1,6 @@
 #include "setups/SetupLine.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -30,15 +31,27 @@ void appendText(std::string& out, const std::optional<std::string>& text) {
 // - any other field runs to the next comma, quotes in it meaning nothing here;
 // - a CR, wherever it stands, ends the field and the line;
 // - missing fields are empty, anything after the 13th is dropped.
-std::array<std::string_view, lineFieldCount> splitSetupLine(std::string_view text) {
+// `present` counts the fields the line holds (an empty one between two commas included),
+// so that a field left empty can be told from one the line never reached; `quoted` marks
+// the fields that opened with a double quote.
+struct SplitLine {
     std::array<std::string_view, lineFieldCount> fields{};
+    std::array<bool, lineFieldCount> quoted{};
+    int present = 1;
+};
+
+SplitLine splitSetupLine(std::string_view text) {
+    SplitLine split;
+    auto& fields = split.fields;
     const std::size_t n = text.size();
     std::size_t pos = 0;
     bool lineEnded = false;
-    for (auto& field : fields) {
+    for (std::size_t index = 0; index < fields.size(); ++index) {
+        auto& field = fields[index];
         if (lineEnded || pos >= n) break;
         while (pos < n && text[pos] == ' ') ++pos;
         if (pos < n && text[pos] == '"') {
+            split.quoted[index] = true;
             const std::size_t start = ++pos;
             std::size_t end = n;
             while (pos < n) {
@@ -69,10 +82,11 @@ std::array<std::string_view, lineFieldCount> splitSetupLine(std::string_view tex
         if (text[pos] == '\r') {
             lineEnded = true;
         } else {
-            ++pos;  // the comma
+            ++pos;  // the comma: another field follows
+            if (split.present < lineFieldCount) ++split.present;
         }
     }
-    return fields;
+    return split;
 }
 
 }  // namespace
@@ -161,39 +175,50 @@ SetupDecodeResult decodeSetupLine(std::string_view text) {
         result.status = SetupDecodeResult::Status::ignored;
         return result;
     }
-    const auto raw = splitSetupLine(text);
-    // raw[0] is the setup number: not used.
-    auto field = [&raw](int f) { return raw[static_cast<std::size_t>(f + 1)]; };
+    const SplitLine split = splitSetupLine(text);
+    // Field 0 is the setup number: not used.
+    auto raw = [&split](int f) { return split.fields[static_cast<std::size_t>(f + 1)]; };
+    auto fail = [&result](int f, std::string_view shown) {
+        result.status = SetupDecodeResult::Status::conversionError;
+        result.error = {f, std::string(shown)};
+        result.record = {};
+        return false;
+    };
 
+    // A number field left empty (nothing but blanks between its commas) holds no value, as
+    // the editor writes an empty cell; one the line never reached (a line cut short) or an
+    // empty quoted text is no number.
     auto number = [&](int f, std::optional<double>& out) {
-        double v = 0.0;
-        if (!parseSetupNumber(field(f), v)) {
-            result.status = SetupDecodeResult::Status::conversionError;
-            result.error = {f, std::string(field(f))};
-            return false;
+        const auto index = static_cast<std::size_t>(f + 1);
+        const bool reached = f + 1 < split.present;
+        if (reached && !split.quoted[index] && raw(f).empty()) {
+            out.reset();
+            return true;
         }
+        double v = 0.0;
+        if (!parseSetupNumber(raw(f), v)) return fail(f, raw(f));
         out = v;
+        return true;
+    };
+    // A text holding a control character would reach the meter as part of a command (a CR
+    // would end it early): the line is refused. A password's text is never named.
+    auto textField = [&](int f, std::optional<std::string>& out) {
+        std::string t = unquoteField(raw(f));
+        if (std::any_of(t.begin(), t.end(), [](char c) { return isSetupControlCharacter(static_cast<unsigned char>(c)); }))
+            return fail(f, f == fieldPassword ? std::string_view() : std::string_view(t));
+        out = std::move(t);
         return true;
     };
 
     TSetupRecord& r = result.record;
-    r.name = unquoteField(field(fieldName));
-    r.protect = !field(fieldProtect).empty() && field(fieldProtect).front() == 'Y';
-    if (!number(fieldCableLoss, r.cableLoss) || !number(fieldAttenuatorLoss, r.attenuatorLoss) ||
-        !number(fieldConnectorLoss, r.connectorLoss) ||
-        !number(fieldCouplerOffset, r.couplerOffset)) {
-        result.record = {};
-        return result;
-    }
-    r.freqRange = unquoteField(field(fieldFreqRange));
-    r.sensorType = unquoteField(field(fieldSensorType));
-    r.elementTypes = unquoteField(field(fieldElementTypes));
-    if (!number(fieldFwdScale, r.fwdScale)) {
-        result.record = {};
-        return result;
-    }
-    r.comments = unquoteField(field(fieldComments));
-    r.password = unquoteField(field(fieldPassword));
+    r.protect = !raw(fieldProtect).empty() && raw(fieldProtect).front() == 'Y';
+    const bool ok = textField(fieldName, r.name) && number(fieldCableLoss, r.cableLoss) &&
+                    number(fieldAttenuatorLoss, r.attenuatorLoss) && number(fieldConnectorLoss, r.connectorLoss) &&
+                    number(fieldCouplerOffset, r.couplerOffset) && textField(fieldFreqRange, r.freqRange) &&
+                    textField(fieldSensorType, r.sensorType) && textField(fieldElementTypes, r.elementTypes) &&
+                    number(fieldFwdScale, r.fwdScale) && textField(fieldComments, r.comments) &&
+                    textField(fieldPassword, r.password);
+    (void)ok;  // on failure, fail() has set the result
     return result;
 }
 
@@ -208,13 +233,20 @@ std::string numberedSetupLine(int n, std::string_view setupLine) {
 
 std::string setupConversionMessage(const SetupConversionError& error) {
     const char* heading = "";
+    bool text = true;
     switch (error.field) {
-        case fieldCableLoss: heading = "Cable Loss"; break;
-        case fieldAttenuatorLoss: heading = "Attenuator Loss"; break;
-        case fieldConnectorLoss: heading = "Connector Loss"; break;
-        case fieldCouplerOffset: heading = "Coupler Offset"; break;
-        case fieldFwdScale: heading = "Fwd Scale"; break;
-        default: break;
+        case fieldName: heading = "Name"; break;
+        case fieldCableLoss: heading = "Cable Loss"; text = false; break;
+        case fieldAttenuatorLoss: heading = "Attenuator Loss"; text = false; break;
+        case fieldConnectorLoss: heading = "Connector Loss"; text = false; break;
+        case fieldCouplerOffset: heading = "Coupler Offset"; text = false; break;
+        case fieldFreqRange: heading = "Freq. Range"; break;
+        case fieldSensorType: heading = "Sensor Type"; break;
+        case fieldElementTypes: heading = "Element Types"; break;
+        case fieldFwdScale: heading = "Fwd Scale"; text = false; break;
+        case fieldComments: heading = "Comments"; break;
+        case fieldPassword: return "A password holds a control character";
+        default: text = false; break;
     }
     // The offending text may be anything a file or the meter held: control bytes show as
     // '?', and a long one is cut so that the message stays readable.
@@ -224,10 +256,10 @@ std::string setupConversionMessage(const SetupConversionError& error) {
         const auto u = static_cast<unsigned char>(c);
         shown.push_back(u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) ? '?' : c);
     }
-    std::string text = "'" + latin1ToUtf8(shown) + (error.text.size() > shownMax ? "...'" : "'") +
-                       " is not a valid number";
-    if (*heading) text = text + " (" + heading + ")";
-    return text;
+    std::string message = "'" + latin1ToUtf8(shown) + (error.text.size() > shownMax ? "...'" : "'") +
+                          (text ? " holds a control character" : " is not a valid number");
+    if (*heading) message = message + " (" + heading + ")";
+    return message;
 }
 
 }  // namespace vrx

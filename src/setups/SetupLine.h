@@ -37,19 +37,26 @@ enum SetupField : int {
     fieldPassword = 11,
 };
 
-// A numeric field that is empty or not a number.
+// Control characters (codes below 32, and 127) stand in no text of a setup: the text travels
+// inside a command to the meter, which a CR would end early.
+constexpr bool isSetupControlCharacter(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// A numeric field that is not a number (or that a line cut short never reached), or a text
+// field that holds a control character.
 struct SetupConversionError {
-    int field = 0;     // SetupField of the offending field (2, 3, 4, 5 or 9)
-    std::string text;  // its raw text as it stood in the line (8-bit, may be empty)
+    int field = 0;     // SetupField of the offending field
+    std::string text;  // a number's raw text as it stood in the line, a text field's text
+                       // (8-bit, may be empty); always empty for the password
 
     bool operator==(const SetupConversionError&) const = default;
 };
 
 struct SetupDecodeResult {
     enum class Status {
-        decoded,          // record holds the setup; every field has a value
+        decoded,          // record holds the setup; every field but an empty number has a value
         ignored,          // the text is longer than setupLineMaxLength: nothing decoded
-        conversionError,  // error names the first numeric field that is not a number
+        conversionError,  // error names the first field that is no number or holds a
+                          // control character
     };
     Status status = Status::decoded;
     TSetupRecord record;         // only meaningful when decoded
@@ -70,10 +77,13 @@ std::string encodeSetupLine(const TSetupRecord& record);
 // - text longer than setupLineMaxLength characters: ignored;
 // - up to 13 fields are split off (see the splitter rules in SetupLine.cpp); missing
 //   fields are empty, text after the 13th field is dropped;
-// - text fields through unquoteField; protect is set when its raw text begins with a
-//   capital "Y";
-// - numbers through parseSetupNumber; the first one that fails stops decoding with a
-//   conversion error naming the field and its raw text.
+// - text fields through unquoteField; a text holding a control character (codes below 32,
+//   and 127) is a conversion error naming the field; protect is set when its raw text
+//   begins with a capital "Y";
+// - numbers through parseSetupNumber; an empty number field holds no value, so every line
+//   encodeSetupLine writes reads back; a number field the line does not reach, or one
+//   that fails, is a conversion error naming the field and its raw text.
+// Decoding stops at the first field, in line order, that fails.
 SetupDecodeResult decodeSetupLine(std::string_view text);
 
 // The payload for storing setup n: n in decimal, ",", then the setup line.
@@ -107,8 +117,11 @@ std::string formatSetupNumber(double value);
 inline bool parseSetupNumber(std::string_view text, double& value) { return parseDecimal(text, value); }
 
 // The message text (UTF-8) naming the offending text of a conversion error and its column
-// heading, for the editor to show when a fetched or read line holds a non-number:
+// heading, for the editor to show when a fetched or read line holds a non-number or a
+// control character:
 // 'abc' is not a valid number (Cable Loss)
+// 'TX?1' holds a control character (Name)
+// A password's text is never shown: "A password holds a control character".
 std::string setupConversionMessage(const SetupConversionError& error);
 // Its caption: "Conversion Error".
 extern const char* const setupConversionCaption;

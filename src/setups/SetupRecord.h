@@ -1,7 +1,8 @@
 #pragma once
 // One sensor setup of the meter. Fields are in setup-line order. In the editor a field may
 // hold no value (a cell never filled, or emptied); a record decoded from a line has a value
-// in every field. Text is 8-bit and passes unchanged. A non-empty password means locked.
+// in every field but the numbers the line left empty. Text is 8-bit and passes unchanged,
+// control characters excepted (no field holds one). A non-empty password means locked.
 
 #include <optional>
 #include <string>

@@ -18,7 +18,7 @@ bool setupLossSumOverLimit(const SetupLossRow& values) {
 }
 
 SetupEditOutcome validateSetupEdit(const SetupLossGrid& before, int col, int row,
-                                   std::optional<double> newValue) {
+                                   std::optional<double> newValue, const SetupLockedRows& locked) {
     SetupEditOutcome out;
     out.value = newValue;
     out.grid = before;
@@ -33,6 +33,7 @@ SetupEditOutcome validateSetupEdit(const SetupLossGrid& before, int col, int row
     edited = out.value;
 
     for (int r = 0; r < setupCount; ++r) {
+        if (r != row && locked[static_cast<std::size_t>(r)]) continue;
         auto& values = out.grid[static_cast<std::size_t>(r)];
         if (!setupLossSumOverLimit(values)) continue;
         values.fill(0.0);

@@ -23,6 +23,8 @@ constexpr bool isLossColumn(int col) { return col >= firstLossColumn && col <= l
 using SetupLossRow = std::array<std::optional<double>, 4>;
 // All 20 rows, row n - 1 holding setup n.
 using SetupLossGrid = std::array<SetupLossRow, setupCount>;
+// Which of the 20 rows are locked by a password.
+using SetupLockedRows = std::array<bool, setupCount>;
 
 // Messages of the rules, exactly as shown (misspelling included).
 extern const char* const setupRangeErrorText;    // "Please enter a positve value not greater than 100"
@@ -49,12 +51,15 @@ struct SetupEditOutcome {
 // values as they stand before the edit. Only columns 2..5 are examined.
 // 1. Range: a new value below 0 or above 100 is replaced by 0, with the range message.
 //    An empty new value is left as it is.
-// 2. Sum, for every row 0..19 with the edit in place: the four values (empty = 0) are each
-//    taken to single precision and added, the sum rounded to single precision; above 100,
-//    the row's four values become 0 and the sum message is added once for that row.
-// Rows that were already over 100 before (read from a file) are reset by any guarded edit.
+// 2. Sum, for the edited row and every unlocked row of 0..19, with the edit in place: the
+//    four values (empty = 0) are each taken to single precision and added, the sum rounded
+//    to single precision; above 100, the row's four values become 0 and the sum message is
+//    added once for that row.
+// Unlocked rows that were already over 100 before (read from a file) are reset by any
+// guarded edit. A locked row is never changed by an edit elsewhere: its values reach the
+// meter only as its password's owner left them.
 SetupEditOutcome validateSetupEdit(const SetupLossGrid& before, int col, int row,
-                                   std::optional<double> newValue);
+                                   std::optional<double> newValue, const SetupLockedRows& locked = {});
 
 // True when the four values add up to more than 100 under the single-precision rule.
 bool setupLossSumOverLimit(const SetupLossRow& values);

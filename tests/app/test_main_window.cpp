@@ -2,8 +2,11 @@
 // start-up, on the offscreen platform with the link replaced by a fake.
 #include <gtest/gtest.h>
 
+#include "support/TestMeter.h"
 #include "support/WaitFor.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QAction>
 #include <QActionGroup>
 #include <QDeadlineTimer>
@@ -31,10 +34,12 @@
 #include "app/Application.h"
 #include "app/Forms.h"
 #include "app/QtMessages.h"
-#include "app/QtRegional.h"
 #include "app/Ui.h"
 #include "base/Messages.h"
+#include "display/QtRegional.h"
+#include "display/Samples.h"
 #include "logging/Log.h"
+#include "logging/LogRecord.h"
 #include "setups/Password.h"
 #include "setups/Setup.h"
 
@@ -225,8 +230,9 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
     const Menu menus[] = {
         {"File1", "&File", {{"OpenLog1", "&Open Log...", "Ctrl+O"}, {"N3", ""}, {"Exit1", "E&xit"}}},
         {"Logging1", "&Logging", {{"Active1", "&Active?"}, {"N1", ""}, {"Frequency1", "F&requency..."}, {"LogFile1", "L&og File..."}}},
-        {"Setup1", "&Comm", {{"COM11", "COM&1"}, {"COM21", "COM&2"}, {"COM31", "COM&3"}, {"COM41", "COM&4"}}},
-        {"View1", "&View", {{"TrendandStatistics1", "&Trend and Statistics", "Ctrl+T"}, {"N4", ""},
+        {"Setup1", "&Comm", {{"COM11", "COM&1"}, {"COM21", "COM&2"}, {"COM31", "COM&3"}, {"COM41", "COM&4"},
+                             {"N4", ""}, {"Ports1", "&Ports..."}, {"ReconnectAutomatically1", "Reconnect &Automatically"}}},
+        {"View1", "&View", {{"TrendandStatistics1", "&Trend and Statistics", "Ctrl+T"}, {"N5", ""},
                             {"Alarms1", "&Alarms..."}, {"AcknowledgeAlarms1", "Acknowledge Alarms", "Ctrl+K"}}},
         {"Help1", "&Help", {{"VRXToolHelp1", "&VRXTool Help"}, {"N2", ""}, {"About1", "A&bout"}}},
     };
@@ -253,6 +259,8 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
     EXPECT_EQ(frmMain->VRXToolHelp1->statusTip(), QStringLiteral("Help File"));
     EXPECT_TRUE(frmMain->Active1->isCheckable());
     EXPECT_FALSE(frmMain->Active1->isChecked());
+    EXPECT_TRUE(frmMain->ReconnectAutomatically1->isCheckable());
+    EXPECT_FALSE(frmMain->ReconnectAutomatically1->isChecked());
     // The COM items are one radio group, unmarked at start.
     EXPECT_EQ(frmMain->comGroup->actions(), QList<QAction*>({frmMain->COM11, frmMain->COM21, frmMain->COM31, frmMain->COM41}));
     EXPECT_TRUE(frmMain->comGroup->isExclusive());
@@ -369,15 +377,15 @@ TEST_F(MainWindowTest, KntSetupStopsTheTickAndLendsTheLinkBeforeTheEditorShows) 
     bool tickingAtLend = true, editorAtLend = true;
     link.onLend = [&] {
         tickingAtLend = frmMain->displayTimer->isActive();
-        editorAtLend = frmSetup->isVisible();
+        editorAtLend = setupForm()->isVisible();
     };
     frmMain->btnSetupClick();
     EXPECT_EQ(link.calls, (std::vector<std::string>{"lend"}));
     EXPECT_FALSE(tickingAtLend);
     EXPECT_FALSE(editorAtLend);
-    EXPECT_TRUE(frmSetup->isVisible());
+    EXPECT_TRUE(setupForm()->isVisible());
     EXPECT_TRUE(frmMain->isHidden());
-    frmSetup->hide();
+    setupForm()->hide();
 }
 
 // A window built alone, as the logging tests build it: no link to read, ask or lend.
@@ -417,37 +425,83 @@ TEST_F(MainWindowTest, PromptAtStartAndAfterAnotherFormWhileNoPortIsMarked) {
     settle();
     EXPECT_EQ(recorder.prompts(), 1);
 
-    visit(frmAbout);
+    visit(aboutForm());
     EXPECT_EQ(recorder.prompts(), 2);
-    visit(frmLogFreq);
+    visit(logFreqForm());
     EXPECT_EQ(recorder.prompts(), 3);
 
     click(frmMain->COM21);
-    visit(frmAbout);
+    visit(aboutForm());
     EXPECT_EQ(recorder.prompts(), 3);
 
     click(frmMain->COM21);
     EXPECT_EQ(recorder.prompts(), 3);  // unmarking alone does not prompt
-    visit(frmAbout);
+    visit(aboutForm());
     EXPECT_EQ(recorder.prompts(), 4);
+}
+
+// The windows that most runs never open cost nothing at start: each is built when first asked
+// for, over the window it opened over when start-up built it, and kept from then on.
+TEST_F(MainWindowTest, RarelyOpenedWindowsAreBuiltOnFirstUseAndKept) {
+    EXPECT_EQ(frmSetup, nullptr);
+    EXPECT_EQ(frmPassword, nullptr);
+    EXPECT_EQ(frmAbout, nullptr);
+    EXPECT_EQ(frmLogFreq, nullptr);
+    struct Case {
+        std::function<QWidget*()> ask;
+        std::function<QWidget*()> global;
+        std::function<QWidget*()> owner;
+        const char* name;
+        const char* title;
+    };
+    const Case cases[] = {
+        {[] { return passwordForm(); }, [] { return frmPassword; }, [] { return setupForm(); },
+         "frmPassword", "Password"},
+        {[] { return setupForm(); }, [] { return frmSetup; }, [] { return frmMain; }, "frmSetup",
+         "VRX Setups"},
+        {[] { return aboutForm(); }, [] { return frmAbout; }, [] { return frmMain; }, "frmAbout",
+         "VRX Orvelo"},
+        {[] { return logFreqForm(); }, [] { return frmLogFreq; }, [] { return frmMain; },
+         "frmLogFreq", "Logging Frequency"},
+    };
+    for (const Case& c : cases) {
+        QWidget* built = c.ask();
+        ASSERT_NE(built, nullptr) << c.name;
+        EXPECT_EQ(c.global(), built) << c.name;
+        EXPECT_EQ(c.ask(), built) << c.name << ": built once";
+        EXPECT_EQ(built->parentWidget(), c.owner()) << c.name;
+        EXPECT_EQ(built->objectName(), c.name);
+        EXPECT_EQ(built->windowTitle(), c.title);
+        EXPECT_FALSE(built->isVisible()) << c.name;
+    }
+    // The places they were given at start.
+    EXPECT_EQ(frmAbout->pos(), QPoint(114, 122));
+    EXPECT_EQ(frmLogFreq->pos(), QPoint(44, 62));
+}
+
+TEST(MainWindowAlone, AsksForNoWindowThatTheProgramHasNotMade) {
+    EXPECT_EQ(setupForm(), nullptr);
+    EXPECT_EQ(passwordForm(), nullptr);
+    EXPECT_EQ(aboutForm(), nullptr);
+    EXPECT_EQ(logFreqForm(), nullptr);
 }
 
 // The password dialog is asked for from the setup editor while the main window is hidden:
 // it opens over the editor, not over the place where the main window was.
 TEST_F(MainWindowTest, PasswordDialogOpensOverTheSetupEditor) {
-    frmSetup->show();
+    setupForm()->show();
     frmMain->hide();
-    frmSetup->setGeometry(400, 300, 380, 280);
+    setupForm()->setGeometry(400, 300, 380, 280);
     QPoint centre;
-    QTimer::singleShot(0, frmPassword, [&] {
-        centre = frmPassword->frameGeometry().center();
-        frmPassword->reject();
+    QTimer::singleShot(0, passwordForm(), [&] {
+        centre = passwordForm()->frameGeometry().center();
+        passwordForm()->reject();
     });
-    QTimer::singleShot(10000, frmPassword, [] { frmPassword->reject(); });  // never hang the suite
-    frmPassword->exec();
-    EXPECT_TRUE(frmSetup->frameGeometry().contains(centre))
+    QTimer::singleShot(10000, passwordForm(), [] { passwordForm()->reject(); });  // never hang the suite
+    passwordForm()->exec();
+    EXPECT_TRUE(setupForm()->frameGeometry().contains(centre))
         << centre.x() << "," << centre.y() << " outside the editor";
-    frmSetup->hide();
+    setupForm()->hide();
 }
 
 // The start prompt comes with the first showing, once: hiding and showing the window again
@@ -603,7 +657,7 @@ TEST(StartUp, ClosingTheMainWindowEndsTheProgram) {
         link.wire(*frmMain);
         // The user picks a port, then chooses File, Exit.
         QTimer::singleShot(0, [&] {
-            mainWindowSeen = frmMain->isVisible() && !frmAbout->isVisible();
+            mainWindowSeen = frmMain->isVisible() && frmAbout == nullptr;
             frmMain->COM11->trigger();
             frmMain->Exit1->trigger();
         });
@@ -629,9 +683,41 @@ TEST(Regional, SettingsComeFromTheLocaleWithoutTimeZone) {
         {QLocale(QLocale::Basque, QLocale::Spain), "HH:mm:ss"},        // "HH:mm:ss (t)"
         {QLocale(QLocale::Cantonese, QLocale::HongKong), "APh:mm:ss"},  // "APh:mm:ss [t]"
         {QLocale(QLocale::Burmese, QLocale::Myanmar), "HH:mm:ss"},     // "t HH:mm:ss"
+        {QLocale(QLocale::Belarusian, QLocale::Belarus), "HH:mm:ss"},  // "HH:mm:ss, t"
+        {QLocale(QLocale::Albanian, QLocale::Albania), "h:mm:ss AP"},  // "h:mm:ss AP, t"
     };
     for (const auto& [locale, pattern] : zones)
         EXPECT_EQ(regionalSettings(locale).longTimeFormat, pattern) << locale.name().toStdString();
+}
+
+// Whatever the user's locale, a log line splits into exactly its ten fields: the separator
+// never turns up inside a date, a time or a number.
+TEST(Regional, EveryLocaleGivesLogLinesOfTenFields) {
+    // An afternoon with a two-digit day and month, so that every pattern letter shows.
+    const LocalDateTime when{2026, 12, 21, 1, 15, 4, 9, 0, "CET"};
+    const MeterState config = test::meter(3);
+    LinkReadings readings;
+    readings.fwdReading = 25.0;
+    readings.rflReading = 1.0;
+    readings.linked = true;
+    const MeterSample sample = makeSample(SampleTime{0, when}, config, readings);
+    const auto fields = [](const std::string& line, char sep) {
+        return 1 + std::count(line.begin(), line.end(), sep);
+    };
+    int locales = 0;
+    for (const QLocale& locale :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        const RegionalSettings r = regionalSettings(locale);
+        const char sep = logFieldSeparator(r);
+        const std::string record = logRecord(sample, r);
+        EXPECT_EQ(fields(record, sep), 10) << locale.name().toStdString() << ": " << record;
+        EXPECT_EQ(fields(logHeaderLine(r), sep), 10) << locale.name().toStdString();
+        // Nor a comma left over from the time zone, whichever separator the log uses.
+        const std::string time = formatDateTime(r.longTimeFormat, when, r);
+        EXPECT_EQ(time.find_first_of(",;"), std::string::npos) << locale.name().toStdString() << ": " << time;
+        ++locales;
+    }
+    EXPECT_GT(locales, 100);  // Qt's table, not just the C locale
 }
 
 }  // namespace
@@ -641,6 +727,9 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests at build time runs this too, outside of ctest's environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's settings from a folder of this run's own, never the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     vrx::Application app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -238,7 +238,11 @@ TEST_F(SetupFileFaults, BadFilesGiveTheirMessageAndLeaveTheRestOfTheGrid) {
             EXPECT_EQ(shown.text, c.message) << c.name;
             EXPECT_EQ(shown.caption, setupReadErrorCaption) << c.name;
         } else {
-            EXPECT_NE(shown.text.find("is not a valid number"), std::string::npos) << c.name << ": " << shown.text;
+            // Noise fails on a field that is no number or a text holding a control character.
+            EXPECT_TRUE(shown.text.find("is not a valid number") != std::string::npos ||
+                        shown.text.find("holds a control character") != std::string::npos)
+                << c.name << ": " << shown.text;
+            EXPECT_EQ(shown.caption, setupConversionCaption) << c.name;
         }
         EXPECT_LE(shown.text.size(), 400u) << c.name;
         for (int r = 0; r < setupCount; ++r) {

@@ -160,7 +160,7 @@ protected:
 };
 
 TEST_F(CablePulledInEditor, DuringASetupFetch) {
-    auto getSetup = frmSetup->link.getSetup;
+    auto getSetup = setupForm()->link.getSetup;  // built here, before its first opening
     int asked = 0;
     frmSetup->link.getSetup = [&, getSetup](int n, std::string& line) {
         ++asked;

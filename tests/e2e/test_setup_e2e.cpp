@@ -5,6 +5,7 @@
 
 #include "SimHarness.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "app/Forms.h"
@@ -54,20 +56,28 @@ bool editorButtonsEnabled() {
            frmSetup->btnReadFile->isEnabled() && frmSetup->btnClose->isEnabled();
 }
 
-// Answers the password dialog from inside its exec(): types the entries and presses OK.
-void answerPassword(const QString& enter, const QString& verify) {
-    auto* poll = new QTimer(frmPassword);
+// Runs act from inside the password dialog's exec(), as soon as it shows; cancels the dialog
+// if act left it open, so no test hangs.
+void whenPasswordShown(std::function<void()> act) {
+    auto* poll = new QTimer(passwordForm());
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, frmPassword, [poll, enter, verify] {
+    QObject::connect(poll, &QTimer::timeout, frmPassword, [poll, act = std::move(act)] {
         if (!frmPassword->isVisible()) return;
         poll->stop();
         poll->deleteLater();
+        act();
+        if (frmPassword->isVisible()) frmPassword->btnPwdCancelClick();
+    });
+    poll->start();
+}
+
+// Answers the password dialog: types the entries and presses OK.
+void answerPassword(const QString& enter, const QString& verify) {
+    whenPasswordShown([enter, verify] {
         QTest::keyClicks(frmPassword->pwdEnter, enter);
         if (!frmPassword->pwdVerify->isHidden()) QTest::keyClicks(frmPassword->pwdVerify, verify);
         QTest::mouseClick(frmPassword->btnPwdOk, Qt::LeftButton);
-        if (frmPassword->isVisible()) frmPassword->btnPwdCancelClick();  // never leave it hanging
     });
-    poll->start();
 }
 
 void saveScreenshot(const char* name) {
@@ -110,7 +120,7 @@ TEST_F(SetupE2E, FetchEditLockSendSaveReadAndClose) {
     // clock (tests/setups/test_setup_editor_flow.cpp).
     QElapsedTimer sinceOpening;
     qint64 firstRequestAt = -1;
-    auto getSetup = frmSetup->link.getSetup;
+    auto getSetup = setupForm()->link.getSetup;  // built here, before its first opening
     frmSetup->link.getSetup = [&, getSetup](int n, std::string& line) {
         if (firstRequestAt < 0) firstRequestAt = sinceOpening.elapsed();
         return getSetup(n, line);
@@ -201,7 +211,7 @@ TEST_F(SetupE2E, FetchEditLockSendSaveReadAndClose) {
 }
 
 TEST_F(SetupE2E, FetchFailingAtSetupSevenKeepsRowsZeroToFive) {
-    auto getSetup = frmSetup->link.getSetup;
+    auto getSetup = setupForm()->link.getSetup;
     frmSetup->link.getSetup = [&, getSetup](int n, std::string& line) {
         if (n == 7) sim.setFaults([](MeterSim::Faults& f) { f.setup = MeterSim::SetupFault::errSetup; });
         return getSetup(n, line);
@@ -240,6 +250,154 @@ TEST_F(SetupE2E, AFetchedNonNumberIsNamedAndStopsTheFetch) {
     EXPECT_EQ(frmSetup->model->readSetupRow(2), TSetupRecord{});
     EXPECT_EQ(sim.received().find("SGET,4\r"), std::string::npos);
     EXPECT_TRUE(editorButtonsEnabled());
+}
+
+TEST_F(SetupE2E, ALockedSetupOverTheLimitGoesBackAsItCame) {
+    // Setup 4 is locked in the meter with losses adding up to 110: edits elsewhere leave it.
+    const std::string locked = R"("Locked4",Y,80,30,0,0,"2-30","S1","E1",250,"red","pw4")";
+    sim.setSetupLine(4, locked);
+    sim.setSetupLine(6, R"("Over6",N,80,30,0,0,"","","",10,"","")");
+    openEditor();
+    waitForTransfer();
+    ASSERT_TRUE(frmSetup->model->rowLocked(3));
+    ASSERT_TRUE(frmSetup->model->setData(frmSetup->model->index(0, M::colCableLoss), QString("1.25")));
+    // The unlocked row over the limit is reset, with its message; the locked one is not.
+    EXPECT_EQ(count(recorder, "The sum of all losses and offset can not be greater than 100"), 1);
+    EXPECT_EQ(frmSetup->model->readSetupRow(5).cableLoss, 0.0);
+    QTest::mouseClick(frmSetup->btnSend, Qt::LeftButton);
+    waitForTransfer();
+    EXPECT_EQ(sim.setupLine(4), locked);
+    EXPECT_EQ(sim.setupLine(6), R"("Over6",N,0,0,0,0,"","","",10,"","")");
+    EXPECT_EQ(recorder.messages().size(), 1u);
+}
+
+TEST_F(SetupE2E, SendAfterAFailedFetchLeavesTheUnseenSetupsInTheMeter) {
+    sim.setSetupLine(12, R"("Kept12",N,1,2,3,4,"","","",10,"","pw12")");
+    std::array<std::string, setupCount> before;
+    for (int n = 1; n <= setupCount; ++n) before[static_cast<std::size_t>(n - 1)] = sim.setupLine(n);
+    auto getSetup = setupForm()->link.getSetup;
+    frmSetup->link.getSetup = [&, getSetup](int n, std::string& line) {
+        sim.setFaults([n](MeterSim::Faults& f) {
+            f.setup = n == 7 ? MeterSim::SetupFault::errSetup : MeterSim::SetupFault::none;
+        });
+        return getSetup(n, line);
+    };
+    openEditor();
+    waitForTransfer();
+    sim.setFaults([](MeterSim::Faults& f) { f.setup = MeterSim::SetupFault::none; });
+    ASSERT_EQ(count(recorder, "Error retrieving setup information"), 1);
+    // Row 10 is typed in by hand: it goes out, the other empty rows do not.
+    ASSERT_TRUE(frmSetup->model->setData(frmSetup->model->index(9, M::colName), QString("Hand10")));
+    recorder.clear();
+    sim.clearReceived();
+
+    QTest::mouseClick(frmSetup->btnSend, Qt::LeftButton);
+    waitForTransfer();
+    const std::string received = sim.received();
+    for (int n = 1; n <= setupCount; ++n) {
+        const bool sent = n <= 6 || n == 10;
+        EXPECT_EQ(received.find("SSTO," + std::to_string(n) + ",") != std::string::npos, sent) << n;
+        if (!sent) {
+            EXPECT_EQ(sim.setupLine(n), before[static_cast<std::size_t>(n - 1)]) << n;
+        }
+    }
+    EXPECT_EQ(sim.setupLine(10), R"("Hand10",,,,,,,,,,,)");
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_TRUE(recorder.messages()[0].text.starts_with("Setups 7 to 9 and 11 to 20 were not sent"))
+        << recorder.messages()[0].text;
+    EXPECT_EQ(frmSetup->pbProgress->value(), 20);
+    EXPECT_TRUE(editorButtonsEnabled());
+}
+
+TEST_F(SetupE2E, AnOverlongFetchedSetupIsAFailedFetch) {
+    // Setup 5's reply is longer than any setup line can be: the fetch stops there with its
+    // message, so the row stays empty and a send leaves the meter's setup 5 alone.
+    const std::string overlong = "\"Long5\",N,0,0,0,0,\"\",\"\",\"\",1,\"" + std::string(260, 'c') + "\",\"\"";
+    sim.setSetupLine(5, overlong);
+    openEditor();
+    waitForTransfer();
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].text, "Error retrieving setup information");
+    EXPECT_EQ(recorder.messages()[0].caption, "Setup Error");
+    EXPECT_EQ(frmSetup->model->readSetupRow(3), meterSetup(4));
+    EXPECT_EQ(frmSetup->model->readSetupRow(4), TSetupRecord{});
+    EXPECT_EQ(frmSetup->pbProgress->value(), 4);
+    EXPECT_EQ(sim.received().find("SGET,6\r"), std::string::npos);
+
+    QTest::mouseClick(frmSetup->btnSend, Qt::LeftButton);
+    waitForTransfer();
+    EXPECT_EQ(sim.setupLine(5), overlong);
+}
+
+TEST_F(SetupE2E, EmptiedNumberCellsGoToTheMeterAndComeBack) {
+    openEditor();
+    waitForTransfer();
+    ASSERT_TRUE(frmSetup->model->setData(frmSetup->model->index(1, M::colCableLoss), QString()));
+    ASSERT_TRUE(frmSetup->model->setData(frmSetup->model->index(1, M::colFwdScale), QString()));
+    const TSetupRecord edited = frmSetup->model->readSetupRow(1);
+    QTest::mouseClick(frmSetup->btnSend, Qt::LeftButton);
+    waitForTransfer();
+    EXPECT_EQ(sim.setupLine(2), R"("Setup 2",N,,0,0.1,0,"1.8-30","DPS","100W",,"bench 2","")");
+
+    // Opened again, the fetch reads the setup back with the two cells empty, and goes on.
+    QTest::mouseClick(frmSetup->btnClose, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return frmMain->btnSetup->isVisible() && frmMain->btnSetup->isEnabled(); }, 10000));
+    openEditor();
+    waitForTransfer();
+    EXPECT_TRUE(recorder.messages().empty());
+    EXPECT_EQ(frmSetup->model->readSetupRow(1), edited);
+    EXPECT_EQ(frmSetup->model->readSetupRow(19), meterSetup(20));
+    EXPECT_EQ(frmSetup->pbProgress->value(), 20);
+}
+
+TEST_F(SetupE2E, AFetchedControlCharacterIsNamedAndStopsTheFetch) {
+    sim.setSetupLine(3, "\"Tab\",N,0.5,0,0.1,0,\"\",\"\",\"\",100,\"a\tb\",\"\"");
+    openEditor();
+    waitForTransfer();
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].text, "'a?b' holds a control character (Comments)");
+    EXPECT_EQ(frmSetup->model->readSetupRow(1), meterSetup(2));
+    EXPECT_EQ(frmSetup->model->readSetupRow(2), TSetupRecord{});
+    EXPECT_EQ(sim.received().find("SGET,4\r"), std::string::npos);
+    EXPECT_TRUE(editorButtonsEnabled());
+}
+
+TEST_F(SetupE2E, EnterOnCancelInThePasswordDialogLocksNothing) {
+    openEditor();
+    waitForTransfer();
+    // Both entries typed, then Tab on to Cancel and Enter: the row stays unlocked and
+    // setup 1 goes back to the meter with no password.
+    bool enterOnCancel = false;
+    whenPasswordShown([&enterOnCancel] {
+        QTest::keyClicks(frmPassword->pwdEnter, "Bench1");
+        QTest::keyClick(frmPassword->pwdEnter, Qt::Key_Tab);
+        QTest::keyClicks(frmPassword->pwdVerify, "Bench1");
+        QTest::keyClick(frmPassword->pwdVerify, Qt::Key_Tab);
+        QTest::keyClick(frmPassword->btnPwdOk, Qt::Key_Tab);
+        if (QApplication::focusWidget() != frmPassword->btnPwdCancel) return;
+        enterOnCancel = true;
+        QTest::keyClick(frmPassword->btnPwdCancel, Qt::Key_Return);
+    });
+    QTest::mouseClick(frmSetup->setupGrid->viewport(), Qt::LeftButton, {},
+                      frmSetup->setupGrid->buttonRect(0).center());
+    ASSERT_TRUE(enterOnCancel) << "Tab did not reach Cancel";
+    EXPECT_FALSE(frmSetup->model->rowLocked(0));
+    EXPECT_EQ(frmSetup->model->readSetupRow(0).password, "");
+
+    // Enter in the verify entry presses OK and locks it.
+    whenPasswordShown([] {
+        QTest::keyClicks(frmPassword->pwdEnter, "Bench1");
+        QTest::keyClick(frmPassword->pwdEnter, Qt::Key_Tab);
+        QTest::keyClicks(frmPassword->pwdVerify, "Bench1");
+        QTest::keyClick(frmPassword->pwdVerify, Qt::Key_Return);
+    });
+    QTest::mouseClick(frmSetup->setupGrid->viewport(), Qt::LeftButton, {},
+                      frmSetup->setupGrid->buttonRect(0).center());
+    EXPECT_TRUE(frmSetup->model->rowLocked(0));
+    QTest::mouseClick(frmSetup->btnSend, Qt::LeftButton);
+    waitForTransfer();
+    EXPECT_TRUE(sim.setupLine(1).ends_with(",\"Bench1\""));
+    EXPECT_TRUE(recorder.messages().empty());
 }
 
 TEST_F(SetupE2E, CableIsPulledWhileTheEditorIsOpen) {

@@ -129,10 +129,10 @@ TEST_F(ShellE2E, PromptReturnsAfterTheAboutBoxOnlyWhileNoPortIsMarked) {
     createForms();
     ASSERT_TRUE(waitUntil([&] { return count(recorder, promptText) == 1; }));
     auto visitAbout = [] {
-        frmAbout->show();
-        frmAbout->activateWindow();
-        ASSERT_TRUE(waitUntil([] { return frmAbout->isActiveWindow(); }));
-        frmAbout->hide();
+        aboutForm()->show();
+        aboutForm()->activateWindow();
+        ASSERT_TRUE(waitUntil([] { return aboutForm()->isActiveWindow(); }));
+        aboutForm()->hide();
         frmMain->activateWindow();
         ASSERT_TRUE(waitUntil([] { return frmMain->isActiveWindow(); }));
         e2e::keepRunning(50);

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -30,6 +32,7 @@
 #include "app/About.h"
 #include "app/Application.h"
 #include "app/Forms.h"
+#include "app/Logo.h"
 #include "app/Ui.h"
 #include "base/Messages.h"
 #include "help/ChmFile.h"
@@ -162,6 +165,25 @@ TEST(About, ModalShowingReturnsWhenOkIsPressed) {
 TEST(Version, TheApplicationCarriesTheVersionAndTheProgramPicture) {
     EXPECT_EQ(QCoreApplication::applicationVersion(), "1.1.0.0");
     EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+// The icon and the About box's picture are the build's drawings of the one picture, loaded
+// from the program, at every size the icon offers.
+TEST(Version, IconAndAboutPictureAreTheDrawingAsTheBuildRenderedIt) {
+    const QIcon icon = QApplication::windowIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    for (int side : {16, 32, 48, 64, 128, 256}) {
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+        const QImage shown = icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown, programLogoImage({side, side}).convertToFormat(QImage::Format_ARGB32)) << side;
+    }
+    TfrmAbout about;
+    about.refreshVersionTexts();
+    about.grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/about.png"));  // to look at
+    const QPixmap picture = about.ProgramIcon->pixmap();
+    EXPECT_EQ(picture.size(), programLogoSize);
+    EXPECT_EQ(picture.toImage().convertToFormat(QImage::Format_ARGB32),
+              programLogoImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 // --- Reading help files ------------------------------------------------------------------
@@ -509,25 +531,25 @@ TEST_F(HelpTest, ProgramSetsItsOwnHelpFileAndClosingItClosesTheViewer) {
 
 TEST_F(HelpTest, AboutItemShowsTheVersionTextsModally) {
     createForms();
-    frmAbout->lblVersion->setText("Version: X.X.X.X");
-    frmAbout->lblDate->setText("XX/XX/XXXX");
+    aboutForm()->lblVersion->setText("Version: X.X.X.X");
+    aboutForm()->lblDate->setText("XX/XX/XXXX");
     QString version;
     QString date;
     bool shown = false;
     QPoint place;
-    QTimer::singleShot(0, frmAbout, [&] {
-        shown = frmAbout->isVisible() && frmAbout->isModal();
+    QTimer::singleShot(0, aboutForm(), [&] {
+        shown = aboutForm()->isVisible() && aboutForm()->isModal();
         // Opened over the main window, the box still keeps its own place on the screen.
-        place = frmAbout->pos();
-        version = frmAbout->lblVersion->text();
-        date = frmAbout->lblDate->text();
-        frmAbout->btnAboutOK->click();
+        place = aboutForm()->pos();
+        version = aboutForm()->lblVersion->text();
+        date = aboutForm()->lblDate->text();
+        aboutForm()->btnAboutOK->click();
     });
-    QTimer::singleShot(10000, frmAbout, [] { frmAbout->reject(); });
+    QTimer::singleShot(10000, aboutForm(), [] { aboutForm()->reject(); });
     frmMain->About1->trigger();  // returns when the box has closed
     EXPECT_TRUE(shown);
-    EXPECT_FALSE(frmAbout->isVisible());
-    EXPECT_EQ(frmAbout->result(), QDialog::Accepted);
+    EXPECT_FALSE(aboutForm()->isVisible());
+    EXPECT_EQ(aboutForm()->result(), QDialog::Accepted);
     EXPECT_EQ(version, "Version 1.1.0.0");
     EXPECT_EQ(date, "6/29/2001");
     EXPECT_EQ(place, QPoint(114, 122));
@@ -539,6 +561,9 @@ TEST_F(HelpTest, AboutItemShowsTheVersionTextsModally) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's settings from a folder of this run's own, never the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     vrx::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

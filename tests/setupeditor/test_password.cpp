@@ -124,6 +124,43 @@ TEST_F(PasswordDialogTest, CorrectingTheVerifyEntryThenOk) {
     EXPECT_EQ(recorder.messages.size(), 1u);
 }
 
+// Enter presses the button that has the focus; in an entry, OK. Tabbing to Cancel and
+// pressing Enter must never lock the row.
+TEST_F(PasswordDialogTest, EnterPressesTheFocusedButton) {
+    struct Case {
+        const char* what;
+        bool lockMode;
+        int tabs;  // from pwdEnter: in lock mode 1 = pwdVerify, 2 = OK, 3 = Cancel
+        Qt::Key key;
+        int result;
+    };
+    const Case cases[] = {
+        {"in the first entry", true, 0, Qt::Key_Return, QDialog::Accepted},
+        {"in the verify entry", true, 1, Qt::Key_Return, QDialog::Accepted},
+        {"on OK", true, 2, Qt::Key_Return, QDialog::Accepted},
+        {"on Cancel", true, 3, Qt::Key_Return, QDialog::Rejected},
+        {"on Cancel, keypad Enter", true, 3, Qt::Key_Enter, QDialog::Rejected},
+        {"on Cancel in unlock mode", false, 2, Qt::Key_Return, QDialog::Rejected},
+        {"on OK in unlock mode", false, 1, Qt::Key_Enter, QDialog::Accepted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(c.lockMode);
+        type(dlg.pwdEnter, "same");
+        if (c.lockMode) type(dlg.pwdVerify, "same");
+        dlg.pwdEnter->setFocus();
+        for (int i = 0; i < c.tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        const bool onCancel = focused == dlg.btnPwdCancel;
+        EXPECT_EQ(onCancel, c.result == QDialog::Rejected) << focused->objectName().toStdString();
+        QTest::keyClick(focused, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), c.result);
+    }
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
 TEST_F(PasswordDialogTest, UnlockModeClosesWithWhateverWasTyped) {
     for (const QString& typed : {QString("anything"), QString()}) {
         open(false);
@@ -186,6 +223,20 @@ TEST_F(PasswordDialogTest, CharactersOutsideLatin1AreRefused) {
     typeText(dlg.pwdVerify, QString::fromUtf8("\u03a91\u00e9"));
     EXPECT_EQ(dlg.pwdEnter->text(), QString::fromUtf8("1\u00e9"));
     EXPECT_EQ(dlg.pwdVerify->text(), QString::fromUtf8("1\u00e9"));
+}
+
+// A password travels inside a command to the meter: a control character (a CR ends the
+// command) is refused however it comes into the entry.
+TEST_F(PasswordDialogTest, ControlCharactersAreRefused) {
+    open(true);
+    dlg.pwdEnter->setFocus();
+    QTest::keyClicks(dlg.pwdEnter, "ab");
+    for (const char* text : {"c\rd", "\t", "\x1B", "\x7F", "\n"}) {
+        dlg.pwdEnter->insert(QString::fromLatin1(text));
+        EXPECT_EQ(dlg.pwdEnter->text(), "ab") << static_cast<int>(text[0]);
+    }
+    dlg.pwdEnter->insert(QString::fromLatin1(" \xE9"));
+    EXPECT_EQ(dlg.pwdEnter->text(), QString::fromLatin1("ab \xE9"));
 }
 
 TEST_F(PasswordDialogTest, ModalExecReturnsWithTheChoice) {

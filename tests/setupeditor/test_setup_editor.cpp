@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -97,7 +98,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         editor.link = meter.link();
-        editor.passwordDialog = &password;
+        editor.passwordDialog = [this] { return &password; };
         editor.dlgFileSave = [this](QWidget*) { return savePath; };
         editor.dlgFileOpen = [this](QWidget*) { return openPath; };
     }
@@ -174,6 +175,48 @@ TEST_F(EditorTest, Window) {
     EXPECT_EQ(editor.setupGrid->geometry(), QRect(0, 0, 1009, 377));
 }
 
+// The window is 1017 x 516 with its frame and title bar; the client area is what the frame
+// leaves, and at that size every control stands where it was designed.
+TEST_F(EditorTest, OuterSizeAndDesignedPlaces) {
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    EXPECT_EQ(editor.frameGeometry().size(), QSize(1017, 516));
+
+    struct Case {
+        QMargins frame;
+        QSize client;
+    } const cases[] = {
+        {QMargins(4, 23, 4, 4), QSize(1009, 489)},  // a classic sizeable frame
+        {QMargins(1, 37, 1, 1), QSize(1015, 478)},  // a thin border under a tall title bar
+        {QMargins(), QSize(1017, 516)},              // no frame at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.client.width());
+        editor.fitOuterSize(c.frame);
+        EXPECT_EQ(editor.size(), c.client);
+        EXPECT_EQ(editor.setupGrid->geometry(), QRect(0, 0, 1009, 377));
+        EXPECT_EQ(editor.pbProgress->geometry(), QRect(0, 392, 1017, 17));
+        const std::pair<QPushButton*, int> buttons[] = {
+            {editor.btnSend, 4}, {editor.btnSaveFile, 308}, {editor.btnReadFile, 612}, {editor.btnClose, 908}};
+        for (const auto& [button, left] : buttons) {
+            EXPECT_EQ(button->pos(), QPoint(left, 428)) << button->text().toStdString();
+            EXPECT_LE(button->geometry().bottom(), editor.height() - 1) << button->text().toStdString();
+        }
+    }
+
+    editor.fitOuterSize(QMargins(4, 23, 4, 4));
+    EXPECT_TRUE(editor.grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/setup-editor-in-a-frame.png")));
+
+    // Resized by the user (or maximised), the grid takes the room and the rest follows it;
+    // a frame learnt later no longer changes the size the user chose.
+    editor.resize(1409, 789);
+    EXPECT_EQ(editor.setupGrid->geometry(), QRect(0, 0, 1409, 677));
+    EXPECT_EQ(editor.pbProgress->y(), 692);
+    EXPECT_EQ(editor.btnClose->pos(), QPoint(1308, 728));
+    editor.fitOuterSize(QMargins(2, 30, 2, 2));
+    EXPECT_EQ(editor.size(), QSize(1409, 789));
+}
+
 TEST_F(EditorTest, ShowingArmsThePauseThenGetTimerThenFetchesAllTwenty) {
     // Rows left from an earlier opening are cleared at once.
     editor.model->showSetupRow(0, decoded(4));
@@ -220,11 +263,20 @@ TEST_F(EditorTest, FetchFailingAtSetupSevenKeepsTheRowsBefore) {
     EXPECT_EQ(editor.pbProgress->value(), 6);
     EXPECT_TRUE(buttonsEnabled());
 
-    // Sending then stores setups 7 to 20 with no values in their fields.
+    // Sending then stores setups 1 to 6 only: the meter keeps the setups never fetched, and
+    // one message names them.
+    recorder.messages.clear();
+    const auto kept = meter.lines;
     editor.btnSendClick();
-    ASSERT_EQ(meter.stored.size(), 20u);
-    EXPECT_EQ(meter.stored[6], "7,,,,,,,,,,,,");
-    EXPECT_EQ(meter.stored[19], "20,,,,,,,,,,,,");
+    ASSERT_EQ(meter.stored.size(), 6u);
+    EXPECT_EQ(meter.stored[5].substr(0, 2), "6,");
+    for (int n = 7; n <= setupCount; ++n)
+        EXPECT_EQ(meter.lines[static_cast<std::size_t>(n - 1)], kept[static_cast<std::size_t>(n - 1)]) << n;
+    EXPECT_EQ(recorder.messages,
+              (std::vector<Message>{{unsentSetupsMessage({7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}),
+                                     unsentSetupsCaption}}));
+    EXPECT_EQ(editor.pbProgress->value(), 20);
+    EXPECT_TRUE(buttonsEnabled());
 }
 
 TEST_F(EditorTest, FetchedLineWithANonNumberStopsWithAMessageNamingIt) {
@@ -469,6 +521,49 @@ TEST_F(EditorTest, FileDialogsAsShown) {
         EXPECT_TRUE(filters.isEmpty() || filters == QStringList{QStringLiteral("All Files (*)")}) << filters.join(';').toStdString();
 }
 
+// As the log file's dialog does, the save dialog refuses a name in a folder that does not
+// exist: it says so and stays open; a name in an existing folder is taken.
+TEST_F(EditorTest, SaveDialogRefusesANameInAMissingFolder) {
+    struct Case {
+        QString chosen;
+        bool accepted;
+    } const cases[] = {
+        {dir.filePath("nowhere/setups.txt"), false},
+        {dir.filePath("setups.txt"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        recorder.messages.clear();
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            // Typed into the name box, then what its Save button does.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                ADD_FAILURE() << "no name box";
+                dialog->reject();
+                return;
+            }
+            name->setText(c.chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen) dialog->reject();
+        });
+        const QString got = TfrmSetup::chooseSaveFile(&editor);
+        if (c.accepted) {
+            EXPECT_EQ(got, c.chosen);
+            EXPECT_TRUE(recorder.messages.empty());
+        } else {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_TRUE(got.isEmpty());
+            EXPECT_EQ(recorder.messages,
+                      (std::vector<Message>{
+                          {"The folder \"" + dir.filePath("nowhere").toStdString() + "\" does not exist.", "Save As"}}));
+        }
+    }
+}
+
 struct ReadCase {
     const char* name;
     QByteArray bytes;
@@ -530,7 +625,10 @@ TEST_F(EditorTest, ReadingFiles) {
         if (c.conversionMessage) {
             ASSERT_EQ(recorder.messages.size(), 1u);
             EXPECT_EQ(recorder.messages[0].caption, setupConversionCaption);
-            EXPECT_NE(recorder.messages[0].text.find("not a valid number"), std::string::npos);
+            const std::string& text = recorder.messages[0].text;
+            EXPECT_TRUE(text.find("not a valid number") != std::string::npos ||
+                        text.find("holds a control character") != std::string::npos)
+                << text;
         } else {
             EXPECT_EQ(recorder.messages, c.messages);
         }
@@ -540,33 +638,67 @@ TEST_F(EditorTest, ReadingFiles) {
 
 TEST_F(EditorTest, FileErrors) {
     openAndFetch();
-    // A folder can be neither written as a file nor read as one.
+    ASSERT_EQ(editor.pbProgress->value(), 20);
+    // A folder can be neither written as a file nor read as one. The progress bar starts
+    // over only once a file has opened: here it keeps the fetch's 20 steps.
+    int progressAtMessage = -1;
+    recorder.onMessage = [&](const Message&) { progressAtMessage = editor.pbProgress->value(); };
     savePath = dir.filePath("sub");
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
     editor.btnSaveFileClick();
+    EXPECT_EQ(progressAtMessage, 20);
     openPath = dir.filePath("missing.txt");
+    progressAtMessage = -1;
     editor.btnReadFileClick();
+    EXPECT_EQ(progressAtMessage, 20);
     EXPECT_EQ(recorder.messages, (std::vector<Message>{{"Error opening file for save", "Save Error"},
                                                         {"Error opening file for read", "Read Error"}}));
     EXPECT_EQ(row(0), decoded(1));
+    EXPECT_EQ(editor.pbProgress->value(), 20);
     EXPECT_TRUE(buttonsEnabled());
+
+    // A file that opens starts the bar over: a read that fails at line 5 stands at 4.
+    openPath = dir.filePath("short.txt");
+    writeFile(openPath, fileLines(4));
+    editor.btnReadFileClick();
+    EXPECT_EQ(editor.pbProgress->value(), 4);
 }
 
-TEST_F(EditorTest, SavingRowsWithoutValuesThenReadingStopsAtTheFirst) {
+TEST_F(EditorTest, SavingRowsWithoutValuesReadsBackTheSameGrid) {
+    // After a fetch that stopped at setup 3, with a cell emptied in a fetched row: the file
+    // holds empty fields, and reading it back shows every row as it was shown when saved.
     meter.failFetchAt = 3;
     openAndFetch();
+    ASSERT_TRUE(editor.model->setData(editor.model->index(1, M::colFwdScale), QString()));
     recorder.messages.clear();
+    // What each row shows: every cell's text and check box, and the lock state.
+    auto shownRows = [this] {
+        std::vector<std::string> rows;
+        for (int r = 0; r < setupCount; ++r) {
+            QStringList cells;
+            for (int col = 0; col < M::colPassword; ++col) {
+                const QModelIndex at = editor.model->index(r, col);
+                cells << at.data(Qt::DisplayRole).toString() << at.data(Qt::CheckStateRole).toString();
+            }
+            cells << (editor.model->rowLocked(r) ? "locked" : "unlocked");
+            rows.push_back(cells.join('|').toStdString());
+        }
+        return rows;
+    };
+    const auto before = shownRows();
+    const std::string lineOfRow1 = editor.buildSetupLine(1);
     savePath = dir.filePath("partial.txt");
     editor.btnSaveFileClick();
     ASSERT_TRUE(recorder.messages.empty());
     for (int r = 0; r < setupCount; ++r) editor.model->showSetupRow(r, decoded(20));
     openPath = savePath;
     editor.btnReadFileClick();
-    EXPECT_EQ(row(0), decoded(1));
-    EXPECT_EQ(row(1), decoded(2));
-    EXPECT_EQ(row(2), decoded(20)) << "the empty row's line holds no numbers";
-    ASSERT_EQ(recorder.messages.size(), 1u);
-    EXPECT_EQ(recorder.messages[0].caption, setupConversionCaption);
+    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_EQ(shownRows(), before);
+    EXPECT_EQ(editor.buildSetupLine(1), lineOfRow1);
+    EXPECT_FALSE(row(1).fwdScale.has_value());
+    EXPECT_FALSE(row(2).cableLoss.has_value());
+    EXPECT_EQ(editor.pbProgress->value(), 20);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QBrush>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -112,6 +113,23 @@ TEST_F(GridModelTest, DeletedCellsHoldNoValue) {
     EXPECT_FALSE(r.name.has_value());
     EXPECT_FALSE(r.cableLoss.has_value());
     EXPECT_EQ(model.buildSetupLine(2), R"(,Y,,20,0.1,0,"2-30","S1","E1",100,"mast","")");
+}
+
+// A send stores only the rows that hold a setup: shown from a line, or touched by the user.
+TEST_F(GridModelTest, RowsHoldASetupOnceShownOrEdited) {
+    for (int r = 0; r < setupCount; ++r) EXPECT_FALSE(model.rowHoldsSetup(r)) << r;
+    model.showSetupRow(0, fullRecord());
+    ASSERT_TRUE(model.parseSetupLine(exampleLine, 1));
+    EXPECT_FALSE(model.parseSetupLine(R"(3,"X",N,x,0,0,0,"","","",1,"","")", 2)) << "a line refused fills nothing";
+    ASSERT_TRUE(edit(3, M::colComments, QString("typed")));
+    ASSERT_TRUE(edit(4, M::colFwdScale, 10.0));
+    ASSERT_TRUE(model.setData(model.index(5, M::colProtect), Qt::Checked, Qt::CheckStateRole));
+    model.setPasswordPrompt([](SetupLockMode) { return std::optional<std::string>("pw"); });
+    model.setupGridAction(M::colLock, 6);
+    EXPECT_FALSE(edit(7, M::colCableLoss, QString("abc"))) << "a refused entry fills nothing";
+    for (int r = 0; r < setupCount; ++r) EXPECT_EQ(model.rowHoldsSetup(r), r <= 6 && r != 2) << r;
+    model.clearGrid();
+    for (int r = 0; r < setupCount; ++r) EXPECT_FALSE(model.rowHoldsSetup(r)) << r;
 }
 
 TEST_F(GridModelTest, NumberCellsRefuseText) {
@@ -293,6 +311,30 @@ TEST_F(GridModelTest, RowsOverTheLimitAreResetByAnEditElsewhere) {
     EXPECT_TRUE(recorder.messages.empty());
 }
 
+TEST_F(GridModelTest, ALockedRowKeepsItsValuesWhenAnotherRowIsEdited) {
+    // A protected setup over 100 as the meter may hold it: no edit elsewhere changes it, so a
+    // send writes it back as it came; once unlocked, the rule looks at it again.
+    TSetupRecord over = fullRecord("pw");
+    over.cableLoss = 80;
+    over.attenuatorLoss = 30;
+    model.showSetupRow(4, over);
+    ASSERT_TRUE(model.rowLocked(4));
+    const std::string lockedLine = model.buildSetupLine(4);
+
+    ASSERT_TRUE(edit(0, M::colCableLoss, 1.0));
+    ASSERT_TRUE(edit(1, M::colCouplerOffset, 2.0));
+    EXPECT_EQ(model.readSetupRow(4), over);
+    EXPECT_EQ(model.buildSetupLine(4), lockedLine);
+    EXPECT_TRUE(recorder.messages.empty());
+
+    model.setPasswordPrompt([](SetupLockMode) { return std::optional<std::string>("pw"); });
+    model.setupGridAction(M::colLock, 4);
+    ASSERT_FALSE(model.rowLocked(4));
+    ASSERT_TRUE(edit(0, M::colCableLoss, 1.5));
+    EXPECT_EQ(model.readSetupRow(4).cableLoss, 0.0);
+    EXPECT_EQ(recorder.messages, std::vector<Message>{sumMessage});
+}
+
 TEST_F(GridModelTest, ValidateIsReachableWithoutAnEdit) {
     std::optional<double> value = 101.0;
     model.setupGridValidate(M::colCouplerOffset, 4, value);
@@ -373,6 +415,13 @@ protected:
         QApplication::setActiveWindow(&view);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
+    // Opens the cell's line editor as a double-click would; nullptr when the cell takes none.
+    QLineEdit* startEditing(const QModelIndex& cell) {
+        view.setCurrentIndex(cell);
+        view.edit(cell);
+        return qobject_cast<QLineEdit*>(view.gridDelegate()->openEditor());
+    }
+
     MessageRecorder recorder;
     SetupGridModel model;
     SetupGridView view;
@@ -400,9 +449,7 @@ TEST_F(GridViewTest, LockButtonWorksInALockedRow) {
 
 TEST_F(GridViewTest, EditorsCarryTheEntryLimitsAndCommitOnSelectCell) {
     const QModelIndex name = model.index(0, M::colName);
-    view.setCurrentIndex(name);
-    view.edit(name);
-    auto* editor = qobject_cast<QLineEdit*>(view.gridDelegate()->openEditor());
+    auto* editor = startEditing(name);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->maxLength(), 8);
     QTest::keyClicks(editor, "ABCDEFGHIJ");
@@ -412,15 +459,37 @@ TEST_F(GridViewTest, EditorsCarryTheEntryLimitsAndCommitOnSelectCell) {
     EXPECT_EQ(view.currentIndex(), name);
 
     const QModelIndex loss = model.index(1, M::colCableLoss);
-    view.setCurrentIndex(loss);
-    view.edit(loss);
-    editor = qobject_cast<QLineEdit*>(view.gridDelegate()->openEditor());
+    editor = startEditing(loss);
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "1x5.2q5");  // the letters are refused as typed
     EXPECT_EQ(editor->text(), "15.25");
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_TRUE(test::waitFor([&] { return model.readSetupRow(1).cableLoss.has_value(); }));
     EXPECT_EQ(model.readSetupRow(1).cableLoss, 15.25);
+}
+
+// A control character would travel to the meter inside a command (a CR ends it early):
+// neither a text cell nor the model takes one, however it comes; the rest of Latin-1 does.
+TEST_F(GridViewTest, TextCellsRefuseControlCharacters) {
+    const QModelIndex comments = model.index(0, M::colComments);
+    auto* editor = startEditing(comments);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "ab");
+    for (const QString& pasted : {QString("c\rd"), QString("\te"), QString("f\x1B"), QString("g\x7F"),
+                                  QString(QChar(0)), QString("\n")}) {
+        QApplication::clipboard()->setText(pasted);
+        editor->paste();
+        EXPECT_EQ(editor->text(), "ab") << pasted.toStdString();
+    }
+    QApplication::clipboard()->setText(QString::fromUtf8(" \xC2\xB5W\xC3\xBF"));
+    editor->paste();
+    EXPECT_EQ(editor->text(), QString::fromUtf8("ab \xC2\xB5W\xC3\xBF"));
+    view.SelectCell(0, 0);
+    EXPECT_EQ(model.readSetupRow(0).comments, "ab \xB5W\xFF");
+
+    for (const char* text : {"x\ry", "\x01", "tab\there", "del\x7F"})
+        EXPECT_FALSE(model.setData(model.index(1, M::colName), QString::fromLatin1(text))) << text;
+    EXPECT_FALSE(model.readSetupRow(1).name.has_value());
 }
 
 TEST_F(GridViewTest, AnEditorLeftUnchangedKeepsTextsLongerThanTheEntryLimit) {
@@ -446,9 +515,7 @@ TEST_F(GridViewTest, AnEditorLeftUnchangedKeepsTextsLongerThanTheEntryLimit) {
 
     // Typing still stores the limited text.
     const QModelIndex name = model.index(2, M::colName);
-    view.setCurrentIndex(name);
-    view.edit(name);
-    auto* editor = qobject_cast<QLineEdit*>(view.gridDelegate()->openEditor());
+    auto* editor = startEditing(name);
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "ABCDEFGHIJ");
@@ -458,9 +525,7 @@ TEST_F(GridViewTest, AnEditorLeftUnchangedKeepsTextsLongerThanTheEntryLimit) {
 
 TEST_F(GridViewTest, RangeMessageDuringCommitStoresZeroOnce) {
     const QModelIndex loss = model.index(1, M::colAttenuatorLoss);
-    view.setCurrentIndex(loss);
-    view.edit(loss);
-    auto* editor = qobject_cast<QLineEdit*>(view.gridDelegate()->openEditor());
+    auto* editor = startEditing(loss);
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "150");
     QTest::keyClick(editor, Qt::Key_Return);

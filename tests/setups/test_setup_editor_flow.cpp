@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -109,6 +110,9 @@ public:
         return true;
     }
     std::string buildSetupLine(int row) const override { return "\"line of row " + std::to_string(row) + "\""; }
+    // Rows fetched, and rows the user edited or a file filled.
+    std::set<int> edited;
+    bool rowHoldsSetup(int row) const override { return rows.count(row) > 0 || edited.count(row) > 0; }
     void selectFirstCell() override { note("first cell"); }
     bool windowVisible() const override { return visible; }
     // Close as QWidget::close() does it: the window asks the flow and hides when allowed.
@@ -321,8 +325,9 @@ TEST_F(EditorFlow, FetchStopsAtTheFirstSetupThatFails) {
         {"no link", [](auto&, auto&, SetupEditorLink& l) { l.getSetup = nullptr; }, 0, 0, 0, {retrieveError}},
         {"setup 5 holds a non-number", [](FakeWindow& w, auto&, auto&) { w.nonNumberRow = 4; }, 5, 4, 4,
          {{nonNumber, "Conversion Error"}}},
-        // A line too long to read leaves its row as it is; the fetch goes on.
-        {"setup 3 is too long to read", [](FakeWindow& w, auto&, auto&) { w.tooLongRow = 2; }, 20, 20, 20, {}},
+        // A reply too long to be a setup line is a fetch that failed: the row stays empty.
+        {"setup 3 is too long to read", [](FakeWindow& w, auto&, auto&) { w.tooLongRow = 2; }, 3, 2, 2,
+         {retrieveError}},
     };
     for (const FetchCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -417,6 +422,78 @@ TEST_F(EditorFlow, SendStopsAtTheFirstSetupThatFails) {
         EXPECT_TRUE(window.buttonsEnabled);
         EXPECT_FALSE(flow->busy());
     }
+}
+
+// After a fetch that stopped early, the rows never fetched hold nothing to store: sending
+// them would overwrite the meter's setups with empty fields. They are skipped and named.
+TEST_F(EditorFlow, SendSkipsRowsThatHoldNoSetup) {
+    struct Case {
+        const char* what;
+        int failFetchAt;          // 0: the fetch got all 20
+        std::set<int> edited;     // rows filled after the fetch
+        int failStoreAt;          // 0: every store succeeds
+        std::vector<int> stored;  // setup numbers stored, in order
+        std::vector<Message> messages;
+    };
+    auto range = [](int from, int to) {
+        std::vector<int> v;
+        for (int n = from; n <= to; ++n) v.push_back(n);
+        return v;
+    };
+    auto unsent = [](std::vector<int> numbers) { return Message{unsentSetupsMessage(numbers), unsentSetupsCaption}; };
+    std::vector<int> oneToSixAndTen = range(1, 6);
+    oneToSixAndTen.push_back(10);
+    std::vector<int> allButTen = range(7, 9);
+    for (int n = 11; n <= 20; ++n) allButTen.push_back(n);
+    const Case cases[] = {
+        {"every row holds a setup", 0, {}, 0, range(1, 20), {}},
+        {"the fetch failed at setup 7", 7, {}, 0, range(1, 6), {unsent(range(7, 20))}},
+        {"row 9 was edited after that", 7, {9}, 0, oneToSixAndTen, {unsent(allButTen)}},
+        {"rows 6 to 19 were read from a file", 7, {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, 0,
+         range(1, 20), {}},
+        {"nothing was fetched", 1, {}, 0, {}, {unsent(range(1, 20))}},
+        // A failed store is the one message; the setups after it are unsent anyway.
+        {"a store fails before the empty rows", 7, {}, 3, range(1, 2), {sendError}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMeter meter2{journal, clock};
+        meter2.failFetchAt = c.failFetchAt;
+        meter2.failStoreAt = c.failStoreAt;
+        SetupEditorLink link2 = meter2.link();
+        FakeWindow window2{journal};
+        SetupEditorFlow flow2(link2, window2, pauseTimer, getTimer);
+        window2.flow = &flow2;
+        flow2.fetchSetups();
+        window2.edited = c.edited;
+        messages.clear();
+
+        flow2.btnSendClick();
+        std::vector<int> stored;
+        for (const std::string& text : meter2.stored) stored.push_back(std::stoi(text.substr(0, text.find(','))));
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(messages, c.messages);
+        // The bar counts every row the send got past, stored or skipped.
+        EXPECT_EQ(window2.progress, c.failStoreAt ? c.failStoreAt - 1 : 20);
+        EXPECT_TRUE(window2.buttonsEnabled);
+    }
+}
+
+TEST(UnsentSetupsMessage, NamesTheSetupsWithRanges) {
+    const std::pair<std::vector<int>, const char*> cases[] = {
+        {{7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, "Setups 7 to 20 were not sent"},
+        {{3}, "Setup 3 was not sent"},
+        {{4, 5}, "Setups 4 and 5 were not sent"},
+        {{1, 2, 3, 5, 9, 10, 11, 12, 20}, "Setups 1 to 3, 5, 9 to 12 and 20 were not sent"},
+    };
+    for (const auto& [numbers, start] : cases) {
+        const std::string text = unsentSetupsMessage(numbers);
+        EXPECT_TRUE(text.starts_with(start)) << text;
+        EXPECT_NE(text.find("not fetched from the VRX, read from a file or edited"), std::string::npos) << text;
+    }
+    EXPECT_EQ(unsentSetupsMessage({3}),
+              "Setup 3 was not sent, as it was not fetched from the VRX, read from a file or edited. "
+              "The VRX keeps it as it was.");
 }
 
 // ---- closing ------------------------------------------------------------------------------

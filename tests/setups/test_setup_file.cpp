@@ -167,18 +167,27 @@ TEST_F(SetupFileTest, SaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
     EXPECT_EQ(contents(target), joinLines(sampleLines(20), "\r\n"));
 }
 
-TEST_F(SetupFileTest, RowsWithoutValuesAreWrittenAsCommasAndStopTheReadBack) {
+TEST_F(SetupFileTest, RowsWithoutValuesAreWrittenAsCommasAndReadBack) {
+    // After a fetch that stopped early: the empty rows are written as eleven commas, and a
+    // row with a cell emptied keeps its empty field.
     auto setups = sampleSetups();
     for (int i = 6; i < setupCount; ++i) setups[static_cast<std::size_t>(i)] = TSetupRecord{};
+    setups[2].attenuatorLoss.reset();
+    setups[2].fwdScale.reset();
     ASSERT_TRUE(saveSetupFile(path("partial"), setups).ok());
     EXPECT_NE(contents(path("partial")).find("\r\n,,,,,,,,,,,\r\n"), std::string::npos);
 
     Rows rows;
     const auto result = read(path("partial"), rows);
-    EXPECT_EQ(result.status, SetupReadResult::Status::conversionError);
-    EXPECT_EQ(result.failedRow, 6);
-    EXPECT_EQ(result.conversion, (SetupConversionError{fieldCableLoss, ""}));
-    EXPECT_EQ(rows.rows, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    ASSERT_TRUE(result.ok()) << setupFileMessage(result).text;
+    ASSERT_EQ(rows.rows.size(), 20u);
+    EXPECT_EQ(*rows.got[2], setups[2]);
+    for (int i = 6; i < setupCount; ++i) {
+        const TSetupRecord& r = *rows.got[i];
+        for (const auto* number : {&r.cableLoss, &r.attenuatorLoss, &r.connectorLoss, &r.couplerOffset, &r.fwdScale})
+            EXPECT_FALSE(number->has_value()) << i;
+        EXPECT_EQ(encodeSetupLine(r), R"("",N,,,,,"","","",,"","")") << i;
+    }
 }
 
 TEST_F(SetupFileTest, SaveToDeviceReportsTheLineThatFailed) {
@@ -270,6 +279,32 @@ TEST_F(SetupFileTest, SaveOpenFailures) {
     }
 }
 
+// The editor resets its progress bar when told the file has opened: never for a file that
+// cannot be opened, always before the first line.
+TEST_F(SetupFileTest, OpenedIsToldOnlyForAFileThatOpened) {
+    std::vector<std::string> steps;
+    auto opened = [&steps] { steps.push_back("opened"); };
+    auto written = [&steps](int row) { steps.push_back("row " + std::to_string(row)); };
+    auto readRow = [&steps](int row, const std::optional<TSetupRecord>&) { steps.push_back("row " + std::to_string(row)); };
+
+    ASSERT_EQ(::mkdir(path("folder").c_str(), 0700), 0);
+    EXPECT_EQ(saveSetupFile(path("folder"), sampleSetups(), written, opened).status,
+              SetupSaveResult::Status::openFailed);
+    EXPECT_EQ(saveSetupFile(path("missing/file"), sampleSetups(), written, opened).status,
+              SetupSaveResult::Status::openFailed);
+    EXPECT_EQ(readSetupFile(path("missing"), readRow, opened).status, SetupReadResult::Status::openFailed);
+    EXPECT_TRUE(steps.empty());
+
+    ASSERT_TRUE(saveSetupFile(path("setups"), sampleSetups(), written, opened).ok());
+    ASSERT_EQ(steps.size(), 21u);
+    EXPECT_EQ(steps[0], "opened");
+    EXPECT_EQ(steps[1], "row 0");
+    steps.clear();
+    EXPECT_EQ(readSetupFile(write("short", joinLines(sampleLines(3), "\r\n")), readRow, opened).status,
+              SetupReadResult::Status::lineFailed);
+    EXPECT_EQ(steps, (std::vector<std::string>{"opened", "row 0", "row 1", "row 2"}));
+}
+
 TEST_F(SetupFileTest, ReadOpenFailures) {
     for (const std::string& target : {path("missing"), dir_}) {
         Rows rows;
@@ -353,6 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"a line of 255 characters, LF only", withLine(2, paddedLine(255), "\n"), S::lineFailed, 2, {}},
         ReadCase{"an empty line", withLine(4, ""), S::conversionError, 4, {}},
         ReadCase{"a non-number", withLine(9, R"("a",N,0,0,zero,0,"","","",1,"","")"), S::conversionError, 9, {}},
+        ReadCase{"a control character in a text", withLine(11, "\"a\",N,0,0,0,0,\"\",\"\",\"\",1,\"a\tb\",\"\""),
+                 S::conversionError, 11, {}},
         ReadCase{"one long line without LF", std::string(10'000'000, 'q'), S::lineFailed, 0, {}}));
 
 TEST_F(SetupFileTest, ConversionErrorNamesTheOffendingText) {

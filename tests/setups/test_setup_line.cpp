@@ -60,10 +60,82 @@ TEST(SetupLine, NumberedLineHasNoLeadingZeros) {
 
 TEST(SetupLine, RecordWithoutValuesIsElevenCommas) {
     EXPECT_EQ(encodeSetupLine(TSetupRecord{}), ",,,,,,,,,,,");
-    // Read back, it fails on its first number: an empty numeric field is no number.
+    // Read back, the numbers hold no value again; the texts are empty and protect is off,
+    // which the grid shows as it showed the empty cells.
     const auto decoded = decodeSetupLine("1," + encodeSetupLine(TSetupRecord{}));
-    ASSERT_TRUE(decoded.failed());
-    EXPECT_EQ(decoded.error, (SetupConversionError{fieldCableLoss, ""}));
+    ASSERT_TRUE(decoded.decoded());
+    TSetupRecord expected;
+    expected.name = expected.freqRange = expected.sensorType = expected.elementTypes = expected.comments =
+        expected.password = "";
+    expected.protect = false;
+    EXPECT_EQ(decoded.record, expected);
+}
+
+// Every line the editor writes reads back: an empty number field holds no value, where the
+// line reaches it. A line cut short, or a quoted text where a number belongs, is no number.
+TEST(SetupLine, EmptyNumberFieldsHoldNoValue) {
+    struct Case {
+        const char* what;
+        std::string line;
+        std::optional<double> cableLoss;
+        std::optional<double> fwdScale;
+    } const decoded[] = {
+        {"empty cable loss", R"(1,"a",N,,0,0,0,"","","",1,"","")", std::nullopt, 1.0},
+        {"blanks only", R"(1,"a",N,  ,0,0,0,"","","",  ,"","")", std::nullopt, std::nullopt},
+        {"empty forward scale", R"(1,"a",N,2,0,0,0,"","","",,"","")", 2.0, std::nullopt},
+        {"every number empty, the last fields missing", R"(1,"a",N,,,,,"","","",)", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : decoded) {
+        const auto r = decodeSetupLine(c.line);
+        ASSERT_TRUE(r.decoded()) << c.what;
+        EXPECT_EQ(r.record.cableLoss, c.cableLoss) << c.what;
+        EXPECT_EQ(r.record.fwdScale, c.fwdScale) << c.what;
+        EXPECT_EQ(r.record.name, "a") << c.what;
+    }
+    struct Failing {
+        const char* what;
+        std::string line;
+        SetupConversionError error;
+    } const failing[] = {
+        {"line ends before the forward scale", R"(1,"a",N,0,0,0,0,"","","")", {fieldFwdScale, ""}},
+        {"an empty line of a file", "1,", {fieldCableLoss, ""}},
+        {"a quoted empty text", R"(1,"a",N,"",0,0,0,"","","",1,"","")", {fieldCableLoss, ""}},
+        {"a CR ends the line first", "1,\"a\",N,0,0\r,,,\"\",\"\",\"\",1,\"\",\"\"", {fieldConnectorLoss, ""}},
+    };
+    for (const auto& c : failing) {
+        const auto r = decodeSetupLine(c.line);
+        ASSERT_TRUE(r.failed()) << c.what;
+        EXPECT_EQ(r.error, c.error) << c.what;
+    }
+}
+
+// Records with any fields left empty: the line written reads back to a record that shows
+// the same (an empty text is the empty text, protect without a value is off) and writes the
+// same line again from then on.
+TEST(SetupLine, LinesWithEmptyFieldsReadBack) {
+    TSetupRecord holes = exampleRecord();
+    holes.cableLoss.reset();
+    holes.fwdScale.reset();
+    holes.comments.reset();
+    TSetupRecord numbersOnly;
+    numbersOnly.connectorLoss = 1.5;
+    numbersOnly.fwdScale = 250;
+    TSetupRecord textsOnly;
+    textsOnly.name = "only";
+    textsOnly.password = "pw";
+    for (const TSetupRecord& r : {TSetupRecord{}, holes, numbersOnly, textsOnly}) {
+        const std::string line = encodeSetupLine(r);
+        const auto back = decodeSetupLine(numberedSetupLine(5, line));
+        ASSERT_TRUE(back.decoded()) << line;
+        TSetupRecord shown = r;
+        for (auto* t : {&shown.name, &shown.freqRange, &shown.sensorType, &shown.elementTypes, &shown.comments,
+                        &shown.password})
+            if (!*t) *t = "";
+        if (!shown.protect) shown.protect = false;
+        EXPECT_EQ(back.record, shown) << line;
+        const std::string again = encodeSetupLine(back.record);
+        EXPECT_EQ(decodeSetupLine(numberedSetupLine(5, again)).record, back.record) << again;
+    }
 }
 
 TEST(SetupLine, EmptyFieldsAmongValuesKeepTheirCommas) {
@@ -217,7 +289,6 @@ TEST(SetupLine, ConversionErrorsNameTheFieldAndItsText) {
         std::string line;
         SetupConversionError error;
     } cases[] = {
-        {"empty number", R"(1,"a",N,,0,0,0,"","","",1,"","")", {fieldCableLoss, ""}},
         {"letters", R"(1,"a",N,0,abc,0,0,"","","",1,"","")", {fieldAttenuatorLoss, "abc"}},
         // "1,5" splits in two and shifts the texts one field right onto the forward scale.
         {"comma as decimal point", R"(1,"a",N,0,0,0,1,5,"","","",1,"","")", {fieldFwdScale, ""}},
@@ -234,6 +305,41 @@ TEST(SetupLine, ConversionErrorsNameTheFieldAndItsText) {
         EXPECT_EQ(decoded.error, c.error) << c.what;
         EXPECT_EQ(decoded.record, TSetupRecord{}) << c.what;
     }
+}
+
+// A control character in a text would travel to the meter inside a command (a CR would end
+// it early): a line holding one fails as a bad number does, naming the field; the
+// password's text is never named.
+TEST(SetupLine, ControlCharactersInTextsAreConversionErrors) {
+    struct Case {
+        const char* what;
+        std::string line;
+        SetupConversionError error;
+    } const cases[] = {
+        {"tab in the name", "1,\"T\tX\",N,0,0,0,0,\"\",\"\",\"\",1,\"\",\"\"", {fieldName, "T\tX"}},
+        {"escape in an unquoted comment", "1,\"a\",N,0,0,0,0,\"\",\"\",\"\",1,x\x1By,\"\"",
+         {fieldComments, "x\x1By"}},
+        {"delete in the frequency range", "1,\"a\",N,0,0,0,0,\"2\x7F\",\"\",\"\",1,\"\",\"\"",
+         {fieldFreqRange, "2\x7F"}},
+        {"NUL in the element types", std::string("1,\"a\",N,0,0,0,0,\"\",\"\",\"E\0\",1,\"\",\"\"", 30),
+         {fieldElementTypes, std::string("E\0", 2)}},
+        {"LF in the sensor type", "1,\"a\",N,0,0,0,0,\"\",\"S\n\",\"\",1,\"\",\"\"", {fieldSensorType, "S\n"}},
+        {"a password is not named", "1,\"a\",N,0,0,0,0,\"\",\"\",\"\",1,\"\",\"se\x01cret\"", {fieldPassword, ""}},
+        // Fields are taken in line order: the first failing one is named.
+        {"the earlier field wins", "1,\"\x02\",N,x,0,0,0,\"\",\"\",\"\",1,\"\",\"\"", {fieldName, "\x02"}},
+        {"a bad number before a control character", "1,\"a\",N,x,0,0,0,\"\x02\",\"\",\"\",1,\"\",\"\"",
+         {fieldCableLoss, "x"}},
+    };
+    for (const auto& c : cases) {
+        const auto r = decodeSetupLine(c.line);
+        ASSERT_TRUE(r.failed()) << c.what;
+        EXPECT_EQ(r.error, c.error) << c.what;
+        EXPECT_EQ(r.record, TSetupRecord{}) << c.what;
+    }
+    // Space, and every byte from 128 on, pass as they are.
+    const auto ok = decodeSetupLine("1,\" \x80\x9F\xA0\xFF\",N,0,0,0,0,\"\",\"\",\"\",1,\"\",\"\"");
+    ASSERT_TRUE(ok.decoded());
+    EXPECT_EQ(ok.record.name, " \x80\x9F\xA0\xFF");
 }
 
 TEST(SetupLine, NumberForms) {
@@ -361,7 +467,7 @@ TEST(SetupLineProperty, RandomRecordsRoundTrip) {
         std::string t(static_cast<std::size_t>(pick(0, maxLength)), ' ');
         for (auto& c : t) {
             int b = pick(0, 255);
-            if (b == '\r') b = '"';
+            if (b < 0x20 || b == 0x7F) b = '"';  // control characters are refused
             if (pick(0, 9) == 0) b = ',';
             c = static_cast<char>(b);
         }
@@ -476,6 +582,10 @@ TEST(SetupLine, ConversionMessageNamesTextAndColumn) {
               "'1?\?\?' is not a valid number (Coupler Offset)");
     EXPECT_EQ(setupConversionMessage({fieldCableLoss, std::string(254, 'x')}),
               "'" + std::string(40, 'x') + "...' is not a valid number (Cable Loss)");
+    EXPECT_EQ(setupConversionMessage({fieldName, "T\tX1"}), "'T?X1' holds a control character (Name)");
+    EXPECT_EQ(setupConversionMessage({fieldFreqRange, "\x7F"}), "'?' holds a control character (Freq. Range)");
+    EXPECT_EQ(setupConversionMessage({fieldPassword, "leaked"}), "A password holds a control character")
+        << "a password is never shown";
 }
 
 }  // namespace

@@ -81,6 +81,27 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"negative values from a file count as they are",
                  gridWith({{9, {-50.0, 100.0, 40.0, none}}}), 5, 9, 5.0, 5.0, {}, {}}));
 
+TEST(SetupValueRules, LockedRowsAreLeftAsTheyAre) {
+    // A locked setup over 100 (from the meter or a file) keeps its values whatever is edited
+    // elsewhere; unlocked rows over 100 are reset as before.
+    const SetupLossGrid before =
+        gridWith({{3, {80.0, 30.0, none, none}}, {8, {60.0, 60.0, 1.0, none}}, {12, {99.0, 2.0, none, none}}});
+    SetupLockedRows locked{};
+    locked[3] = true;
+    locked[8] = true;
+    const SetupEditOutcome out = validateSetupEdit(before, 2, 0, 5.0, locked);
+    EXPECT_EQ(out.zeroedRows, std::vector<int>{12});
+    EXPECT_EQ(out.messages, std::vector<SetupRuleMessage>{sumMessage});
+    EXPECT_EQ(out.grid[3], before[3]);
+    EXPECT_EQ(out.grid[8], before[8]);
+    EXPECT_EQ(out.grid[12], (SetupLossRow{0.0, 0.0, 0.0, 0.0}));
+
+    // The edited row itself is always checked (a locked row takes no edit in the grid).
+    const SetupEditOutcome own = validateSetupEdit(gridWith({{5, {60.0, none, none, none}}}), 3, 5, 50.0, locked);
+    EXPECT_EQ(own.zeroedRows, std::vector<int>{5});
+    EXPECT_EQ(own.value, 0.0);
+}
+
 TEST(SetupValueRules, OtherColumnsAreNotExamined) {
     const SetupLossGrid overLimit = gridWith({{0, {99.0, 99.0, none, none}}});
     for (int col : {0, 1, 6, 7, 8, 9, 10, 11, 12}) {

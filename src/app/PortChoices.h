@@ -1,0 +1,42 @@
+#pragma once
+// What the Ports dialog offers and checks, as plain logic: the serial devices present with
+// the stable names udev gives them, and the entries of the four COM items.
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "link/PortAddress.h"
+
+namespace vrx {
+
+struct SerialDeviceInfo {
+    std::string path;          // /dev/ttyUSB0
+    std::string description;   // as the system describes it ("FT232R USB UART")
+    std::string manufacturer;
+    std::string serialNumber;
+    std::string stableName;    // /dev/serial/by-id/usb-FTDI_... when udev made one; else empty
+};
+
+// The links in a by-id folder (udev's /dev/serial/by-id) by the device each resolves to:
+// canonical device path -> link path. A missing folder gives none; a dangling link is left out.
+std::map<std::string, std::string> stableNamesIn(const std::filesystem::path& folder);
+
+// Fills in stableName from the links, sorting the list by path.
+void addStableNames(std::vector<SerialDeviceInfo>& devices, const std::map<std::string, std::string>& names);
+
+// The name to put into a COM item for a device: its stable name when it has one (it stays
+// the same whichever USB socket the adapter is in), else its path.
+std::string entryForDevice(const SerialDeviceInfo& device);
+
+// The dialog's four entries checked together: empty means the standard device. The first
+// one refused gives its COM number (1 to 4) and the reason; 0 when all are good.
+struct PortEntriesCheck {
+    int refusedCom = 0;
+    std::string reason;
+};
+PortEntriesCheck checkPortEntries(const std::array<std::string, 4>& entries);
+
+}  // namespace vrx

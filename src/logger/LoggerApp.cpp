@@ -1,0 +1,199 @@
+#include "logger/LoggerApp.h"
+
+#include "logger/ReadingMessages.h"
+#include "logging/LogRecord.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vrx::logger {
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onPosixSignal(int sig) {
+    const int saved = errno;
+    const char c = static_cast<char>(sig);
+    (void)!::write(signalPipe[1], &c, 1);
+    errno = saved;
+}
+
+// Waiting for the broker to take the last messages on a clean stop.
+constexpr int finishMs = 5000;
+
+}  // namespace
+
+int installSignalPipe() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    struct sigaction sa {};
+    sa.sa_handler = onPosixSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+    // A closed standard output or a broker gone mid-write gives EPIPE, not the end.
+    std::signal(SIGPIPE, SIG_IGN);
+    return signalPipe[0];
+}
+
+LoggerApp::LoggerApp(LoggerSettings settings, std::string password, const RegionalSettings& regional)
+    : settings_(std::move(settings)), password_(std::move(password)), regional_(regional) {}
+
+LoggerApp::~LoggerApp() {
+    // Publishers stop their threads before the library goes.
+    meters_.clear();
+    mqttLibrary_.reset();
+}
+
+bool LoggerApp::start() {
+    const int readEnd = signalPipe[0];
+    if (readEnd >= 0) {
+        signalNotifier_ = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
+        connect(signalNotifier_, &QSocketNotifier::activated, this, &LoggerApp::onSignal);
+    }
+    if (settings_.mqtt) mqttLibrary_.emplace();
+
+    for (const MeterSpec& spec : settings_.meters) {
+        auto m = std::make_unique<Meter>();
+        Meter& meter = *m;
+        meter.channel = std::make_unique<MeterChannel>(spec, settings_.intervalSeconds, regional_);
+        if (!settings_.csvDir.empty()) {
+            meter.csvPath = settings_.csvDir + "/" + spec.name + ".csv";
+            if (!openCsv(meter, true)) return false;
+        }
+        if (settings_.mqtt) {
+            MqttOptions o{*settings_.mqtt, password_, settings_.mqttCaFile, settings_.mqttQueue,
+                          settings_.haDiscovery};
+            meter.mqtt = std::make_unique<MqttPublisher>(o, spec.name);
+            std::string error;
+            if (!meter.mqtt->start(error)) {
+                reportError("meter " + spec.name + ": " + error);
+                return false;
+            }
+        }
+        meter.channel->onRecord = [this, &meter](const MeterSample& s) { record(meter, s); };
+        meter.channel->onState = [&meter](std::string_view word) {
+            if (meter.mqtt) meter.mqtt->publishState(word);
+        };
+        meters_.push_back(std::move(m));
+    }
+    if (settings_.stdoutFormat == StdoutFormat::csv)
+        writeStdout(std::string("Meter") + logFieldSeparator(regional_) + " " + logHeaderLine(regional_));
+    for (auto& m : meters_) m->channel->start();
+    return true;
+}
+
+bool LoggerApp::openCsv(Meter& m, bool atStart) {
+    if (m.csv.openLogFile(m.csvPath, false, logHeaderLine(regional_))) {
+        if (m.csvFailed) reportError("meter " + m.channel->name() + ": writing " + m.csvPath + " again");
+        m.csvFailed = false;
+        return true;
+    }
+    if (atStart) {
+        reportError("meter " + m.channel->name() + ": cannot open " + m.csvPath + ": " + m.csv.errorText());
+        return false;
+    }
+    if (!m.csvFailed)
+        reportError("meter " + m.channel->name() + ": cannot open " + m.csvPath + ": " + m.csv.errorText() +
+                    "; trying again at each record");
+    m.csvFailed = true;
+    return false;
+}
+
+void LoggerApp::record(Meter& m, const MeterSample& sample) {
+    if (stopping_) return;
+    if (!m.csvPath.empty()) {
+        if (m.csv.isOpen() || openCsv(m, false)) {
+            if (!m.csv.writeLogRecord(logRecord(sample, regional_))) {
+                // The file keeps what it had up to the last complete record; the next record
+                // opens it again (a new file gets its header).
+                reportError("meter " + m.channel->name() + ": cannot write " + m.csvPath + ": " + m.csv.errorText() +
+                            "; trying again at each record");
+                m.csv.closeLogFile();
+                m.csvFailed = true;
+            }
+        }
+    }
+    if (settings_.stdoutFormat == StdoutFormat::csv)
+        writeStdout(m.channel->name() + logFieldSeparator(regional_) + logRecord(sample, regional_));
+    else if (settings_.stdoutFormat == StdoutFormat::jsonl) writeStdout(readingJson(sample, m.channel->name()));
+    if (m.mqtt) m.mqtt->publishReading(readingJson(sample));
+}
+
+void LoggerApp::writeStdout(const std::string& line) {
+    if (stdoutFailed_) return;
+    const std::string out = line + "\n";
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        reportError(std::string("cannot write to standard output: ") + std::strerror(errno) +
+                    "; no more records there");
+        stdoutFailed_ = true;
+    }
+}
+
+void LoggerApp::onSignal() {
+    char buffer[16];
+    const ssize_t n = ::read(signalPipe[0], buffer, sizeof buffer);
+    for (ssize_t i = 0; i < n; ++i) {
+        const int sig = buffer[i];
+        if (sig == SIGHUP) {
+            reopenLogs();
+        } else if (stopping_) {
+            // A second stop signal while waiting for the broker: go now.
+            QCoreApplication::exit(0);
+        } else {
+            shutDown();
+        }
+    }
+}
+
+void LoggerApp::reopenLogs() {
+    for (auto& m : meters_) {
+        if (m->csvPath.empty()) continue;
+        m->csv.closeLogFile();
+        openCsv(*m, false);
+    }
+}
+
+void LoggerApp::shutDown() {
+    stopping_ = true;
+    // Records are written whole within a tick: stopping the ticks leaves every file ending
+    // with its last complete record, already on disk.
+    for (auto& m : meters_) m->channel->stop();
+    for (auto& m : meters_) m->csv.closeLogFile();
+    bool anyMqtt = false;
+    for (auto& m : meters_) {
+        if (!m->mqtt) continue;
+        m->mqtt->beginFinish();
+        anyMqtt = true;
+    }
+    if (anyMqtt) {
+        // Events keep flowing while the broker takes the last messages, for a bounded time.
+        QDeadlineTimer deadline(finishMs);
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            bool drained = true;
+            for (auto& m : meters_)
+                if (m->mqtt && !m->mqtt->drained()) drained = false;
+            if (drained || deadline.hasExpired()) loop.quit();
+        });
+        poll.start();
+        loop.exec();
+        for (auto& m : meters_)
+            if (m->mqtt) m->mqtt->endFinish();
+    }
+    QCoreApplication::exit(0);
+}
+
+}  // namespace vrx::logger

@@ -1,0 +1,64 @@
+#pragma once
+// The logger as a whole: a channel per meter, and where each record goes (its log file,
+// standard output, its MQTT publisher). SIGTERM and SIGINT end it cleanly, SIGHUP reopens
+// the log files; the signals reach the event loop through a pipe, so every handler runs on
+// the one thread like everything else.
+
+#include "base/RegionalSettings.h"
+#include "logger/LoggerSettings.h"
+#include "logger/MeterChannel.h"
+#include "logger/MqttPublisher.h"
+#include "logging/LogFile.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace vrx::logger {
+
+class LoggerApp : public QObject {
+    Q_OBJECT
+public:
+    LoggerApp(LoggerSettings settings, std::string password, const RegionalSettings& regional);
+    ~LoggerApp() override;
+
+    // Opens the log files and starts every meter and publisher; false (with the reason on
+    // standard error) on a fatal error.
+    bool start();
+
+private:
+    struct Meter {
+        std::unique_ptr<MeterChannel> channel;
+        std::unique_ptr<MqttPublisher> mqtt;
+        LogFile csv;
+        std::string csvPath;
+        bool csvFailed = false;  // said once; tried again at each record
+    };
+
+    void record(Meter& m, const MeterSample& sample);
+    bool openCsv(Meter& m, bool atStart);
+    void writeStdout(const std::string& line);
+    void onSignal();
+    void reopenLogs();
+    void shutDown();
+
+    LoggerSettings settings_;
+    std::string password_;
+    RegionalSettings regional_;
+    std::optional<MqttPublisher::Library> mqttLibrary_;
+    std::vector<std::unique_ptr<Meter>> meters_;
+    QSocketNotifier* signalNotifier_ = nullptr;
+    bool stdoutFailed_ = false;
+    bool stopping_ = false;
+};
+
+// Installs the handlers of SIGTERM, SIGINT and SIGHUP that write to the pipe LoggerApp
+// reads, and ignores SIGPIPE. Returns the read end, or -1.
+int installSignalPipe();
+
+}  // namespace vrx::logger

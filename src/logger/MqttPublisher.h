@@ -1,0 +1,82 @@
+#pragma once
+// One meter's MQTT connection (libmosquitto). Each meter has a client of its own, because
+// the broker's last will belongs to a connection and every meter's state topic needs one.
+// libmosquitto runs its network loop and its reconnections on a thread of its own
+// (mosquitto_loop_start); its callbacks are carried over to the Qt thread, where the
+// meter's Outbox decides what is handed to the client, so publishing never blocks the
+// polling of any meter.
+
+#include "logger/LoggerSettings.h"
+#include "logger/Outbox.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct mosquitto;
+
+namespace vrx::logger {
+
+struct MqttOptions {
+    MqttUrl url;
+    std::string password;  // empty: none
+    std::string caFile;    // mqtts: empty uses the system's certificates
+    std::size_t queue = defaultMqttQueue;
+    bool haDiscovery = false;
+};
+
+class MqttPublisher : public QObject {
+    Q_OBJECT
+public:
+    // Calls mosquitto_lib_init/cleanup around the publishers' lives.
+    struct Library {
+        Library();
+        ~Library();
+    };
+
+    MqttPublisher(const MqttOptions& options, std::string meter, QObject* parent = nullptr);
+    ~MqttPublisher() override;
+
+    // Starts connecting (and reconnecting, for good); false with the reason when the client
+    // cannot even be set up.
+    bool start(std::string& error);
+
+    void publishReading(std::string json);
+    void publishState(std::string_view word);
+
+    // A clean stop: beginFinish publishes "offline"; drained() tells when everything is
+    // acknowledged; endFinish disconnects cleanly, so the broker does not send the will.
+    void beginFinish();
+    bool drained() const;
+    void endFinish();
+
+    const Outbox& outbox() const { return outbox_; }
+
+private:
+    static void onConnect(mosquitto*, void* self, int rc);
+    static void onDisconnect(mosquitto*, void* self, int rc);
+    static void onPublish(mosquitto*, void* self, int mid);
+
+    void connectedHere(int rc);
+    void disconnectedHere(int rc);
+    void pump();
+    void reportDrops();
+    void say(const std::string& text);
+
+    MqttOptions options_;
+    std::string meter_;
+    mosquitto* client_ = nullptr;
+    bool loopRunning_ = false;
+    Outbox outbox_;
+    std::string state_ = "no_meter";
+    std::uint64_t droppedSent_ = 0;
+    bool everConnected_ = false;
+    bool lostReported_ = false;
+    bool dropsWarned_ = false;
+    int lastConnectError_ = 0;
+};
+
+}  // namespace vrx::logger

@@ -1,0 +1,126 @@
+#pragma once
+// End-to-end rig for vrx-logger: simulated meters (vrx-sim on pseudo-terminals, each behind
+// a symbolic link the way /dev/serial/by-id names a device), a real mosquitto broker on
+// 127.0.0.1 at a free port with a configuration of its own, an MQTT subscriber
+// (libmosquitto) that records every message, and the logger itself as a child process. Every
+// wait is bounded and polls a condition; nothing assumes how fast the machine is.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct mosquitto;
+struct mosquitto_message;
+
+namespace vrx::logger::test {
+
+// Polls cond every 20 ms until it holds or ms pass.
+bool waitFor(const std::function<bool()>& cond, int ms = 20000);
+
+std::string readFile(const std::string& path);
+// The file's lines without their CR LF (or LF) ends.
+std::vector<std::string> fileLines(const std::string& path);
+
+// A child process with its standard output and error in files.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile,
+          const std::vector<std::string>& extraEnv = {});
+    ~Child();  // SIGKILL if still running
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    void signal(int sig);
+    // Waits for the end; the exit code, or -1 when it did not end within ms or ended by a signal.
+    int wait(int ms = 20000);
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+    bool reaped_ = false;
+};
+
+struct Received {
+    std::string topic;
+    std::string payload;
+    bool retained = false;
+};
+
+// An MQTT subscriber on "#" with a persistent session, so that messages for it wait in the
+// broker while it is away.
+class Subscriber {
+public:
+    Subscriber(int port, const std::string& id, const std::string& user = {}, const std::string& password = {},
+               bool persistent = true);
+    ~Subscriber();
+    bool connected() const;
+    std::vector<Received> messages() const;
+    // The payloads received on one topic, in order.
+    std::vector<std::string> payloads(const std::string& topic) const;
+    std::string lastPayload(const std::string& topic) const;
+
+private:
+    static void onMessage(mosquitto*, void* self, const ::mosquitto_message* m);
+    static void onConnect(mosquitto*, void* self, int rc);
+
+    mosquitto* client_ = nullptr;
+    mutable std::mutex mutex_;
+    std::vector<Received> messages_;
+    bool connected_ = false;
+};
+
+class Rig {
+public:
+    Rig();
+    ~Rig();
+
+    const std::string& dir() const { return dir_; }
+
+    // A simulated meter with fixed readings; returns its stable device path (a symlink).
+    std::string addSim(const std::string& name, double fwd, double rfl);
+    void simControl(const std::string& name, const std::string& command);
+    // Unplug: the link goes first, as udev removes a /dev/serial/by-id name with its device
+    // (a dangling link could meet a new pseudo-terminal of the same number). Replug: the
+    // simulator opens a new pty and the link points at it.
+    void unplug(const std::string& name);
+    bool replug(const std::string& name);
+
+    // A broker at a free port (the same port again after stopBroker). With a user, anonymous
+    // clients are refused and only user/password may connect.
+    void startBroker(const std::string& user = {}, const std::string& password = {});
+    void stopBroker();
+    int brokerPort() const { return brokerPort_; }
+
+    // The logger, run with LC_ALL=C and TZ=UTC, its output in dir/logger.out and .err.
+    void startLogger(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    Child& logger() { return *logger_; }
+    std::string loggerErr() const { return readFile(dir_ + "/logger.err"); }
+    std::string loggerOut() const { return readFile(dir_ + "/logger.out"); }
+
+private:
+    struct Sim {
+        std::unique_ptr<Child> child;
+        std::string pathFile;
+        std::string outFile;
+        std::string control;
+        std::string link;
+    };
+    bool pointLink(Sim& sim);
+
+    std::string dir_;
+    std::map<std::string, Sim> sims_;
+    std::unique_ptr<Child> broker_;
+    int brokerPort_ = 0;
+    int brokerRuns_ = 0;
+    std::unique_ptr<Child> logger_;
+};
+
+}  // namespace vrx::logger::test

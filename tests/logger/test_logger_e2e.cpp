@@ -1,0 +1,424 @@
+// vrx-logger end to end: the program as a child process against simulated meters on
+// pseudo-terminals and a real mosquitto broker. Every expected log line and message is made
+// by the program's own logging code from the time the message carries, with the meter state
+// the link reaches against the same simulated meter.
+
+#include "LoggerRig.h"
+
+#include "display/QtRegional.h"
+#include "display/Samples.h"
+#include "logger/ReadingMessages.h"
+#include "logging/LogRecord.h"
+#include "support/VirtualWire.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vrx::logger::test;
+
+struct SimMeter {
+    const char* name;
+    double fwd;
+    double rfl;
+};
+constexpr SimMeter fourMeters[] = {{"m1", 25, 1}, {"m2", 50, 2.5}, {"m3", 10, 0.4}, {"m4", 80, 6}};
+
+// The meter state and readings the link reaches against a simulated meter with these readings.
+struct Linked {
+    vrx::MeterState state;
+    vrx::LinkReadings readings;
+};
+Linked linkedMeter(double fwd, double rfl) {
+    vrx::testing::VirtualWire wire;
+    wire.sim.setReadings(fwd, rfl);
+    wire.link.protocol().resetLink();
+    const bool reached = wire.runUntil(
+        [&] { return wire.state.commState == vrx::commData && wire.link.protocol().readings().linked; }, 20000);
+    EXPECT_TRUE(reached);
+    return {wire.state, wire.link.protocol().readings()};
+}
+
+std::int64_t daysFromCivil(int y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
+}
+
+// The instant in a reading message's "time".
+std::int64_t messageTime(const std::string& json) {
+    const std::size_t at = json.find("\"time\":\"");
+    if (at == std::string::npos) return -1;
+    int y, mo, d, h, mi, s, ms;
+    if (std::sscanf(json.c_str() + at + 8, "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &y, &mo, &d, &h, &mi, &s, &ms) != 7)
+        return -1;
+    return ((daysFromCivil(y, mo, d) * 24 + h) * 60 + mi) * 60000 + s * 1000 + ms;
+}
+
+vrx::MeterSample sampleAt(const Linked& meter, std::int64_t utcMs) {
+    return vrx::makeSample(vrx::SampleTime{utcMs, vrx::localDateTimeAt(utcMs)}, meter.state, meter.readings);
+}
+
+// The logger runs with LC_ALL=C: the same regional settings here.
+vrx::RegionalSettings cSettings() { return vrx::regionalSettings(QLocale::c()); }
+
+// The messages with repeats of earlier ones left out: QoS 1 delivers at least once, and a
+// message the broker took just before it stopped may come again after the restart.
+std::vector<std::string> firstOccurrences(const std::vector<std::string>& messages) {
+    std::set<std::string> seen;
+    std::vector<std::string> out;
+    for (const std::string& m : messages)
+        if (seen.insert(m).second) out.push_back(m);
+    return out;
+}
+
+std::vector<std::string> records(const std::string& csv) {
+    std::vector<std::string> lines = fileLines(csv);
+    if (!lines.empty()) lines.erase(lines.begin());
+    return lines;
+}
+
+// Each message rebuilt from its own time by the logging code equals itself, and the log line
+// made the same way equals the CSV's record at that place.
+void expectMessagesAreTheRecords(const std::vector<std::string>& messages, const std::vector<std::string>& csv,
+                                 const Linked& meter) {
+    ASSERT_EQ(messages.size(), csv.size());
+    const vrx::RegionalSettings regional = cSettings();
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const vrx::MeterSample s = sampleAt(meter, messageTime(messages[i]));
+        EXPECT_EQ(vrx::logger::readingJson(s), messages[i]) << i;
+        EXPECT_EQ(vrx::logRecord(s, regional), csv[i]) << i;
+    }
+}
+
+std::string topic(const std::string& meter, const char* what) { return "site/" + meter + "/" + what; }
+
+std::string mqttUrl(const Rig& rig) { return "mqtt://127.0.0.1:" + std::to_string(rig.brokerPort()) + "/site"; }
+
+std::size_t countOf(const Subscriber& sub, const std::string& t) { return sub.payloads(t).size(); }
+
+class LoggerE2E : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+};
+
+TEST_F(LoggerE2E, FourMetersLogAndPublishTheSameRecords) {
+    Rig rig;
+    rig.startBroker();
+    Subscriber sub(rig.brokerPort(), "watch");
+    ASSERT_TRUE(waitFor([&] { return sub.connected(); }));
+    std::vector<std::string> args{"--csv", rig.dir(), "--mqtt", mqttUrl(rig), "--interval", "1"};
+    for (const SimMeter& m : fourMeters) {
+        args.push_back("--meter");
+        args.push_back(std::string(m.name) + "=" + rig.addSim(m.name, m.fwd, m.rfl));
+    }
+    rig.startLogger(args);
+    for (const SimMeter& m : fourMeters) {
+        ASSERT_TRUE(waitFor([&] { return countOf(sub, topic(m.name, "reading")) >= 4; }, 30000)) << rig.loggerErr();
+        EXPECT_EQ(sub.lastPayload(topic(m.name, "state")), "linked");
+    }
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+
+    for (const SimMeter& m : fourMeters) {
+        SCOPED_TRACE(m.name);
+        ASSERT_TRUE(waitFor([&] { return sub.lastPayload(topic(m.name, "state")) == "offline"; }));
+        const std::string csv = rig.dir() + "/" + m.name + ".csv";
+        const std::vector<std::string> lines = fileLines(csv);
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[0], vrx::logHeader);
+        const std::string text = readFile(csv);
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+        expectMessagesAreTheRecords(sub.payloads(topic(m.name, "reading")), records(csv), linkedMeter(m.fwd, m.rfl));
+    }
+    // A newcomer gets the retained state.
+    Subscriber late(rig.brokerPort(), "late", {}, {}, false);
+    ASSERT_TRUE(waitFor([&] { return late.lastPayload(topic("m3", "state")) == "offline"; }));
+    for (const Received& r : late.messages()) {
+        if (r.topic == topic("m3", "state")) {
+            EXPECT_TRUE(r.retained);
+        }
+    }
+    EXPECT_EQ(rig.loggerErr(), "");
+}
+
+TEST_F(LoggerE2E, TheBrokerSendsTheLastWillWhenTheLoggerIsKilled) {
+    Rig rig;
+    rig.startBroker();
+    Subscriber sub(rig.brokerPort(), "watch");
+    rig.startLogger({"--meter", "m1=" + rig.addSim("m1", 25, 1), "--mqtt", mqttUrl(rig)});
+    ASSERT_TRUE(waitFor([&] { return sub.lastPayload(topic("m1", "state")) == "linked"; }, 30000)) << rig.loggerErr();
+    rig.logger().signal(SIGKILL);
+    rig.logger().wait();
+    ASSERT_TRUE(waitFor([&] { return sub.lastPayload(topic("m1", "state")) == "offline"; }));
+    Subscriber late(rig.brokerPort(), "late", {}, {}, false);
+    ASSERT_TRUE(waitFor([&] { return late.lastPayload(topic("m1", "state")) == "offline"; }));
+}
+
+// Stops the broker while `during` more records reach the first meter's log, then starts it
+// again, lets `after` more records come, and stops the logger cleanly.
+void brokerAway(Rig& rig, Subscriber& sub, const std::string& csv, std::size_t during, std::size_t after) {
+    rig.stopBroker();
+    const std::size_t before = records(csv).size();
+    ASSERT_TRUE(waitFor([&] { return records(csv).size() >= before + during; }, 60000));
+    rig.startBroker();
+    ASSERT_TRUE(waitFor([&] { return sub.connected(); }));
+    const std::size_t back = records(csv).size();
+    ASSERT_TRUE(waitFor([&] { return records(csv).size() >= back + after; }, 30000));
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+}
+
+TEST_F(LoggerE2E, ABrokerAwayTwentySecondsLosesNothingWithinTheBound) {
+    Rig rig;
+    rig.startBroker();
+    Subscriber sub(rig.brokerPort(), "watch");
+    rig.startLogger({"--meter", "m1=" + rig.addSim("m1", 25, 1), "--meter", "m2=" + rig.addSim("m2", 50, 2.5),
+                     "--csv", rig.dir(), "--mqtt", mqttUrl(rig)});
+    for (const char* m : {"m1", "m2"})
+        ASSERT_TRUE(waitFor([&] { return countOf(sub, topic(m, "reading")) >= 3; }, 30000)) << rig.loggerErr();
+    // At a record a second, twenty records are the twenty seconds.
+    brokerAway(rig, sub, rig.dir() + "/m1.csv", 20, 3);
+    const std::pair<const char*, Linked> meters[] = {{"m1", linkedMeter(25, 1)}, {"m2", linkedMeter(50, 2.5)}};
+    for (const auto& [name, meter] : meters) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> csv = records(rig.dir() + "/" + name + ".csv");
+        ASSERT_TRUE(waitFor([&] { return firstOccurrences(sub.payloads(topic(name, "reading"))).size() >= csv.size(); }));
+        expectMessagesAreTheRecords(firstOccurrences(sub.payloads(topic(name, "reading"))), csv, meter);
+        EXPECT_TRUE(sub.payloads(topic(name, "dropped")).empty());
+    }
+    EXPECT_NE(rig.loggerErr().find("meter m1: MQTT: lost the connection"), std::string::npos) << rig.loggerErr();
+    EXPECT_EQ(rig.loggerErr().find("dropped"), std::string::npos) << rig.loggerErr();
+}
+
+TEST_F(LoggerE2E, ABoundOfFiveDropsExactlyTheOldest) {
+    Rig rig;
+    rig.startBroker();
+    Subscriber sub(rig.brokerPort(), "watch");
+    const Linked meter = linkedMeter(25, 1);
+    rig.startLogger({"--meter", "m1=" + rig.addSim("m1", 25, 1), "--csv", rig.dir(), "--mqtt", mqttUrl(rig),
+                     "--mqtt-queue", "5"});
+    ASSERT_TRUE(waitFor([&] { return countOf(sub, topic("m1", "reading")) >= 3; }, 30000)) << rig.loggerErr();
+    brokerAway(rig, sub, rig.dir() + "/m1.csv", 12, 3);
+
+    const std::vector<std::string> csv = records(rig.dir() + "/m1.csv");
+    ASSERT_TRUE(waitFor([&] { return sub.lastPayload(topic("m1", "state")) == "offline"; }));
+    const std::vector<std::string> got = firstOccurrences(sub.payloads(topic("m1", "reading")));
+    // Where each message's record stands in the log: in order, with one gap.
+    const vrx::RegionalSettings regional = cSettings();
+    std::vector<std::size_t> at;
+    for (const std::string& m : got) {
+        const vrx::MeterSample s = sampleAt(meter, messageTime(m));
+        EXPECT_EQ(vrx::logger::readingJson(s), m);
+        const auto it = std::find(csv.begin(), csv.end(), vrx::logRecord(s, regional));
+        ASSERT_NE(it, csv.end()) << m;
+        at.push_back(static_cast<std::size_t>(it - csv.begin()));
+    }
+    ASSERT_FALSE(at.empty());
+    EXPECT_EQ(at.front(), 0u);
+    EXPECT_EQ(at.back(), csv.size() - 1);
+    std::size_t gaps = 0;
+    std::size_t missing = 0;
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        ASSERT_GT(at[i], at[i - 1]);
+        if (at[i] != at[i - 1] + 1) {
+            ++gaps;
+            missing += at[i] - at[i - 1] - 1;
+        }
+    }
+    EXPECT_EQ(gaps, 1u);
+    // Twelve records while away, five kept: at least seven dropped, all of them counted.
+    EXPECT_GE(missing, 7u);
+    ASSERT_EQ(got.size() + missing, csv.size());
+    EXPECT_EQ(sub.lastPayload(topic("m1", "dropped")), std::to_string(missing));
+    EXPECT_NE(rig.loggerErr().find("meter m1: MQTT: " + std::to_string(missing) + " oldest readings dropped"),
+              std::string::npos)
+        << rig.loggerErr();
+}
+
+// "H:MM:SS" or "HH:MM:SS" of a record in the C locale, as seconds of the day.
+int recordSecond(const std::string& record) {
+    const std::size_t comma = record.find(',');
+    int h = 0, m = 0, s = 0;
+    std::sscanf(record.c_str() + comma + 1, "%d:%d:%d", &h, &m, &s);
+    return (h * 60 + m) * 60 + s;
+}
+
+TEST_F(LoggerE2E, AMeterUnpluggedAndRepluggedResumesAndTheOthersNeverPause) {
+    Rig rig;
+    rig.startBroker();
+    Subscriber sub(rig.brokerPort(), "watch");
+    std::vector<std::string> args{"--csv", rig.dir(), "--mqtt", mqttUrl(rig)};
+    for (const SimMeter& m : fourMeters) {
+        args.push_back("--meter");
+        args.push_back(std::string(m.name) + "=" + rig.addSim(m.name, m.fwd, m.rfl));
+    }
+    rig.startLogger(args);
+    for (const SimMeter& m : fourMeters)
+        ASSERT_TRUE(waitFor([&] { return countOf(sub, topic(m.name, "reading")) >= 2; }, 30000)) << rig.loggerErr();
+
+    rig.unplug("m2");
+    ASSERT_TRUE(waitFor([&] { return sub.lastPayload(topic("m2", "state")) == "no_meter"; }));
+    const std::size_t m2Before = countOf(sub, topic("m2", "reading"));
+    const std::size_t m1Before = countOf(sub, topic("m1", "reading"));
+    ASSERT_TRUE(waitFor([&] { return countOf(sub, topic("m1", "reading")) >= m1Before + 4; }));
+    EXPECT_EQ(countOf(sub, topic("m2", "reading")), m2Before) << [&] {
+        std::string all;
+        for (const Received& r : sub.messages())
+            if (r.topic.find("/m2/") != std::string::npos) all += r.topic + " " + r.payload + "\n";
+        return all + rig.loggerErr();
+    }();
+
+    ASSERT_TRUE(rig.replug("m2"));
+    ASSERT_TRUE(waitFor([&] { return countOf(sub, topic("m2", "reading")) >= m2Before + 3; }, 30000)) << rig.loggerErr();
+    EXPECT_EQ(sub.lastPayload(topic("m2", "state")), "linked");
+    const std::vector<std::string> states = sub.payloads(topic("m2", "state"));
+    EXPECT_NE(std::find(states.begin(), states.end(), "no_meter"), states.end());
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+
+    // The other three kept their pace throughout: no two records more than 2 s apart.
+    for (const char* name : {"m1", "m3", "m4"}) {
+        const std::vector<std::string> r = records(rig.dir() + "/" + name + ".csv");
+        for (std::size_t i = 1; i < r.size(); ++i)
+            EXPECT_LE((recordSecond(r[i]) - recordSecond(r[i - 1]) + 86400) % 86400, 2) << name << " " << r[i];
+    }
+    const std::string err = rig.loggerErr();
+    EXPECT_NE(err.find("meter m2: " + rig.dir() + "/dev-m2 was lost"), std::string::npos) << err;
+    EXPECT_NE(err.find("meter m2: " + rig.dir() + "/dev-m2 is open again"), std::string::npos) << err;
+    for (const char* other : {"meter m1", "meter m3", "meter m4"}) EXPECT_EQ(err.find(other), std::string::npos) << err;
+}
+
+TEST_F(LoggerE2E, SighupReopensTheLogAndSigtermEndsOnACompleteRecord) {
+    Rig rig;
+    // The meter and the folder from the configuration file, the standard output from the
+    // command line.
+    const std::string ini = rig.dir() + "/site.ini";
+    std::ofstream(ini) << "csv=" << rig.dir() << "\ninterval=1\n\n[meters]\nm1=" << rig.addSim("m1", 25, 1) << "\n";
+    rig.startLogger({"--config", ini, "--stdout", "csv"});
+    const std::string csv = rig.dir() + "/m1.csv";
+    ASSERT_TRUE(waitFor([&] { return records(csv).size() >= 3; }, 30000)) << rig.loggerErr();
+    const std::string moved = rig.dir() + "/m1.csv.1";
+    ASSERT_EQ(::rename(csv.c_str(), moved.c_str()), 0);
+    rig.logger().signal(SIGHUP);
+    ASSERT_TRUE(waitFor([&] { return records(csv).size() >= 2; }, 30000)) << rig.loggerErr();
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+
+    std::vector<std::string> all;
+    for (const std::string& file : {moved, csv}) {
+        const std::vector<std::string> lines = fileLines(file);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], vrx::logHeader) << file;
+        const std::string text = readFile(file);
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << file;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 9) << lines[i];
+            all.push_back(lines[i]);
+        }
+    }
+    // Standard output carries the same records, each after the meter's name.
+    std::vector<std::string> out = fileLines(rig.dir() + "/logger.out");
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], "Meter, " + std::string(vrx::logHeader));
+    out.erase(out.begin());
+    for (std::string& line : out) {
+        EXPECT_EQ(line.rfind("m1,", 0), 0u) << line;
+        line.erase(0, 3);
+    }
+    EXPECT_EQ(out, all);
+}
+
+TEST_F(LoggerE2E, BadOptionsExitWithTwoAndTheReason) {
+    Rig rig;
+    const std::string badIni = rig.dir() + "/bad.ini";
+    std::ofstream(badIni) << "intervall=5\n[meters]\na=/dev/null\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const std::string d = rig.dir();
+    const Case cases[] = {
+        {{}, "no meter given"},
+        {{"--meter", "a=/dev/null"}, "nothing to do"},
+        {{"--meter", "a=/dev/null", "--csv", d, "--interval", "0"}, "1 to 3600"},
+        {{"--meter", "a=/dev/null", "--csv", d, "--interval", "7200"}, "1 to 3600"},
+        {{"--meter", "nameonly", "--csv", d}, "NAME=PORT"},
+        {{"--meter", "a/b=/dev/null", "--csv", d}, "not usable"},
+        {{"--meter", "a=/dev/null", "--stdout", "xml"}, "csv or jsonl"},
+        {{"--colour"}, "Unknown option 'colour'"},
+        {{"--config", d + "/none.ini"}, "cannot read the configuration file"},
+        {{"--config", badIni}, "unknown setting 'intervall'"},
+        {{"--meter", "a=/dev/null", "--mqtt", "mqtt://127.0.0.1"}, "topic prefix"},
+        {{"--meter", "a=/dev/null", "--mqtt", "mqtt://u@h/p", "--mqtt-password-file", d + "/none"},
+         "cannot read the password file"},
+        // Passwords on the command line are refused without being repeated.
+        {{"--meter", "a=/dev/null", "--mqtt", "mqtt://u:Pw-on-the-line@h/p"}, "VRX_MQTT_PASSWORD"},
+        {{"--meter", "a=/dev/null", "--mqtt", "mqtt://u@h/p", "--mqtt-password", "Pw-on-the-line"},
+         "Unknown option 'mqtt-password'"},
+        {{"--meter", "a=/dev/null", "--mqtt", "mqtt://u@h/p", "--mqtt-password=Pw-on-the-line"},
+         "Unknown option 'mqtt-password'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ::unlink((d + "/logger.err").c_str());
+        ::unlink((d + "/logger.out").c_str());
+        rig.startLogger(c.args);
+        EXPECT_EQ(rig.logger().wait(), 2);
+        const std::string err = rig.loggerErr();
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_EQ(err.find("Pw-on-the-line"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;  // the reason, and where to look
+        EXPECT_EQ(rig.loggerOut(), "");
+    }
+}
+
+TEST_F(LoggerE2E, APasswordFromAFileIsUsedAndNeverShown) {
+    Rig rig;
+    const std::string password = "Zq9-broker-secret";
+    rig.startBroker("logger", password);
+    Subscriber sub(rig.brokerPort(), "watch", "logger", password);
+    const std::string file = rig.dir() + "/password";
+    std::ofstream(file) << password << "\n";
+    const std::string url = "mqtt://logger@127.0.0.1:" + std::to_string(rig.brokerPort()) + "/site";
+    const std::string device = rig.addSim("m1", 25, 1);
+    rig.startLogger({"--meter", "m1=" + device, "--mqtt", url, "--mqtt-password-file", file, "--stdout", "jsonl"});
+    ASSERT_TRUE(waitFor([&] { return countOf(sub, topic("m1", "reading")) >= 2; }, 30000)) << rig.loggerErr();
+    const std::string cmdline = readFile("/proc/" + std::to_string(rig.logger().pid()) + "/cmdline");
+    EXPECT_EQ(cmdline.find(password), std::string::npos);
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+    EXPECT_EQ(rig.loggerOut().find(password), std::string::npos);
+    EXPECT_EQ(rig.loggerErr().find(password), std::string::npos);
+    EXPECT_NE(rig.loggerOut().find("\"meter\":\"m1\""), std::string::npos);
+
+    // A wrong password from the environment: refused, said, not shown.
+    ::unlink((rig.dir() + "/logger.err").c_str());
+    rig.startLogger({"--meter", "m1=" + device, "--mqtt", url}, {"VRX_MQTT_PASSWORD=Wrong-secret-9"});
+    ASSERT_TRUE(waitFor([&] { return rig.loggerErr().find("refused") != std::string::npos; })) << rig.loggerErr();
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+    EXPECT_EQ(rig.loggerErr().find("Wrong-secret-9"), std::string::npos);
+    EXPECT_EQ(rig.loggerOut().find("Wrong-secret-9"), std::string::npos);
+}
+
+}  // namespace
