@@ -175,6 +175,7 @@ void createForms() {
         live->flushInBuffer();
     };
     QObject::connect(frmComm, &TfrmComm::portLost, frmMain, &TfrmMain::commPortLost);
+    QObject::connect(frmComm, &TfrmComm::dataReplyArrived, frmMain, &TfrmMain::dataReplyArrived);
     QObject::connect(frmComm, &TfrmComm::connectFailed, frmMain, &TfrmMain::commConnectFailed);
 
     // Where each COM item leads and whether a lost port is retried: as the user last chose.

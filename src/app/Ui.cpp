@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace vrx {
@@ -292,7 +294,16 @@ TfrmMain::TfrmMain(QWidget* parent)
     displayTimer = new QTimer(this);
     displayTimer->setObjectName(QStringLiteral("displayTimer"));
     displayTimer->setInterval(500);
-    connect(displayTimer, &QTimer::timeout, this, &TfrmMain::displayTimerTimer);
+    // Precise: a coarse timer may fire a 500 ms tick up to 25 ms off, which would undo the
+    // tick's placement just after the reply.
+    displayTimer->setTimerType(Qt::PreciseTimer);
+    tickClock_.start();
+    connect(displayTimer, &QTimer::timeout, this, [this] {
+        tickPhase_.ticked(tickClock_.elapsed());
+        // Moved to follow a reply: back to the period from here.
+        if (displayTimer->interval() != TickPhase::periodMs) displayTimer->setInterval(TickPhase::periodMs);
+        displayTimerTimer();
+    });
     displayTimer->start();
 
     // Logging: "&Active?" and the "Logging" label show whether logging is on.
@@ -501,6 +512,17 @@ void TfrmMain::displayTimerTimer() {
     btnSetup->setVisible(buttons.setupVisible);
     btnSetup->setEnabled(buttons.setupEnabled);
     btnOffset->setVisible(buttons.offsetVisible);
+}
+
+void TfrmMain::dataReplyArrived() {
+    if (!displayTimer->isActive()) return;  // the setup editor has the link
+    const std::int64_t now = tickClock_.elapsed();
+    // A timer started anew (after the editor) counts as a tick at its start.
+    const std::int64_t dueByTimer = now + displayTimer->remainingTime();
+    if (std::abs(dueByTimer - tickPhase_.nextTick()) > TickPhase::periodMs / 2)
+        tickPhase_.restarted(dueByTimer - displayTimer->interval());
+    const std::int64_t next = tickPhase_.replyArrived(now);
+    if (next != dueByTimer) displayTimer->start(static_cast<int>(std::max<std::int64_t>(next - now, 0)));
 }
 
 void TfrmMain::btnFwdUnitsClick() { displayCycle.btnFwdUnitsClick(); }

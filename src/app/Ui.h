@@ -8,8 +8,10 @@
 #include "base/RegionalSettings.h"
 #include "display/DisplayCycle.h"
 #include "display/PanelView.h"
+#include "display/TickPhase.h"
 #include "logging/LogControl.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -162,6 +164,8 @@ public slots:
 
     // Every 500 ms: redraws the display from the link state, paces the log, interrogates.
     void displayTimerTimer();
+    // The link handled a data reply: the next tick moves to come just after it (TickPhase).
+    void dataReplyArrived();
     // Units keys: step the forward or reflected readout to its next unit.
     void btnFwdUnitsClick();
     void btnRflUnitsClick();
@@ -182,6 +186,9 @@ private:
     bool isOtherForm(const QWindow* window) const;
 
     std::vector<QPointer<QWidget>> otherForms_;
+    // When displayTimer fires: every 500 ms, in step with the data replies.
+    TickPhase tickPhase_;
+    QElapsedTimer tickClock_;
     QPointer<QWindow> lastFocus_;  // the program's last focused window
     bool shownOnce_ = false;
 };

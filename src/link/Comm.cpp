@@ -103,6 +103,10 @@ TfrmComm::TfrmComm(MeterState& state, QObject* parent)
     link_.transfer().setSettledHandler([this] {
         if (wait_) wait_->quit();
     });
+    // Seen before the reply is handled; dataReplyArrived goes once the bytes read are.
+    link_.setPacketObserver([this](Detector d, const std::string&) {
+        if (d == Detector::pktData) dataReplySeen_ = true;
+    });
 
     connect(&comPort, &QSerialPort::readyRead, this, &TfrmComm::onReadyRead);
     connect(&comPort, &QSerialPort::errorOccurred, this, &TfrmComm::onPortError);
@@ -388,6 +392,7 @@ void TfrmComm::onReadyRead() {
             this, [e = std::current_exception()] { std::rethrow_exception(e); }, Qt::QueuedConnection);
     }
     armCaptureTimer();
+    if (std::exchange(dataReplySeen_, false)) emit dataReplyArrived();
 }
 
 void TfrmComm::armCaptureTimer() {

@@ -111,6 +111,8 @@ public:
     LinkTimer& setupTimer() { return setupTimer_; }
 
 signals:
+    // A data reply has been handled (its readings, if any, are in readings()).
+    void dataReplyArrived();
     // An open port went away (adapter unplugged, other side closed, network failed).
     // Emitted once; the port is closed and the link lost by then. reason: for a network
     // meter what ended the connection, empty for a serial device.
@@ -167,6 +169,7 @@ private:
     QtLinkTimer reconnectTimer_;
     ReconnectPolicy reconnect_;
     QEventLoop* wait_ = nullptr;
+    bool dataReplySeen_ = false;  // in the bytes being handled
 };
 
 }  // namespace vrx
