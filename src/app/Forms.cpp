@@ -187,6 +187,8 @@ void createForms() {
         if (live) live->setAutoReconnect(on);
     };
     frmMain->link.reconnecting = [live] { return live && live->isReconnecting(); };
+    frmMain->link.comAddress = [live](int n) { return live ? live->addressForCom(n).toStdString() : std::string(); };
+    frmMain->showComDevices();
     frmMain->editPorts = [comm] {
         if (!frmPorts) frmPorts = new TfrmPorts(frmMain);
         std::array<QString, 4> current;
@@ -195,6 +197,7 @@ void createForms() {
         if (!chosen) return;
         for (int n = 1; n <= 4; ++n) comm->setComMapping(n, (*chosen)[static_cast<std::size_t>(n - 1)]);
         saveComMappings(*chosen);
+        frmMain->showComDevices();
     };
     QObject::connect(frmComm, &TfrmComm::reconnecting, frmMain, &TfrmMain::commReconnecting);
     QObject::connect(frmComm, &TfrmComm::reconnected, frmMain, &TfrmMain::commReconnected);

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QFile>
 #include <QShowEvent>
 #include <QFrame>
 #include <QKeySequence>
@@ -251,6 +252,37 @@ TfrmMain::TfrmMain(QWidget* parent)
     N2 = separator(Help1, "N2");
     About1 = menuItem(Help1, "About1", QStringLiteral("A&bout"));
 
+    // Small aids: F1 for the help contents, Ctrl+Q for Exit, a tooltip on every key, picture
+    // button and menu item.
+    VRXToolHelp1->setShortcut(QKeySequence(Qt::Key_F1));
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    const std::pair<QWidget*, const char*> keyTips[] = {
+        {btnScale, "Scale (the meter's key; no action here)"},
+        {btnFwdUnits, "Fwd Units: the next unit for the forward readout"},
+        {btnRflUnits, "Rfl Units: the next unit for the reflected readout"},
+        {btnElemType, "Element Type (the meter's key; no action here)"},
+        {btnAvgPeak, "Average / Peak (the meter's key; no action here)"},
+        {btnSetup, "Open the setup editor: the meter's 20 sensor setups (while it reports No Sensor)"},
+        {btnOffset, "Offset (no action here)"},
+    };
+    for (const auto& [key, tip] : keyTips) key->setToolTip(QString::fromUtf8(tip));
+    const std::pair<QAction*, const char*> itemTips[] = {
+        {OpenLog1, "Open a log file and show its readings in the Trend and Statistics window"},
+        {Exit1, "Close VRXTool (Ctrl+Q)"},
+        {Active1, "Switch logging to the log file on or off"},
+        {Frequency1, "Choose how often a record is written to the log"},
+        {LogFile1, "Choose the file the log is written to"},
+        {Ports1, "Choose the device or network address each COM item opens"},
+        {ReconnectAutomatically1, "Open a lost port again by itself once it is back"},
+        {TrendandStatistics1, "Show the trend and the statistics of the readings"},
+        {VRXToolHelp1, "Open the help contents (F1)"},
+        {About1, "The program's version and copyright"},
+    };
+    for (const auto& [item, tip] : itemTips) item->setToolTip(QString::fromUtf8(tip));
+    for (QMenu* menu : {File1, Logging1, Setup1, View1, Help1}) menu->setToolTipsVisible(true);
+    connect(Setup1, &QMenu::aboutToShow, this, &TfrmMain::showComDevices);
+    showComDevices();
+
     // A checkable QAction flips its mark before it reports the click; the handlers decide
     // the mark themselves, so they get the item as it was before the click.
     auto handMarked = [this](QAction* item, void (TfrmMain::*handler)()) {
@@ -310,6 +342,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     logControl.onIndicatorChanged = [this](bool on) {
         Active1->setChecked(on);
         Logging->setVisible(on);
+        showLoggingTip();
     };
     // The log's writer thread reports a failure; the report is acted on here, on the
     // window's thread.
@@ -512,6 +545,27 @@ void TfrmMain::displayTimerTimer() {
     btnSetup->setVisible(buttons.setupVisible);
     btnSetup->setEnabled(buttons.setupEnabled);
     btnOffset->setVisible(buttons.offsetVisible);
+    if (logControl.activeChecked()) showLoggingTip();
+}
+
+void TfrmMain::showLoggingTip() {
+    const std::uint64_t n = logControl.recordsSinceSwitchOn();
+    const QString tip = QStringLiteral("Logging to %1\n%2 %3 written since logging was switched on")
+                            .arg(QFile::decodeName(QByteArray::fromStdString(logControl.loggingPath())))
+                            .arg(n)
+                            .arg(n == 1 ? QStringLiteral("record") : QStringLiteral("records"));
+    if (Logging->toolTip() != tip) Logging->setToolTip(tip);
+}
+
+void TfrmMain::showComDevices() {
+    for (int n = 1; n <= 4; ++n) {
+        const std::string address = link.comAddress ? link.comAddress(n) : std::string();
+        const QString tip = address.empty()
+                                ? QStringLiteral("COM%1").arg(n)
+                                : QStringLiteral("COM%1 opens %2").arg(n).arg(QString::fromStdString(address));
+        comItem(n)->setToolTip(tip);
+        comItem(n)->setStatusTip(tip);
+    }
 }
 
 void TfrmMain::dataReplyArrived() {

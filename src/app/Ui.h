@@ -111,6 +111,9 @@ public:
 
     // COM1..COM4 items by port number 1..4.
     QAction* comItem(int n) const;
+    // Puts the device each COM item opens into its tooltip and status tip (link.comAddress);
+    // the Comm menu does it each time it opens.
+    void showComDevices();
 
 public slots:
     // Sets the application's help file to the one beside the program.
@@ -183,6 +186,8 @@ private:
     // The caption, with a line after it while a lost port is being retried (empty: none).
     void setCaptionLine(const QString& line);
     void focusWindowChanged(QWindow* window);
+    // The "Logging" label's tooltip: the file and the records written since switch-on.
+    void showLoggingTip();
     bool isOtherForm(const QWindow* window) const;
 
     std::vector<QPointer<QWidget>> otherForms_;
