@@ -110,6 +110,8 @@ TfrmSetup* setupForm() {
         // on closing go through the link form and the main window.
         editor->passwordDialog = [] { return passwordForm(); };
         editor->link = setupEditorLinkToForms();
+        // Its folder and its place from earlier runs, and kept again when they change.
+        keepEditorSettings(*editor);
         return editor;
     });
 }
@@ -148,6 +150,8 @@ void openLogInMonitor() {
 }
 
 void createForms() {
+    // A damaged settings file is told of once and set aside before any window reads it.
+    checkProgramSettings();
     frmMain = new TfrmMain;
     // The link writes the meter's state into the main window, so it comes second.
     frmComm = new TfrmComm(frmMain->meter);
@@ -215,6 +219,9 @@ void createForms() {
     // The Monitor records the samples from the start, so the history is there when its
     // window is first opened.
     frmMain->displayCycle.samples.subscribe(monitorSession());
+
+    // What earlier runs kept, before the first showing acts on the Comm choice.
+    frmMain->restoreSettings(loadShellSettings());
 
     frmMain->show();
     frmMain->activateWindow();

@@ -17,7 +17,11 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QShowEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
+#include <QSignalBlocker>
 #include <QKeySequence>
 #include <QGuiApplication>
 #include <QLabel>
@@ -239,6 +243,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     Ports1 = menuItem(Setup1, "Ports1", QStringLiteral("&Ports..."));
     ReconnectAutomatically1 = menuItem(Setup1, "ReconnectAutomatically1", QStringLiteral("Reconnect &Automatically"));
     ReconnectAutomatically1->setCheckable(true);
+    OpentheLastPortatStart1 = menuItem(Setup1, "OpentheLastPortatStart1", QStringLiteral("Open the &Last Port at Start"));
+    OpentheLastPortatStart1->setCheckable(true);
+    connect(OpentheLastPortatStart1, &QAction::toggled, this, [](bool on) { saveOpenLastPort(on); });
 
     View1 = MainMenu1->addMenu(QStringLiteral("&View"));
     View1->setObjectName(QStringLiteral("View1"));
@@ -390,6 +397,17 @@ void TfrmMain::FormActivate() {
                 "Select Serial Port");
 }
 
+void TfrmMain::firstActivation() {
+    if (OpentheLastPortatStart1->isChecked() && comItem(lastPort_)) {
+        bool anyMarked = false;
+        for (int n = 1; n <= 4; ++n) anyMarked = anyMarked || comItem(n)->isChecked();
+        // As a click on the item: a port that fails to open has told the user why, and the
+        // prompt follows.
+        if (!anyMarked) runHandler([&] { comClick(lastPort_); });
+    }
+    FormActivate();
+}
+
 void TfrmMain::FormCloseQuery(bool& CanClose) {
     logControl.FormCloseQuery();
     // Help: tell the viewer to quit while the application's help file is the program's own.
@@ -435,6 +453,7 @@ void TfrmMain::comClick(int n) {
     } else if (link.openPort(n)) {  // an exception here leaves the menu as it was, unreset
         item->setChecked(true);
         enableOthers(false);
+        if (std::exchange(lastPort_, n) != n) saveLastPort(n);
     } else {
         // openPort has told the user why.
         for (int k = 1; k <= 4; ++k) comItem(k)->setChecked(false);
@@ -508,16 +527,44 @@ TLogSaveDialog* TfrmMain::saveLogDialog() {
     // Made on first use rather than with the window: a QFileDialog with its file system
     // model and icons costs about 3 MB and a fifth of the start-up (measured by the bench).
     // Kept afterwards, so it opens where the user left it.
-    if (!dlgSaveLog) dlgSaveLog = new TLogSaveDialog(this);
+    if (!dlgSaveLog) {
+        dlgSaveLog = new TLogSaveDialog(this);
+        // It first opens in the folder of the last log file chosen in an earlier run.
+        if (!logFolder_.isEmpty() && QDir(logFolder_).exists()) dlgSaveLog->setDirectory(logFolder_);
+    }
     return dlgSaveLog;
 }
 
 void TfrmMain::Frequency1Click() {
+    const int timesIndex = logControl.logTimesIndex;
+    const int perHour = logControl.logPerHour;
     logControl.Frequency1Click(chooseLogFrequency);
+    if (logControl.logTimesIndex != timesIndex || logControl.logPerHour != perHour)
+        saveLogFrequency(logControl.logTimesIndex, logControl.logPerHour);
 }
 
 void TfrmMain::LogFile1Click() {
-    logControl.LogFile1Click(chooseLogFile);
+    logControl.LogFile1Click([this]() -> std::optional<std::string> {
+        std::optional<std::string> path = chooseLogFile ? chooseLogFile() : std::nullopt;
+        if (path && !path->empty()) rememberLogFolder(*path);
+        return path;
+    });
+}
+
+void TfrmMain::rememberLogFolder(const std::string& path) {
+    const QString folder = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absolutePath();
+    if (folder == logFolder_) return;
+    logFolder_ = folder;
+    saveLogFolder(folder);
+}
+
+void TfrmMain::restoreSettings(const ShellSettings& saved) {
+    displayCycle.restoreUnits(saved.fwdUnit, saved.rflUnit);
+    if (saved.logTimesIndex >= 0 || saved.logPerHour >= 0) logControl.setFrequency(saved.logTimesIndex, saved.logPerHour);
+    logFolder_ = saved.logFolder;
+    lastPort_ = saved.lastPort;
+    const QSignalBlocker quiet(OpentheLastPortatStart1);  // taken back, not changed: nothing to save
+    OpentheLastPortatStart1->setChecked(saved.openLastPort);
 }
 
 void TfrmMain::TrendandStatistics1Click() { showMonitor(); }
@@ -579,9 +626,15 @@ void TfrmMain::dataReplyArrived() {
     if (next != dueByTimer) displayTimer->start(static_cast<int>(std::max<std::int64_t>(next - now, 0)));
 }
 
-void TfrmMain::btnFwdUnitsClick() { displayCycle.btnFwdUnitsClick(); }
+void TfrmMain::btnFwdUnitsClick() {
+    displayCycle.btnFwdUnitsClick();
+    saveReadoutUnits(displayCycle.fwdUnit, displayCycle.rflUnit);
+}
 
-void TfrmMain::btnRflUnitsClick() { displayCycle.btnRflUnitsClick(); }
+void TfrmMain::btnRflUnitsClick() {
+    displayCycle.btnRflUnitsClick();
+    saveReadoutUnits(displayCycle.fwdUnit, displayCycle.rflUnit);
+}
 
 void TfrmMain::btnSetupClick() {
     // The editor borrows the link: no display tick and no data request while it is open,
@@ -598,7 +651,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!std::exchange(shownOnce_, true))
         // Not from inside the show: the prompt runs an event loop of its own.
-        QMetaObject::invokeMethod(this, &TfrmMain::FormActivate, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TfrmMain::firstActivation, Qt::QueuedConnection);
 }
 
 // After that the main window counts as activated again only when the focus comes back from

@@ -4,6 +4,7 @@
 // lives for the whole run; closing it ends the program.
 
 #include "app/MainWindowLink.h"
+#include "app/Settings.h"
 #include "base/MeterState.h"
 #include "base/RegionalSettings.h"
 #include "display/DisplayCycle.h"
@@ -101,7 +102,8 @@ public:
     QAction* N4;
     QAction* Ports1;                   // "&Ports...": what each COM item leads to
     QAction* ReconnectAutomatically1;  // "Reconnect &Automatically": checkable, persisted
-    QActionGroup* comGroup;
+    QAction* OpentheLastPortatStart1;  // checkable, off unless a run before switched it on
+    QActionGroup* comGroup;  // checkable, off unless a run before switched it on
     QMenu* View1;  // "&View": the Monitor and what other features add beside it
     QAction* TrendandStatistics1;
     QMenu* Help1;
@@ -114,6 +116,10 @@ public:
     // Puts the device each COM item opens into its tooltip and status tip (link.comAddress);
     // the Comm menu does it each time it opens.
     void showComDevices();
+
+    // Takes back what an earlier run kept (units, log rate and folder, the Comm choice);
+    // before the window is first shown.
+    void restoreSettings(const ShellSettings& saved);
 
 public slots:
     // Sets the application's help file to the one beside the program.
@@ -182,6 +188,11 @@ protected:
 private:
     // The algorithm of one COM item, n = 1..4.
     void comClick(int n);
+    // The first activation: the last port opened again when the user asked for it, then the
+    // usual prompt while no port is marked.
+    void firstActivation();
+    // A log file chosen: its folder is where the dialog opens next, in this run and later.
+    void rememberLogFolder(const std::string& path);
     void unmarkComItems();
     // The caption, with a line after it while a lost port is being retried (empty: none).
     void setCaptionLine(const QString& line);
@@ -196,6 +207,8 @@ private:
     QElapsedTimer tickClock_;
     QPointer<QWindow> lastFocus_;  // the program's last focused window
     bool shownOnce_ = false;
+    QString logFolder_;  // where "L&og File..." opens; empty: the working folder
+    int lastPort_ = 0;   // the COM item last opened, 1..4; 0 none
 };
 
 }  // namespace vrx

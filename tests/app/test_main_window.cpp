@@ -232,7 +232,8 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
         {"File1", "&File", {{"OpenLog1", "&Open Log...", "Ctrl+O"}, {"N3", ""}, {"Exit1", "E&xit", "Ctrl+Q"}}},
         {"Logging1", "&Logging", {{"Active1", "&Active?"}, {"N1", ""}, {"Frequency1", "F&requency..."}, {"LogFile1", "L&og File..."}}},
         {"Setup1", "&Comm", {{"COM11", "COM&1"}, {"COM21", "COM&2"}, {"COM31", "COM&3"}, {"COM41", "COM&4"},
-                             {"N4", ""}, {"Ports1", "&Ports..."}, {"ReconnectAutomatically1", "Reconnect &Automatically"}}},
+                             {"N4", ""}, {"Ports1", "&Ports..."}, {"ReconnectAutomatically1", "Reconnect &Automatically"},
+                             {"OpentheLastPortatStart1", "Open the &Last Port at Start"}}},
         {"View1", "&View", {{"TrendandStatistics1", "&Trend and Statistics", "Ctrl+T"}}},
         {"Help1", "&Help", {{"VRXToolHelp1", "&VRXTool Help", "F1"}, {"N2", ""}, {"About1", "A&bout"}}},
     };
@@ -265,6 +266,9 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
     EXPECT_EQ(frmMain->comGroup->actions(), QList<QAction*>({frmMain->COM11, frmMain->COM21, frmMain->COM31, frmMain->COM41}));
     EXPECT_TRUE(frmMain->comGroup->isExclusive());
     EXPECT_EQ(comMenuState(*frmMain), "-e -e -e -e");
+    // Off unless a run before switched it on: the start prompt as always.
+    EXPECT_TRUE(frmMain->OpentheLastPortatStart1->isCheckable());
+    EXPECT_FALSE(frmMain->OpentheLastPortatStart1->isChecked());
 }
 
 // Every menu item, key and picture button says what it does when the pointer rests on it: a
