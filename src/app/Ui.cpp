@@ -281,6 +281,7 @@ TfrmMain::TfrmMain(QWidget* parent)
         {LogFile1, "Choose the file the log is written to"},
         {Ports1, "Choose the device or network address each COM item opens"},
         {ReconnectAutomatically1, "Open a lost port again by itself once it is back"},
+        {OpentheLastPortatStart1, "At the next start, open the port that was open when VRXTool ended"},
         {TrendandStatistics1, "Show the trend and the statistics of the readings"},
         {VRXToolHelp1, "Open the help contents (F1)"},
         {About1, "The program's version and copyright"},
