@@ -111,6 +111,8 @@ TfrmSetup* setupForm() {
         // on closing go through the link form and the main window.
         editor->passwordDialog = [] { return passwordForm(); };
         editor->link = setupEditorLinkToForms();
+        // Its folder and its place from earlier runs, and kept again when they change.
+        keepEditorSettings(*editor);
         return editor;
     });
 }
@@ -149,6 +151,8 @@ void openLogInMonitor() {
 }
 
 void createForms() {
+    // A damaged settings file is told of once and set aside before any window reads it.
+    checkProgramSettings();
     frmMain = new TfrmMain;
     // The link writes the meter's state into the main window, so it comes second.
     frmComm = new TfrmComm(frmMain->meter);
@@ -188,6 +192,8 @@ void createForms() {
         if (live) live->setAutoReconnect(on);
     };
     frmMain->link.reconnecting = [live] { return live && live->isReconnecting(); };
+    frmMain->link.comAddress = [live](int n) { return live ? live->addressForCom(n).toStdString() : std::string(); };
+    frmMain->showComDevices();
     frmMain->editPorts = [comm] {
         if (!frmPorts) frmPorts = new TfrmPorts(frmMain);
         std::array<QString, 4> current;
@@ -196,6 +202,7 @@ void createForms() {
         if (!chosen) return;
         for (int n = 1; n <= 4; ++n) comm->setComMapping(n, (*chosen)[static_cast<std::size_t>(n - 1)]);
         saveComMappings(*chosen);
+        frmMain->showComDevices();
     };
     QObject::connect(frmComm, &TfrmComm::reconnecting, frmMain, &TfrmMain::commReconnecting);
     QObject::connect(frmComm, &TfrmComm::reconnected, frmMain, &TfrmMain::commReconnected);
@@ -223,6 +230,9 @@ void createForms() {
         for (AlarmKind kind : active) texts.push_back(alarmBannerText(kind, frmMain->alarms->watch));
         monitorSession().events.setActiveAlarms(std::move(texts));
     };
+
+    // What earlier runs kept, before the first showing acts on the Comm choice.
+    frmMain->restoreSettings(loadShellSettings());
 
     frmMain->show();
     frmMain->activateWindow();

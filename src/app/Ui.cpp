@@ -15,8 +15,13 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QFile>
 #include <QShowEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
+#include <QSignalBlocker>
 #include <QKeySequence>
 #include <QGuiApplication>
 #include <QLabel>
@@ -241,6 +246,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     Ports1 = menuItem(Setup1, "Ports1", QStringLiteral("&Ports..."));
     ReconnectAutomatically1 = menuItem(Setup1, "ReconnectAutomatically1", QStringLiteral("Reconnect &Automatically"));
     ReconnectAutomatically1->setCheckable(true);
+    OpentheLastPortatStart1 = menuItem(Setup1, "OpentheLastPortatStart1", QStringLiteral("Open the &Last Port at Start"));
+    OpentheLastPortatStart1->setCheckable(true);
+    connect(OpentheLastPortatStart1, &QAction::toggled, this, [](bool on) { saveOpenLastPort(on); });
 
     View1 = MainMenu1->addMenu(QStringLiteral("&View"));
     View1->setObjectName(QStringLiteral("View1"));
@@ -257,6 +265,38 @@ TfrmMain::TfrmMain(QWidget* parent)
     VRXToolHelp1->setStatusTip(QStringLiteral("Help File"));
     N2 = separator(Help1, "N2");
     About1 = menuItem(Help1, "About1", QStringLiteral("A&bout"));
+
+    // Small aids: F1 for the help contents, Ctrl+Q for Exit, a tooltip on every key, picture
+    // button and menu item.
+    VRXToolHelp1->setShortcut(QKeySequence(Qt::Key_F1));
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    const std::pair<QWidget*, const char*> keyTips[] = {
+        {btnScale, "Scale (the meter's key; no action here)"},
+        {btnFwdUnits, "Fwd Units: the next unit for the forward readout"},
+        {btnRflUnits, "Rfl Units: the next unit for the reflected readout"},
+        {btnElemType, "Element Type (the meter's key; no action here)"},
+        {btnAvgPeak, "Average / Peak (the meter's key; no action here)"},
+        {btnSetup, "Open the setup editor: the meter's 20 sensor setups (while it reports No Sensor)"},
+        {btnOffset, "Offset (no action here)"},
+    };
+    for (const auto& [key, tip] : keyTips) key->setToolTip(QString::fromUtf8(tip));
+    const std::pair<QAction*, const char*> itemTips[] = {
+        {OpenLog1, "Open a log file and show its readings in the Trend and Statistics window"},
+        {Exit1, "Close VRXTool (Ctrl+Q)"},
+        {Active1, "Switch logging to the log file on or off"},
+        {Frequency1, "Choose how often a record is written to the log"},
+        {LogFile1, "Choose the file the log is written to"},
+        {Ports1, "Choose the device or network address each COM item opens"},
+        {ReconnectAutomatically1, "Open a lost port again by itself once it is back"},
+        {OpentheLastPortatStart1, "At the next start, open the port that was open when VRXTool ended"},
+        {TrendandStatistics1, "Show the trend and the statistics of the readings"},
+        {VRXToolHelp1, "Open the help contents (F1)"},
+        {About1, "The program's version and copyright"},
+    };
+    for (const auto& [item, tip] : itemTips) item->setToolTip(QString::fromUtf8(tip));
+    for (QMenu* menu : {File1, Logging1, Setup1, View1, Help1}) menu->setToolTipsVisible(true);
+    connect(Setup1, &QMenu::aboutToShow, this, &TfrmMain::showComDevices);
+    showComDevices();
 
     // A checkable QAction flips its mark before it reports the click; the handlers decide
     // the mark themselves, so they get the item as it was before the click.
@@ -319,6 +359,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     logControl.onIndicatorChanged = [this](bool on) {
         Active1->setChecked(on);
         Logging->setVisible(on);
+        showLoggingTip();
         // Switched on, logControl has just opened the file named now.
         alarms->loggingSwitched(on, logControl.logFileName);
     };
@@ -371,6 +412,17 @@ void TfrmMain::FormActivate() {
                 "Select Serial Port");
 }
 
+void TfrmMain::firstActivation() {
+    if (OpentheLastPortatStart1->isChecked() && comItem(lastPort_)) {
+        bool anyMarked = false;
+        for (int n = 1; n <= 4; ++n) anyMarked = anyMarked || comItem(n)->isChecked();
+        // As a click on the item: a port that fails to open has told the user why, and the
+        // prompt follows.
+        if (!anyMarked) runHandler([&] { comClick(lastPort_); });
+    }
+    FormActivate();
+}
+
 void TfrmMain::FormCloseQuery(bool& CanClose) {
     logControl.FormCloseQuery();
     // Help: tell the viewer to quit while the application's help file is the program's own.
@@ -416,6 +468,7 @@ void TfrmMain::comClick(int n) {
     } else if (link.openPort(n)) {  // an exception here leaves the menu as it was, unreset
         item->setChecked(true);
         enableOthers(false);
+        if (std::exchange(lastPort_, n) != n) saveLastPort(n);
     } else {
         // openPort has told the user why.
         for (int k = 1; k <= 4; ++k) comItem(k)->setChecked(false);
@@ -489,16 +542,44 @@ TLogSaveDialog* TfrmMain::saveLogDialog() {
     // Made on first use rather than with the window: a QFileDialog with its file system
     // model and icons costs about 3 MB and a fifth of the start-up (measured by the bench).
     // Kept afterwards, so it opens where the user left it.
-    if (!dlgSaveLog) dlgSaveLog = new TLogSaveDialog(this);
+    if (!dlgSaveLog) {
+        dlgSaveLog = new TLogSaveDialog(this);
+        // It first opens in the folder of the last log file chosen in an earlier run.
+        if (!logFolder_.isEmpty() && QDir(logFolder_).exists()) dlgSaveLog->setDirectory(logFolder_);
+    }
     return dlgSaveLog;
 }
 
 void TfrmMain::Frequency1Click() {
+    const int timesIndex = logControl.logTimesIndex;
+    const int perHour = logControl.logPerHour;
     logControl.Frequency1Click(chooseLogFrequency);
+    if (logControl.logTimesIndex != timesIndex || logControl.logPerHour != perHour)
+        saveLogFrequency(logControl.logTimesIndex, logControl.logPerHour);
 }
 
 void TfrmMain::LogFile1Click() {
-    logControl.LogFile1Click(chooseLogFile);
+    logControl.LogFile1Click([this]() -> std::optional<std::string> {
+        std::optional<std::string> path = chooseLogFile ? chooseLogFile() : std::nullopt;
+        if (path && !path->empty()) rememberLogFolder(*path);
+        return path;
+    });
+}
+
+void TfrmMain::rememberLogFolder(const std::string& path) {
+    const QString folder = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absolutePath();
+    if (folder == logFolder_) return;
+    logFolder_ = folder;
+    saveLogFolder(folder);
+}
+
+void TfrmMain::restoreSettings(const ShellSettings& saved) {
+    displayCycle.restoreUnits(saved.fwdUnit, saved.rflUnit);
+    if (saved.logTimesIndex >= 0 || saved.logPerHour >= 0) logControl.setFrequency(saved.logTimesIndex, saved.logPerHour);
+    logFolder_ = saved.logFolder;
+    lastPort_ = saved.lastPort;
+    const QSignalBlocker quiet(OpentheLastPortatStart1);  // taken back, not changed: nothing to save
+    OpentheLastPortatStart1->setChecked(saved.openLastPort);
 }
 
 void TfrmMain::TrendandStatistics1Click() { showMonitor(); }
@@ -530,6 +611,27 @@ void TfrmMain::displayTimerTimer() {
     btnSetup->setVisible(buttons.setupVisible);
     btnSetup->setEnabled(buttons.setupEnabled);
     btnOffset->setVisible(buttons.offsetVisible);
+    if (logControl.activeChecked()) showLoggingTip();
+}
+
+void TfrmMain::showLoggingTip() {
+    const std::uint64_t n = logControl.recordsSinceSwitchOn();
+    const QString tip = QStringLiteral("Logging to %1\n%2 %3 written since logging was switched on")
+                            .arg(QFile::decodeName(QByteArray::fromStdString(logControl.loggingPath())))
+                            .arg(n)
+                            .arg(n == 1 ? QStringLiteral("record") : QStringLiteral("records"));
+    if (Logging->toolTip() != tip) Logging->setToolTip(tip);
+}
+
+void TfrmMain::showComDevices() {
+    for (int n = 1; n <= 4; ++n) {
+        const std::string address = link.comAddress ? link.comAddress(n) : std::string();
+        const QString tip = address.empty()
+                                ? QStringLiteral("COM%1").arg(n)
+                                : QStringLiteral("COM%1 opens %2").arg(n).arg(QString::fromStdString(address));
+        comItem(n)->setToolTip(tip);
+        comItem(n)->setStatusTip(tip);
+    }
 }
 
 void TfrmMain::dataReplyArrived() {
@@ -543,9 +645,15 @@ void TfrmMain::dataReplyArrived() {
     if (next != dueByTimer) displayTimer->start(static_cast<int>(std::max<std::int64_t>(next - now, 0)));
 }
 
-void TfrmMain::btnFwdUnitsClick() { displayCycle.btnFwdUnitsClick(); }
+void TfrmMain::btnFwdUnitsClick() {
+    displayCycle.btnFwdUnitsClick();
+    saveReadoutUnits(displayCycle.fwdUnit, displayCycle.rflUnit);
+}
 
-void TfrmMain::btnRflUnitsClick() { displayCycle.btnRflUnitsClick(); }
+void TfrmMain::btnRflUnitsClick() {
+    displayCycle.btnRflUnitsClick();
+    saveReadoutUnits(displayCycle.fwdUnit, displayCycle.rflUnit);
+}
 
 void TfrmMain::btnSetupClick() {
     // The editor borrows the link: no display tick and no data request while it is open,
@@ -562,7 +670,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!std::exchange(shownOnce_, true))
         // Not from inside the show: the prompt runs an event loop of its own.
-        QMetaObject::invokeMethod(this, &TfrmMain::FormActivate, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TfrmMain::firstActivation, Qt::QueuedConnection);
 }
 
 // After that the main window counts as activated again only when the focus comes back from

@@ -34,6 +34,8 @@ QRect rectOf(const Place& p) { return {p.left, p.top, p.width, p.height}; }
 
 }  // namespace
 
+QColor keyLabelInk() { return QColor(180, 180, 180); }
+
 QFont panelFont(Look look) {
     switch (look) {
         case Look::keyLabel: return makeFont(windowFace, 11, true);
@@ -54,12 +56,12 @@ PanelView::PanelView(QWidget* clientArea, const DisplayModel& model) {
         w->setFont(panelFont(entry.look));
         QRect r = rectOf(entry.place);
         if (entry.look == Look::keyLabel) {
-            // Inverse video: the box in the text colour, the text in the background colour.
+            // Inverse video: the box in the window-text colour, the text in the active-border
+            // colour.
             QPalette pal = w->palette();
             const QColor box = pal.color(QPalette::WindowText);
-            const QColor ink = pal.color(QPalette::Window);
             pal.setColor(QPalette::Window, box);
-            pal.setColor(QPalette::WindowText, ink);
+            pal.setColor(QPalette::WindowText, keyLabelInk());
             w->setPalette(pal);
             // Explicit roles: a label otherwise takes its parent's background role (the
             // window's button face) and draws with that role's colours.

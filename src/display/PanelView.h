@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 
+class QColor;
 class QLabel;
 class QWidget;
 
@@ -21,6 +22,10 @@ namespace vrx {
 
 // The font of each look; the one place where the faces are chosen.
 QFont panelFont(Look look);
+
+// The ink of the key labels: the desktop's active-border colour. Qt's palette has no role
+// for it, so it is the usual value of that system colour, a light grey.
+QColor keyLabelInk();
 
 class PanelView {
 public:
