@@ -47,10 +47,9 @@ AlarmSettings readAlarmSettings(QSettings& settings, std::string& problem) {
     problem.clear();
     const AlarmSettings defaults;
     const QString file = settings.fileName();
-    if (settings.status() != QSettings::NoError) {
-        problem = "The settings file " + file.toStdString() + " cannot be read; the alarms are all off.";
-        return defaults;
-    }
+    // A file that cannot be read at all is the whole program's problem, told once by whoever
+    // checks the file; here it is only no alarms.
+    if (settings.status() != QSettings::NoError) return defaults;
     AlarmSettings out;
     bool ok = true;
     settings.beginGroup(QStringLiteral("Alarms"));

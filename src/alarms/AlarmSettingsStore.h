@@ -11,8 +11,9 @@ class QSettings;
 
 namespace vrx {
 
-// The stored settings, or the defaults (every alarm off) when none are stored. When the stored
-// ones are damaged: the defaults, and `problem` says what was wrong (empty otherwise).
+// The stored settings, or the defaults (every alarm off) when none are stored or the file
+// cannot be read. When the alarm entries are damaged: the defaults, and `problem` says what
+// was wrong (empty otherwise).
 AlarmSettings readAlarmSettings(QSettings& settings, std::string& problem);
 void writeAlarmSettings(QSettings& settings, const AlarmSettings& alarms);
 

@@ -290,6 +290,8 @@ TfrmMain::TfrmMain(QWidget* parent)
         {ReconnectAutomatically1, "Open a lost port again by itself once it is back"},
         {OpentheLastPortatStart1, "At the next start, open the port that was open when VRXTool ended"},
         {TrendandStatistics1, "Show the trend and the statistics of the readings"},
+        {Alarms1, "Set limits on VSWR, return loss and power that raise an alarm, and what it does"},
+        {AcknowledgeAlarms1, "Acknowledge the alarms showing now; a latched one clears (Ctrl+K)"},
         {VRXToolHelp1, "Open the help contents (F1)"},
         {About1, "The program's version and copyright"},
     };

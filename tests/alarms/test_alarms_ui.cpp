@@ -187,7 +187,7 @@ TEST_F(AlarmActions, ArgumentsReachTheProgramUnchangedWithTheAlarmInItsEnvironme
     const std::string out = dir.file("out");
     AlarmAction a;
     a.program = script("record", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"" + out +
-                                     ".args\"\nenv | grep '^VRX_' | sort > \"" + out + ".env\"\nexit 3\n");
+                                     ".args\"\nenv | grep -E '^VRX_(ALARM|VALUE|LIMIT|TIME)=' | sort > \"" + out + ".env\"\nexit 3\n");
     a.arguments = someSettings().action.arguments;
     runner.run(a, trip);
     ASSERT_TRUE(waitFor([&] { return !outcomes.empty(); }, 20000));

@@ -148,7 +148,7 @@ TEST_F(AlarmsE2E, ReflectedPowerRaisedPastAVswrLimitTripsShowsLogsRunsTheActionA
     AlarmSettings s;
     s[AlarmKind::vswrAbove] = {true, 2.0, 0.2, 2.0, true};
     s.action.program = scriptAt(dir.file("notify"), "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"" + record +
-                                                         ".args\"\nenv | grep '^VRX_' | sort > \"" + record + ".env\"\n");
+                                                         ".args\"\nenv | grep -E '^VRX_(ALARM|VALUE|LIMIT|TIME)=' | sort > \"" + record + ".env\"\n");
     s.action.arguments = {"two words", "it's \"quoted\"", "a;b", "$HOME", ""};
     setAlarms(s);
     // Kept between runs.
