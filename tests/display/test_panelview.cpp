@@ -131,7 +131,8 @@ TEST_F(PanelViewTest, LooksOfTheDisplayArea) {
     EXPECT_TRUE(key->autoFillBackground());
     EXPECT_TRUE(key->font().bold());
     EXPECT_EQ(key->palette().color(QPalette::Window), window.palette().color(QPalette::WindowText));
-    EXPECT_NE(key->palette().color(QPalette::WindowText), key->palette().color(QPalette::Window));
+    EXPECT_EQ(key->palette().color(QPalette::WindowText), keyLabelInk());
+    EXPECT_NE(keyLabelInk(), window.palette().color(QPalette::WindowText));
     // As drawn: the box's corner in the window-text colour.
     key->show();
     const QImage picture = key->grab().toImage();
