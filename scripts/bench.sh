@@ -3,8 +3,14 @@
 # figures, each beside the limit or reference it is held against, measured in the same run.
 # Installs what is missing first (Google Benchmark and valgrind on top of the usual).
 #   VRX_BENCH_CPU_SECONDS=N   length of each CPU window (default 60)
+#   scripts/bench.sh logger   only the logger's figures: 16 meters for 5 minutes
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# On demand only, as it takes five minutes: vrx-logger with 16 simulated meters
+# (scripts/bench-logger.sh; VRX_BENCH_LOGGER_SECONDS shortens it).
+if [ "${1:-}" = logger ]; then
+  exec "$root/scripts/bench-logger.sh" "${VRX_BENCH_BUILD_DIR:-$root/build-bench}"
+fi
 build=${VRX_BENCH_BUILD_DIR:-$root/build-bench}
 cpuSeconds=${VRX_BENCH_CPU_SECONDS:-60}
 

@@ -6,9 +6,10 @@ namespace vrx {
 
 namespace {
 
-// Qt's long time patterns carry the time zone ("h:mm:ss AP t", "H:mm:ss (t)", "APh:mm:ss [t]");
-// the readouts and the log show the clock time only, as the PC's own long time format does.
-// The zone goes together with brackets that hold nothing else.
+// Qt's long time patterns carry the time zone ("h:mm:ss AP t", "H:mm:ss (t)", "APh:mm:ss [t]",
+// "HH:mm:ss, t"); the readouts and the log show the clock time only, as the PC's own long
+// time format does. The zone goes together with brackets that hold nothing else and with the
+// comma that parts it from the time (left behind, it would split a log record's time field).
 QString withoutTimeZone(const QString& pattern) {
     QString out;
     bool quoted = false;
@@ -19,7 +20,12 @@ QString withoutTimeZone(const QString& pattern) {
             out += c;
             continue;
         }
-        if (c == u't') continue;
+        if (c == u't') {
+            while (!out.isEmpty() && (out.back() == u' ' || out.back() == u',')) out.chop(1);
+            if (out.isEmpty())
+                while (i + 1 < pattern.size() && (pattern[i + 1] == u' ' || pattern[i + 1] == u',')) ++i;
+            continue;
+        }
         if (c == u'(' || c == u'[') {
             const QChar close = c == u'(' ? u')' : u']';
             qsizetype j = i + 1;

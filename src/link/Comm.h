@@ -30,6 +30,8 @@ extern const char* const portNotFoundText;   // "Error setting COM Port!  Please
 extern const char* const portNotFoundCaption;
 extern const char* const portInUseText;      // "Selected COM port is already in use ..."
 extern const char* const portInUseCaption;
+// A device path too long to be locked; the path follows, the caption is portNotFoundCaption.
+extern const char* const portNameTooLongText;  // "The name of the serial device is too long: "
 extern const char* const networkErrorCaption;  // a network meter that cannot be reached
 
 class TfrmComm : public QObject, private MeterPort {
@@ -109,6 +111,8 @@ public:
     LinkTimer& setupTimer() { return setupTimer_; }
 
 signals:
+    // A data reply has been handled (its readings, if any, are in readings()).
+    void dataReplyArrived();
     // An open port went away (adapter unplugged, other side closed, network failed).
     // Emitted once; the port is closed and the link lost by then. reason: for a network
     // meter what ended the connection, empty for a serial device.
@@ -165,6 +169,7 @@ private:
     QtLinkTimer reconnectTimer_;
     ReconnectPolicy reconnect_;
     QEventLoop* wait_ = nullptr;
+    bool dataReplySeen_ = false;  // in the bytes being handled
 };
 
 }  // namespace vrx

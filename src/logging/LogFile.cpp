@@ -16,6 +16,24 @@ namespace vrx {
 namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
+// Symbolic links followed to a log file not yet there, at most (the system's own limit).
+constexpr int maxLinkHops = 40;
+
+// When `path` is a symbolic link, the path it points to (relative to the link's folder).
+bool linkTarget(const std::string& path, std::string& target) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+    std::string buffer(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return false;
+    buffer.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    if (buffer.front() == '/' || slash == std::string::npos)
+        target = buffer;
+    else
+        target = path.substr(0, slash + 1) + buffer;
+    return true;
+}
 
 }  // namespace
 
@@ -23,7 +41,7 @@ LogFile::~LogFile() { closeLogFile(); }
 
 void LogFile::fail(int err) { error_ = std::strerror(err); }
 
-bool LogFile::openLogFile(const std::string& path, bool headerLater) {
+bool LogFile::openLogFile(const std::string& path, bool headerLater, std::string_view header) {
     if (isOpen()) {
         fail(EBUSY);
         return false;
@@ -36,25 +54,31 @@ bool LogFile::openLogFile(const std::string& path, bool headerLater) {
     // record, instead of either holding up the whole program.
     constexpr int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
     bool created = false;
-    for (int attempt = 0; attempt < 2 && fd_ < 0; ++attempt) {
-        fd_ = ::open(path.c_str(), flags);
+    // The file created: `path`, or the file a symbolic link at `path` points to.
+    std::string file = path;
+    for (int attempt = 0; attempt < 2 + maxLinkHops && fd_ < 0; ++attempt) {
+        fd_ = ::open(file.c_str(), flags);
         if (fd_ >= 0 || errno != ENOENT) break;
-        fd_ = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        fd_ = ::open(file.c_str(), flags | O_CREAT | O_EXCL, 0666);
         if (fd_ >= 0) created = true;
-        else if (errno != EEXIST) break;  // EEXIST: someone created it meanwhile; open it
+        else if (errno != EEXIST) break;
+        // EEXIST: someone created it meanwhile (open it), or it is a symbolic link to a file
+        // not yet there, which exclusive creation never follows: create what it points to.
+        std::string target;
+        if (linkTarget(file, target)) file = std::move(target);
     }
     if (fd_ < 0) {
         fail(errno);
         return false;
     }
-    path_ = path;
+    path_ = file;
     needsHeader_ = created;
-    return headerLater || !created || writeHeader();
+    return headerLater || !created || writeHeader(header);
 }
 
-bool LogFile::writeHeader() {
+bool LogFile::writeHeader(std::string_view header) {
     needsHeader_ = false;
-    if (writeLogRecord(logHeader)) return true;
+    if (writeLogRecord(header.empty() ? logHeader : header)) return true;
     // A file that could not even take its header goes again, so that the next attempt
     // creates it with one.
     const std::string why = error_;

@@ -22,12 +22,14 @@ public:
     // opened or the header cannot be written (a file created here is removed again then); the
     // file is closed, and errorText() says why. Fails on a file that is already open.
     // With headerLater, a created file's header is left to writeHeader(), so that another
-    // thread can write it; needsHeader() says whether it is due.
-    bool openLogFile(const std::string& path, bool headerLater = false);
+    // thread can write it; needsHeader() says whether it is due. `header` is the header line
+    // (logHeader when empty).
+    bool openLogFile(const std::string& path, bool headerLater = false, std::string_view header = {});
     bool needsHeader() const { return needsHeader_; }
-    // Writes the header line of a file that openLogFile created. On failure the file is
-    // closed and removed again, so that the next attempt creates it with one.
-    bool writeHeader();
+    // Writes the header line (logHeader unless told otherwise) of a file that openLogFile
+    // created. On failure the file is closed and removed again, so that the next attempt
+    // creates it with one.
+    bool writeHeader(std::string_view header = {});
 
     // Appends `record` and CR LF. False when any of it could not be written or synced, or
     // when the file has been removed meanwhile; the file stays open (the caller closes it).

@@ -40,12 +40,24 @@ LogValueFields logValueFields(const MeterSample& sample, std::string_view decima
     return f;
 }
 
+char logFieldSeparator(const RegionalSettings& regional) {
+    return regional.decimalSeparator == "," ? ';' : ',';
+}
+
+std::string logHeaderLine(const RegionalSettings& regional) {
+    std::string header(logHeader);
+    const char sep = logFieldSeparator(regional);
+    if (sep != ',') std::replace(header.begin(), header.end(), ',', sep);
+    return header;
+}
+
 std::string logRecord(const MeterSample& sample, const RegionalSettings& regional) {
+    const char sep = logFieldSeparator(regional);
     std::string line = formatDateTime(regional.shortDateFormat, sample.local, regional);
-    line += ',';
+    line += sep;
     line += formatDateTime(regional.longTimeFormat, sample.local, regional);
     for (const std::string& value : logValueFields(sample, regional.decimalSeparator)) {
-        line += ',';
+        line += sep;
         line += value;
     }
     return line;

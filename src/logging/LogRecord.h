@@ -15,7 +15,15 @@
 
 namespace vrx {
 
-// The record of a data-state sample: ten fields separated by commas, no line end. The values
+// The character between a log line's fields. Where the decimal separator is a comma the
+// numbers hold commas, so the fields are separated by ";" there (what spreadsheet programs
+// in those locales expect); everywhere else by ",".
+char logFieldSeparator(const RegionalSettings& regional);
+// The header line under these regional settings: logHeader, with "; " in place of ", "
+// where the fields are separated by ";".
+std::string logHeaderLine(const RegionalSettings& regional);
+
+// The record of a data-state sample: ten fields separated by logFieldSeparator(), no line end. The values
 // are the sample's derived ones, so a reading over range is logged at its limit times the
 // offset gain. Fields that do not apply to the meter's features are empty; a field whose
 // value is not a finite number (dBm of no power before the meter has reported its dynamic

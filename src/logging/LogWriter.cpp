@@ -22,7 +22,7 @@ void LogWriter::setFailureHandler(FailureHandler handler) {
     onFailure_ = std::move(handler);
 }
 
-bool LogWriter::open(const std::string& path) {
+bool LogWriter::open(const std::string& path, std::string header) {
     close();
     auto session = std::make_shared<Session>();
     if (!session->file.openLogFile(path, /*headerLater=*/true)) {
@@ -33,7 +33,7 @@ bool LogWriter::open(const std::string& path) {
     session->id = ++sessionCount_;
     session_ = session;
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    if (session->file.needsHeader()) push({Job::Kind::header, std::move(session), {}});
+    if (session->file.needsHeader()) push({Job::Kind::header, std::move(session), std::move(header)});
     return true;
 }
 
@@ -95,7 +95,7 @@ void LogWriter::process(Job& job, std::shared_ptr<Session>& unsynced) {
     if (unsynced && unsynced != job.session) syncPending(unsynced);
     switch (job.kind) {
     case Job::Kind::header:
-        if (!s.failed && !s.file.writeHeader()) report(s, Failure::header);
+        if (!s.failed && !s.file.writeHeader(job.line)) report(s, Failure::header);
         break;
     case Job::Kind::record:
         if (s.failed) break;

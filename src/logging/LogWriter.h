@@ -47,9 +47,9 @@ public:
     void setFailureHandler(FailureHandler handler);
 
     // Ends an open session, then opens `path` for appending (on the calling thread); a file
-    // created here gets its header as the writer's first line. False when the file cannot be
-    // opened (errorText() says why); no session is open then.
-    bool open(const std::string& path);
+    // created here gets `header` (logHeader when empty) as the writer's first line. False
+    // when the file cannot be opened (errorText() says why); no session is open then.
+    bool open(const std::string& path, std::string header = {});
     // Queues one record (its line end is added) for the open session. False when no session
     // is open or the queue is full: the medium is not keeping up, and the record is lost.
     bool write(std::string record);

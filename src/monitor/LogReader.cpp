@@ -20,16 +20,16 @@ constexpr std::size_t maxLineLength = 1024;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int countCommas(std::string_view pattern) { return static_cast<int>(std::count(pattern.begin(), pattern.end(), ',')); }
+int countChar(std::string_view pattern, char c) { return static_cast<int>(std::count(pattern.begin(), pattern.end(), c)); }
 
-// The text up to the (n+1)th comma from `pos`, and `pos` past that comma; false when there are
-// not that many.
-bool takeFields(std::string_view line, std::size_t& pos, int commasInside, std::string_view& field) {
+// The text up to the (n+1)th field separator from `pos`, and `pos` past that separator; false
+// when there are not that many.
+bool takeFields(std::string_view line, char fieldSep, std::size_t& pos, int inside, std::string_view& field) {
     std::size_t end = pos;
-    for (int k = 0; k <= commasInside; ++k) {
-        end = line.find(',', end);
+    for (int k = 0; k <= inside; ++k) {
+        end = line.find(fieldSep, end);
         if (end == std::string_view::npos) return false;
-        if (k < commasInside) ++end;
+        if (k < inside) ++end;
     }
     field = line.substr(pos, end - pos);
     pos = end + 1;
@@ -117,8 +117,12 @@ std::int64_t localToUtcMs(const LocalDateTime& when) {
 }
 
 LogLineReader::LogLineReader(RegionalSettings regional) : regional_(std::move(regional)) {
-    dateCommas_ = countCommas(regional_.shortDateFormat);
-    timeCommas_ = countCommas(regional_.longTimeFormat);
+    for (int k = 0; k < 2; ++k) {
+        dateSeps_[k] = countChar(regional_.shortDateFormat, k ? ';' : ',');
+        timeSeps_[k] = countChar(regional_.longTimeFormat, k ? ';' : ',');
+    }
+    semicolonHeader_ = std::string(logHeader);
+    std::replace(semicolonHeader_.begin(), semicolonHeader_.end(), ',', ';');
     for (std::string sep : {regional_.decimalSeparator, std::string("."), std::string(",")})
         if (!sep.empty() && std::find(separators_.begin(), separators_.end(), sep) == separators_.end())
             separators_.push_back(sep);
@@ -130,7 +134,7 @@ LogLineReader::Kind LogLineReader::readLine(std::string_view line, StoreSample& 
     // A header: the program's own, also after a byte order mark another editor put there.
     std::string_view h = line;
     if (h.substr(0, 3) == "\xEF\xBB\xBF") h.remove_prefix(3);
-    if (h == logHeader) return Kind::header;
+    if (h == logHeader || h == semicolonHeader_) return Kind::header;
     // The separator that fitted last time first: a file has one, unless logs written under
     // two regional settings were appended to one another.
     if (!lastSeparator_.empty() && readRecord(line, lastSeparator_, out)) return Kind::record;
@@ -145,28 +149,33 @@ LogLineReader::Kind LogLineReader::readLine(std::string_view line, StoreSample& 
 }
 
 bool LogLineReader::readRecord(std::string_view line, const std::string& sep, StoreSample& out) {
+    // Fields between commas, or between semicolons where the log's decimal separator is a
+    // comma (logs of earlier versions have commas there as well: see below).
+    const char fieldSep = line.find(';') != std::string_view::npos ? ';' : ',';
+    const int k = fieldSep == ';' ? 1 : 0;
     std::size_t pos = 0;
     std::string_view dateText, timeText;
-    if (!takeFields(line, pos, dateCommas_, dateText)) return false;
-    if (!takeFields(line, pos, timeCommas_, timeText)) return false;
+    if (!takeFields(line, fieldSep, pos, dateSeps_[k], dateText)) return false;
+    if (!takeFields(line, fieldSep, pos, timeSeps_[k], timeText)) return false;
     LocalDateTime when;
     if (!parseDateTime(regional_.shortDateFormat, dateText, regional_, when)) return false;
     if (!parseDateTime(regional_.longTimeFormat, timeText, regional_, when)) return false;
 
-    // The eight number fields: split at every comma.
+    // The eight number fields: split at every field separator.
     std::array<std::string_view, 2 * logNumberFields + 1> tokens;
     std::size_t count = 0;
     std::string_view rest = line.substr(pos);
     while (true) {
         if (count == tokens.size()) return false;
-        const std::size_t comma = rest.find(',');
+        const std::size_t comma = rest.find(fieldSep);
         tokens[count++] = rest.substr(0, comma);
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
     std::array<double, logNumberFields> values;
     std::size_t t = 0;
-    const bool commaDecimals = sep == ",";
+    // A comma as decimal separator between comma-separated fields: an older log's record.
+    const bool commaDecimals = sep == "," && fieldSep == ',';
     for (int f = 0; f < logNumberFields; ++f) {
         values[f] = std::numeric_limits<double>::quiet_NaN();
         if (t >= count) return false;
@@ -308,6 +317,10 @@ void LogFileLoader::line(std::string_view text, std::uint64_t offset) {
         case LogLineReader::Kind::blank:
             return;
         case LogLineReader::Kind::header:
+            if (!sawHeader_) {
+                headerText_ = std::string(text);
+                if (!headerText_.empty() && headerText_.back() == '\r') headerText_.pop_back();
+            }
             sawHeader_ = true;
             break;
         case LogLineReader::Kind::record:

@@ -2,9 +2,10 @@
 // Reading the program's own data logs back: the header line and the records, as the logging
 // code writes them. Dates and times are read with the current regional settings' short date
 // and long time patterns; the decimal separator is the one the file uses, found line by line
-// (a log written under a comma locale has commas inside its numbers, and its fields are told
-// apart by the known count of decimals of each). A line that fits no record, torn or garbled,
-// is skipped and counted, never guessed at.
+// (under a comma decimal separator the log separates its fields with ";"; logs of earlier
+// versions used commas there too, and their fields are told apart by the known count of
+// decimals of each). A line that fits no record, torn or garbled, is skipped and counted,
+// never guessed at.
 
 #include "base/DateTimeText.h"
 #include "base/LocalDateTime.h"
@@ -41,8 +42,10 @@ private:
     bool readRecord(std::string_view line, const std::string& separator, StoreSample& out);
 
     RegionalSettings regional_;
-    int dateCommas_ = 0;  // commas that the date text itself contains
-    int timeCommas_ = 0;
+    // Field separators (",", ";") that the date and the time text themselves contain.
+    int dateSeps_[2] = {};
+    int timeSeps_[2] = {};
+    std::string semicolonHeader_;
     std::vector<std::string> separators_;  // to try, in order
     std::string lastSeparator_;
     // The UTC time of the last local hour converted, to spare the zone rules per line.
@@ -77,6 +80,8 @@ public:
     std::uint64_t skipped() const { return skipped_; }
     std::uint64_t firstSkippedLine() const { return firstSkipped_; }  // 1-based; 0 if none
     bool sawHeader() const { return sawHeader_; }
+    // The file's first header line as written there (without its line end); empty if none.
+    const std::string& headerText() const { return headerText_; }
     // The decimal separator of the last record read.
     const std::string& separator() const { return reader_.separator(); }
     // The byte offset in the file of each stored sample's line, by store index minus
@@ -106,6 +111,7 @@ private:
     std::uint64_t firstSkipped_ = 0;
     std::uint64_t nonBlank_ = 0;
     bool sawHeader_ = false;
+    std::string headerText_;
     Verdict verdict_ = Verdict::reading;
     std::string error_;
     std::deque<std::uint64_t> lineStarts_;

@@ -41,11 +41,11 @@ QString eventLine(const MonitorEvent& e) {
 
 std::string nativePath(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 
-// Writes the header and then `body` to `path`; false when any of it fails.
-bool writeCsv(const std::string& path, const std::function<bool(std::FILE*)>& body) {
+// Writes the header line and then `body` to `path`; false when any of it fails.
+bool writeCsv(const std::string& path, const std::string& header, const std::function<bool(std::FILE*)>& body) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    bool ok = std::fwrite(logHeader.data(), 1, logHeader.size(), f) == logHeader.size() && std::fputs("\r\n", f) >= 0;
+    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() && std::fputs("\r\n", f) >= 0;
     ok = ok && body(f);
     ok = std::fflush(f) == 0 && ok;
     return std::fclose(f) == 0 && ok;
@@ -233,7 +233,7 @@ void TfrmMonitor::restoreSettings() {
 bool TfrmMonitor::writeLiveCsv(const std::string& path, std::uint64_t first, std::uint64_t last) const {
     if (!formatRecord) return false;
     const SampleStore& st = session_.live.store;
-    return writeCsv(path, [&](std::FILE* f) {
+    return writeCsv(path, recordHeader ? recordHeader() : std::string(logHeader), [&](std::FILE* f) {
         for (std::uint64_t i = std::max(first, st.firstIndex()); i < std::min(last, st.endIndex()); ++i) {
             const StoreSample s = st.at(i);
             if (!(s.flags & sampleData)) continue;
@@ -324,14 +324,17 @@ void TfrmMonitor::addLogTab(std::unique_ptr<LogTab> tab) {
         c.spanIndex = trendSpanCount - 1;
         return c;
     }());
-    t->view->csvWriter = [t](const std::string& path, std::uint64_t first, std::uint64_t last) {
+    t->view->csvWriter = [this, t](const std::string& path, std::uint64_t first, std::uint64_t last) {
         const auto& starts = t->loader->lineStarts();
         const std::uint64_t base = t->loader->lineIndexBase();
         std::vector<std::uint64_t> offsets;
         for (std::uint64_t i = std::max(first, base); i < last && i - base < starts.size(); ++i)
             if (starts[static_cast<std::size_t>(i - base)] != LogFileLoader::noLine)
                 offsets.push_back(starts[static_cast<std::size_t>(i - base)]);
-        return writeCsv(path, [&](std::FILE* f) { return copyLogLines(QFile::encodeName(t->path).toStdString(), offsets, f); });
+        // The file's own header line, so that the copy reads as the log itself.
+        std::string header = t->loader->headerText();
+        if (header.empty()) header = recordHeader ? recordHeader() : std::string(logHeader);
+        return writeCsv(path, header, [&](std::FILE* f) { return copyLogLines(QFile::encodeName(t->path).toStdString(), offsets, f); });
     };
     const int index = tabs->addTab(t->view, QFileInfo(t->path).fileName());
     tabs->setTabToolTip(index, QDir::toNativeSeparators(t->path));

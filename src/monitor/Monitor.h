@@ -53,6 +53,8 @@ public:
     // The record text of a sample, as the log writes it (the CSV of the live tab); the
     // program sets it from the logging code with the regional settings in force.
     std::function<std::string(const MeterSample&)> formatRecord;
+    // The header line that goes with those records (the log's header with its separators).
+    std::function<std::string()> recordHeader;
     // The regional settings with which reopened logs are read.
     RegionalSettings regional;
     // Asks for a log to open; nothing when cancelled. Tests answer it instead of the dialog.

@@ -2,6 +2,7 @@
 // start-up, on the offscreen platform with the link replaced by a fake.
 #include <gtest/gtest.h>
 
+#include "support/TestMeter.h"
 #include "support/WaitFor.h"
 
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -36,7 +38,9 @@
 #include "app/Ui.h"
 #include "base/Messages.h"
 #include "display/QtRegional.h"
+#include "display/Samples.h"
 #include "logging/Log.h"
+#include "logging/LogRecord.h"
 #include "setups/Password.h"
 #include "setups/Setup.h"
 
@@ -225,16 +229,18 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
         std::vector<Item> items;
     };
     const Menu menus[] = {
-        {"File1", "&File", {{"OpenLog1", "&Open Log...", "Ctrl+O"}, {"N3", ""}, {"Exit1", "E&xit"}}},
+        {"File1", "&File", {{"OpenLog1", "&Open Log...", "Ctrl+O"}, {"N3", ""}, {"Exit1", "E&xit", "Ctrl+Q"}}},
         {"Logging1", "&Logging", {{"Active1", "&Active?"}, {"N1", ""}, {"Frequency1", "F&requency..."}, {"LogFile1", "L&og File..."}}},
         {"Setup1", "&Comm", {{"COM11", "COM&1"}, {"COM21", "COM&2"}, {"COM31", "COM&3"}, {"COM41", "COM&4"},
-                             {"N4", ""}, {"Ports1", "&Ports..."}, {"ReconnectAutomatically1", "Reconnect &Automatically"}}},
-        {"View1", "&View", {{"TrendandStatistics1", "&Trend and Statistics", "Ctrl+T"}}},
-        {"Help1", "&Help", {{"VRXToolHelp1", "&VRXTool Help"}, {"N2", ""}, {"About1", "A&bout"}}},
+                             {"N4", ""}, {"Ports1", "&Ports..."}, {"ReconnectAutomatically1", "Reconnect &Automatically"},
+                             {"OpentheLastPortatStart1", "Open the &Last Port at Start"}}},
+        {"View1", "&View", {{"TrendandStatistics1", "&Trend and Statistics", "Ctrl+T"}, {"N5", ""},
+                            {"Alarms1", "&Alarms..."}, {"AcknowledgeAlarms1", "Acknowledge Alarms", "Ctrl+K"}}},
+        {"Help1", "&Help", {{"VRXToolHelp1", "&VRXTool Help", "F1"}, {"N2", ""}, {"About1", "A&bout"}}},
     };
     const QList<QAction*> bar = frmMain->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 5);
-    for (int m = 0; m < 5; ++m) {
+    ASSERT_EQ(bar.size(), std::ssize(menus));
+    for (int m = 0; m < std::ssize(menus); ++m) {
         const Menu& want = menus[m];
         SCOPED_TRACE(want.name);
         QMenu* menu = bar[m]->menu();
@@ -261,6 +267,48 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
     EXPECT_EQ(frmMain->comGroup->actions(), QList<QAction*>({frmMain->COM11, frmMain->COM21, frmMain->COM31, frmMain->COM41}));
     EXPECT_TRUE(frmMain->comGroup->isExclusive());
     EXPECT_EQ(comMenuState(*frmMain), "-e -e -e -e");
+    // Off unless a run before switched it on: the start prompt as always.
+    EXPECT_TRUE(frmMain->OpentheLastPortatStart1->isCheckable());
+    EXPECT_FALSE(frmMain->OpentheLastPortatStart1->isChecked());
+}
+
+// Every menu item, key and picture button says what it does when the pointer rests on it: a
+// tooltip of its own, not the caption Qt falls back to. The menus show them.
+TEST_F(MainWindowTest, EveryMenuItemKeyAndButtonHasATooltip) {
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        EXPECT_TRUE(menu->toolTipsVisible()) << menu->objectName().toStdString();
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator()) continue;
+            if (item->menu()) {
+                walk(item->menu());
+                continue;
+            }
+            QString caption = item->text();
+            caption.remove(QLatin1Char('&'));
+            EXPECT_FALSE(item->toolTip().isEmpty()) << item->objectName().toStdString();
+            EXPECT_NE(item->toolTip(), caption) << item->objectName().toStdString() << " has no tooltip of its own";
+        }
+    };
+    for (QAction* top : frmMain->menuBar()->actions())
+        if (top->menu()) walk(top->menu());
+    for (QPushButton* b : frmMain->clientArea->findChildren<QPushButton*>())
+        EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+}
+
+// Each COM item names the device it opens, in its tooltip and its status tip, as the mapping
+// stands when the Comm menu opens.
+TEST_F(MainWindowTest, ComItemsNameTheirDevice) {
+    std::array<std::string, 5> mapped{"", "/dev/ttyUSB0", "/dev/ttyS1", "tcp://meter.lan:4001", "/dev/ttyS3"};
+    frmMain->link.comAddress = [&mapped](int n) { return mapped[static_cast<std::size_t>(n)]; };
+    emit frmMain->Setup1->aboutToShow();
+    for (int n = 1; n <= 4; ++n) {
+        const QString want = QStringLiteral("COM%1 opens %2").arg(n).arg(QString::fromStdString(mapped[static_cast<std::size_t>(n)]));
+        EXPECT_EQ(frmMain->comItem(n)->toolTip(), want);
+        EXPECT_EQ(frmMain->comItem(n)->statusTip(), want);
+    }
+    mapped[1] = "/dev/serial/by-id/usb-FTDI-if00";  // the Ports dialog changed it
+    emit frmMain->Setup1->aboutToShow();
+    EXPECT_EQ(frmMain->COM11->toolTip(), QStringLiteral("COM1 opens /dev/serial/by-id/usb-FTDI-if00"));
 }
 
 // A click as the menu delivers it: through the event loop, so an escaping exception goes
@@ -679,9 +727,41 @@ TEST(Regional, SettingsComeFromTheLocaleWithoutTimeZone) {
         {QLocale(QLocale::Basque, QLocale::Spain), "HH:mm:ss"},        // "HH:mm:ss (t)"
         {QLocale(QLocale::Cantonese, QLocale::HongKong), "APh:mm:ss"},  // "APh:mm:ss [t]"
         {QLocale(QLocale::Burmese, QLocale::Myanmar), "HH:mm:ss"},     // "t HH:mm:ss"
+        {QLocale(QLocale::Belarusian, QLocale::Belarus), "HH:mm:ss"},  // "HH:mm:ss, t"
+        {QLocale(QLocale::Albanian, QLocale::Albania), "h:mm:ss AP"},  // "h:mm:ss AP, t"
     };
     for (const auto& [locale, pattern] : zones)
         EXPECT_EQ(regionalSettings(locale).longTimeFormat, pattern) << locale.name().toStdString();
+}
+
+// Whatever the user's locale, a log line splits into exactly its ten fields: the separator
+// never turns up inside a date, a time or a number.
+TEST(Regional, EveryLocaleGivesLogLinesOfTenFields) {
+    // An afternoon with a two-digit day and month, so that every pattern letter shows.
+    const LocalDateTime when{2026, 12, 21, 1, 15, 4, 9, 0, "CET"};
+    const MeterState config = test::meter(3);
+    LinkReadings readings;
+    readings.fwdReading = 25.0;
+    readings.rflReading = 1.0;
+    readings.linked = true;
+    const MeterSample sample = makeSample(SampleTime{0, when}, config, readings);
+    const auto fields = [](const std::string& line, char sep) {
+        return 1 + std::count(line.begin(), line.end(), sep);
+    };
+    int locales = 0;
+    for (const QLocale& locale :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        const RegionalSettings r = regionalSettings(locale);
+        const char sep = logFieldSeparator(r);
+        const std::string record = logRecord(sample, r);
+        EXPECT_EQ(fields(record, sep), 10) << locale.name().toStdString() << ": " << record;
+        EXPECT_EQ(fields(logHeaderLine(r), sep), 10) << locale.name().toStdString();
+        // Nor a comma left over from the time zone, whichever separator the log uses.
+        const std::string time = formatDateTime(r.longTimeFormat, when, r);
+        EXPECT_EQ(time.find_first_of(",;"), std::string::npos) << locale.name().toStdString() << ": " << time;
+        ++locales;
+    }
+    EXPECT_GT(locales, 100);  // Qt's table, not just the C locale
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -144,6 +145,33 @@ TEST_F(DisplayE2E, PanelMirrorsTheMeter) {
     EXPECT_FALSE(frmMain->btnSetup->isEnabled());
     savePicture("silent");
     EXPECT_TRUE(recorder.messages().size() <= 1u);  // only the port prompt
+}
+
+// Each display tick comes just after the reply of its poll: every reply sets the tick due a
+// few milliseconds later, and between two ticks there is exactly one reply, so every tick
+// shows the reading just answered. It holds from link-up on, and again after a "!" in a reply
+// made the link read the configuration and restart its polling.
+TEST_F(DisplayE2E, EveryTickShowsTheReplyOfItsPoll) {
+    int replies = 0;
+    bool tickDueNext = false;
+    int inStep = 0;  // ticks in a row that came so, one after another
+    // After the main window's own handler of the reply.
+    QObject::connect(frmComm, &TfrmComm::dataReplyArrived, frmMain, [&] {
+        ++replies;
+        tickDueNext = frmMain->displayTimer->remainingTime() <= TickPhase::afterReplyMs;
+    });
+    QObject::connect(frmMain->displayTimer, &QTimer::timeout, frmMain, [&] {
+        inStep = replies == 1 && tickDueNext ? inStep + 1 : 0;
+        replies = 0;
+    });
+    frmMain->COM11->trigger();
+    ASSERT_TRUE(waitUntil([&] { return inStep >= 6; }, 20000));
+    sim.clearReceived();
+    sim.setFaults([](MeterSim::Faults& f) { f.bangInData = true; });
+    ASSERT_TRUE(waitUntil([&] { return sim.received().find('C') != std::string::npos; }, 10000));
+    sim.setFaults([](MeterSim::Faults& f) { f.bangInData = false; });
+    inStep = 0;
+    ASSERT_TRUE(waitUntil([&] { return inStep >= 6; }, 30000));
 }
 
 TEST_F(DisplayE2E, MeterWithoutReflectedMeasurement) {

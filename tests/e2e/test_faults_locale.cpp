@@ -2,7 +2,7 @@
 // as a child process with LANG and LC_ALL set to de_DE.UTF-8 before anything starts, so that
 // the QApplication sets the C library's locale as it does for a German user (and printf
 // writes "1,5"). The wire, the setup lines and setup files keep the period; the panel and
-// the log use the comma.
+// the log use the comma, and the log parts its fields with ";".
 
 #include "FaultSupport.h"
 #include "SimHarness.h"
@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -111,7 +112,7 @@ void programUnderGermanLocale() {
     EXPECT_EQ(panel.text(fwdDisplay).text.find('.'), std::string::npos) << panel.text(fwdDisplay).text;
     EXPECT_EQ(panel.text(txtOffset).text, "1,50 dB");
 
-    // The log: the comma in the numbers (and the German date).
+    // The log: the comma in the numbers (and the German date), ";" between the fields.
     const std::string logPath = dir.file("vrx.log");
     frmMain->chooseLogFile = [logPath] { return std::optional<std::string>(logPath); };
     frmMain->LogFile1->trigger();
@@ -121,10 +122,12 @@ void programUnderGermanLocale() {
     ASSERT_TRUE(waitUntil([&] { return e2e::crlfLines(test::readWhole(logPath)).size() >= 3; }, 10000));
     frmMain->Active1->trigger();
     const auto lines = e2e::crlfLines(test::readWhole(logPath));
+    EXPECT_EQ(lines[0], "Date; Time; Fwd W; Fwd dBm; Rfl W; Rfl dBm; Match %; rho; VSWR; RL");
     const std::string& record = lines[1];
     // 12.5 W lifted by the 1.5 dB offset: 17.65 W, with six decimals and the comma.
-    EXPECT_NE(record.find(",17,6"), std::string::npos) << record;
-    EXPECT_EQ(record.find('.', record.find(',')), std::string::npos) << record;
+    EXPECT_NE(record.find(";17,6"), std::string::npos) << record;
+    EXPECT_EQ(record.find('.', record.find(';')), std::string::npos) << record;
+    EXPECT_EQ(std::count(record.begin(), record.end(), ';'), 9) << record;
 
     // Setup lines on the wire and in files: the period.
     sim.setFaults([](MeterSim::Faults& f) { f.noSensor = true; });

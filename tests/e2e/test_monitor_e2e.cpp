@@ -1,6 +1,6 @@
 // The Monitor end to end: the program's windows as main() builds them, linked to the
-// simulated meter with fixed readings, the display ticks fast on a clock of their own (500 ms
-// of sample time a tick) so that a minute of samples takes a few seconds.
+// simulated meter with fixed readings, the display ticks fast (a timer of the test's own in
+// place of the display timer) on a clock of their own (500 ms of sample time a tick) so that a minute of samples takes a few seconds.
 
 #include "SimHarness.h"
 
@@ -72,14 +72,21 @@ protected:
             const std::int64_t ms = startMs + 500 * ticks++;
             return SampleTime{ms, localDateTimeAt(ms)};
         };
-        frmMain->displayTimer->setInterval(15);
+        // Ticks every 15 ms in place of the display timer's 500 ms.
+        frmMain->displayTimer->stop();
+        fastTicks.setInterval(15);
+        QObject::connect(&fastTicks, &QTimer::timeout, frmMain, &TfrmMain::displayTimerTimer);
+        fastTicks.start();
         frmMain->COM11->trigger();
         ASSERT_TRUE(waitUntil([] { return frmMain->meter.commState == commData; }));
         showMonitor();
         ASSERT_NE(frmMonitor, nullptr);
         frmMonitor->resize(1300, 800);
     }
-    void TearDown() override { destroyForms(); }
+    void TearDown() override {
+        fastTicks.stop();
+        destroyForms();
+    }
 
     static std::uint64_t dataSamples() {
         const SampleStore& st = monitorSession().live.store;
@@ -90,6 +97,7 @@ protected:
     MessageRecorder recorder;
     test::ScratchFolder dir;
     std::int64_t ticks = 0;
+    QTimer fastTicks;
 };
 
 TEST_F(MonitorE2E, LiveSamplesGiveTheSimulatorsReadingsAndSilenceIsAGap) {

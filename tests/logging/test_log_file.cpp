@@ -85,6 +85,58 @@ TEST_F(LogFileTest, OpenFailuresLeaveTheFileClosedWithTheReason) {
     }
 }
 
+// A log path that is a symbolic link to a file not yet there: the file it points to is
+// created, with the header, as appending to a new file would; the link stays a link.
+TEST_F(LogFileTest, ASymbolicLinkToAMissingFileCreatesItsTarget) {
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.file("logs"));
+    struct Case {
+        const char* name;
+        std::string link;
+        std::string target;  // as the link holds it
+        std::string created;
+    };
+    const Case cases[] = {
+        {"relative", dir.file("rel.log"), "logs/rel-target.log", dir.file("logs/rel-target.log")},
+        {"absolute", dir.file("abs.log"), dir.file("logs/abs-target.log"), dir.file("logs/abs-target.log")},
+        {"relative from a link in a folder", dir.file("logs/up.log"), "../up-target.log", dir.file("up-target.log")},
+    };
+    for (const Case& c : cases) {
+        fs::create_symlink(c.target, c.link);
+        LogFile log;
+        ASSERT_TRUE(log.openLogFile(c.link)) << c.name << ": " << log.errorText();
+        ASSERT_TRUE(log.writeLogRecord("r"));
+        log.closeLogFile();
+        EXPECT_TRUE(fs::is_symlink(c.link)) << c.name;
+        EXPECT_EQ(readWhole(c.created), headerLine + "r\r\n") << c.name;
+        // Opened again through the link: appended to, no second header.
+        ASSERT_TRUE(log.openLogFile(c.link)) << c.name;
+        ASSERT_TRUE(log.writeLogRecord("s"));
+        log.closeLogFile();
+        EXPECT_EQ(readWhole(c.created), headerLine + "r\r\ns\r\n") << c.name;
+    }
+
+    // A chain of two links, each to the next.
+    fs::create_symlink("chain-2.log", dir.file("chain-1.log"));
+    fs::create_symlink("logs/chain-end.log", dir.file("chain-2.log"));
+    LogFile chained;
+    ASSERT_TRUE(chained.openLogFile(dir.file("chain-1.log"))) << chained.errorText();
+    chained.closeLogFile();
+    EXPECT_EQ(readWhole(dir.file("logs/chain-end.log")), headerLine);
+
+    // Links that lead nowhere usable keep their own reason.
+    fs::create_symlink("missing/x.log", dir.file("into-missing.log"));
+    fs::create_symlink("loop-b.log", dir.file("loop-a.log"));
+    fs::create_symlink("loop-a.log", dir.file("loop-b.log"));
+    for (const auto& [link, reason] : {std::pair{dir.file("into-missing.log"), "No such file or directory"},
+                                       std::pair{dir.file("loop-a.log"), "Too many levels of symbolic links"}}) {
+        LogFile log;
+        EXPECT_FALSE(log.openLogFile(link)) << link;
+        EXPECT_FALSE(log.isOpen());
+        EXPECT_EQ(log.errorText(), reason) << link;
+    }
+}
+
 TEST_F(LogFileTest, FullDeviceFailsTheRecord) {
     // /dev/full exists, so it opens without a header; every write then meets a full disk.
     LogFile log;

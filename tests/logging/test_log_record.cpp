@@ -54,13 +54,32 @@ TEST(LogRecord, WorkedExampleWithUsEnglishSettings) {
               "11/5/2003,2:07:41 PM,25.000000,43.979000,1.000000,30.000000,96.0,0.200,1.500,-13.98");
 }
 
-TEST(LogRecord, CommaSeparatorGoesInsideTheNumbers) {
-    RegionalSettings de;
-    de.decimalSeparator = ",";
-    de.shortDateFormat = "dd.MM.yy";
-    de.longTimeFormat = "HH:mm:ss";
-    EXPECT_EQ(vrx::logRecord(sample(readings(25, 1), meter(3)), de),
-              "05.11.03,14:07:41,25,000000,43,979000,1,000000,30,000000,96,0,0,200,1,500,-13,98");
+// With a decimal comma the numbers keep their comma and the fields are parted by ";", so a
+// line still splits into its ten fields; any other separator keeps the comma between fields.
+TEST(LogRecord, FieldSeparatorFollowsTheDecimalSeparator) {
+    struct Case {
+        const char* decimal;
+        const char* header;
+        const char* record;
+    };
+    const Case cases[] = {
+        {".", "Date, Time, Fwd W, Fwd dBm, Rfl W, Rfl dBm, Match %, rho, VSWR, RL",
+         "05.11.03,14:07:41,25.000000,43.979000,1.000000,30.000000,96.0,0.200,1.500,-13.98"},
+        {",", "Date; Time; Fwd W; Fwd dBm; Rfl W; Rfl dBm; Match %; rho; VSWR; RL",
+         "05.11.03;14:07:41;25,000000;43,979000;1,000000;30,000000;96,0;0,200;1,500;-13,98"},
+        {"\xD9\xAB", "Date, Time, Fwd W, Fwd dBm, Rfl W, Rfl dBm, Match %, rho, VSWR, RL",
+         "05.11.03,14:07:41,25\xD9\xAB" "000000,43\xD9\xAB" "979000,1\xD9\xAB" "000000,30\xD9\xAB"
+         "000000,96\xD9\xAB" "0,0\xD9\xAB" "200,1\xD9\xAB" "500,-13\xD9\xAB" "98"},
+    };
+    for (const Case& c : cases) {
+        RegionalSettings r;
+        r.decimalSeparator = c.decimal;
+        r.shortDateFormat = "dd.MM.yy";
+        r.longTimeFormat = "HH:mm:ss";
+        EXPECT_EQ(vrx::logHeaderLine(r), c.header) << c.decimal;
+        EXPECT_EQ(vrx::logRecord(sample(readings(25, 1), meter(3)), r), c.record) << c.decimal;
+    }
+    EXPECT_EQ(vrx::logHeaderLine(RegionalSettings{}), vrx::logHeader);  // byte for byte as ever
 }
 
 struct RecordCase {
@@ -163,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         EarlierRecord{"ForwardOverRangeWithOffset", 3, 2.5f, 130, 1, false,
                       "11/5/2003,2:07:41 PM,213.390000,53.292000,1.778300,32.500000,99.2,0.091,1.200,-20.79"},
         EarlierRecord{"ReflectedOverRangeWithOffset", 3, 1, 50, 13, true,
-                      "05.11.03,14:07:41,62,946000,47,990000,15,107000,41,792000,76,0,0,490,2,920,-6,20"},
+                      "05.11.03;14:07:41;62,946000;47,990000;15,107000;41,792000;76,0;0,490;2,920;-6,20"},
         EarlierRecord{"AtTheLimitWithOffset", 3, 3, 120, 12, false,
                       "11/5/2003,2:07:41 PM,239.430000,53.792000,23.943000,43.792000,90.0,0.320,1.920,-10.00"},
         EarlierRecord{"NotANumberWithOffset", 3, 3, nan, 1, false,
@@ -171,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         EarlierRecord{"NoReflectedMeasurement", 1, 0, 25, 6, false,
                       "11/5/2003,2:07:41 PM,25.0000000,43.979000,,,,,,"},
         EarlierRecord{"NoReflectedMeasurementOverRangeWithOffset", 1, 3, 150, 9, true,
-                      "05.11.03,14:07:41,239,4300000,53,792000,,,,,,"},
+                      "05.11.03;14:07:41;239,4300000;53,792000;;;;;;"},
         EarlierRecord{"NoReflectedMeasurementRangeAboveTheReflectedLimit", 1, 0, 5, 200, false,
                       "11/5/2003,2:07:41 PM,5.0000000,36.990000,,,,,,"},
         EarlierRecord{"NoReflectedMeasurementBelowFloor", 1, 0, 0.0005, 3, false,

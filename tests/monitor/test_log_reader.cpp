@@ -10,6 +10,7 @@
 #include "monitor/TrendData.h"
 #include "support/TestMeter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -57,7 +58,7 @@ protected:
     std::string writeLog(const std::string& name, const RegionalSettings& regional, const std::vector<MeterSample>& samples) {
         const std::string path = (dir / name).string();
         LogFile file;
-        EXPECT_TRUE(file.openLogFile(path));
+        EXPECT_TRUE(file.openLogFile(path, false, logHeaderLine(regional)));
         for (const auto& s : samples) EXPECT_TRUE(file.writeLogRecord(logRecord(s, regional)));
         file.closeLogFile();
         return path;
@@ -113,6 +114,7 @@ TEST_F(LogDir, LogsWrittenByTheLoggingCodeReadBackUnderBothSeparators) {
         const char* what;
         RegionalSettings regional;
         std::uint16_t features;
+        bool commaFields = false;  // as earlier versions wrote it: commas between the fields too
     };
     const Case cases[] = {
         {"period, forward and reflected", usRegional(), 3},
@@ -120,11 +122,21 @@ TEST_F(LogDir, LogsWrittenByTheLoggingCodeReadBackUnderBothSeparators) {
         {"period, forward only", usRegional(), 1},
         {"comma, forward only (seven decimals)", germanRegional(), 1},
         {"comma, reflected only", germanRegional(), 2},
+        {"comma between the fields too, forward and reflected", germanRegional(), 3, true},
+        {"comma between the fields too, forward only", germanRegional(), 1, true},
+        {"comma between the fields too, reflected only", germanRegional(), 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto samples = varyingSamples(c.features, 40);
-        const auto l = load(writeLog(std::string("log") + std::to_string(&c - cases), c.regional, samples), c.regional);
+        std::string path = writeLog(std::string("log") + std::to_string(&c - cases), c.regional, samples);
+        if (c.commaFields) {
+            std::string bytes = readAll(path);
+            ASSERT_NE(bytes.find(';'), std::string::npos);
+            std::replace(bytes.begin(), bytes.end(), ';', ',');
+            path = writeBytes("older", bytes);
+        }
+        const auto l = load(path, c.regional);
         EXPECT_EQ(l->loader->verdict(), LogFileLoader::Verdict::log);
         EXPECT_TRUE(l->loader->sawHeader());
         EXPECT_EQ(l->loader->skipped(), 0u);
