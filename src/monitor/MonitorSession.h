@@ -1,8 +1,9 @@
 #pragma once
 // What the Monitor records from start-up, before and whether or not its window is ever
 // built: the live samples of the display cycle and the event list with the active alarms.
-// Plain C++; the window (Monitor.h) reads it. The store grows with the samples (about 40
-// bytes each, 3 MB a day at two a second) up to its capacity of seven days.
+// Plain C++; the window (Monitor.h) reads it. The store grows with the samples (about 44
+// bytes each with their summaries, 7.5 MB a day at two a second) up to its capacity of
+// seven days.
 
 #include "base/MeterSample.h"
 #include "monitor/EventList.h"
