@@ -24,6 +24,7 @@
 #include <QSignalBlocker>
 #include <QKeySequence>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -57,14 +58,18 @@ QFont windowFont(int pixels) {
 
 enum class Picture { scale, fwdUnits, rflUnits, elemType, avgPeak };
 
-// The 32 x 32 images of the five picture buttons.
-QIcon buttonImage(Picture which) {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+// The faces of the five picture buttons, drawn on a 32 x 32 design grid in the colours of
+// the palette: the button's text colour for the ink, and accents that stand out from the
+// button's own colour, light or dark.
+void drawPicture(QPainter& p, Picture which, QIcon::Mode mode) {
+    const QPalette palette = QGuiApplication::palette();
+    const QPalette::ColorGroup group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+    const QColor ink = palette.color(group, QPalette::ButtonText);
+    const bool darkButton = palette.color(group, QPalette::Button).lightnessF() < 0.5;
+    const QColor accent = darkButton ? QColor(0x6A, 0xB0, 0xFF) : QColor(0x00, 0x60, 0xB0);
+    const QColor alarm = darkButton ? QColor(0xFF, 0x7A, 0x66) : QColor(0xC0, 0x30, 0x20);
+    const QColor fill = darkButton ? palette.color(group, QPalette::Button).lighter(170) : QColor(0xD0, 0xD0, 0xD0);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x20, 0x20, 0x20);
-    const QColor accent(0x00, 0x60, 0xB0);
     p.setPen(QPen(ink, 2));
     switch (which) {
     case Picture::scale: {
@@ -101,7 +106,7 @@ QIcon buttonImage(Picture which) {
     }
     case Picture::elemType: {
         // A sensor head on its cable.
-        p.setBrush(QColor(0xD0, 0xD0, 0xD0));
+        p.setBrush(fill);
         p.drawRoundedRect(QRectF(4, 9, 16, 14), 3, 3);
         p.drawLine(QPointF(20, 16), QPointF(29, 16));
         p.setPen(QPen(accent, 2));
@@ -125,14 +130,39 @@ QIcon buttonImage(Picture which) {
         p.drawPath(wave);
         p.setPen(QPen(accent, 1.5, Qt::DashLine));
         p.drawLine(QPointF(2, 6), QPointF(30, 6));
-        p.setPen(QPen(QColor(0xC0, 0x30, 0x20), 1.5));
+        p.setPen(QPen(alarm, 1.5));
         p.drawLine(QPointF(2, 19), QPointF(30, 19));
         break;
     }
     }
-    p.end();
-    return QIcon(pm);
 }
+
+// Drawn anew at whatever size and device pixel ratio a button asks for, so the faces stay
+// sharp at any scale, and in the colours of the palette in force.
+class PictureEngine : public QIconEngine {
+public:
+    explicit PictureEngine(Picture which) : which_(which) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State /*state*/) override {
+        painter->save();
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / 32.0, rect.height() / 32.0);
+        drawPicture(*painter, which_, mode);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QIconEngine* clone() const override { return new PictureEngine(which_); }
+
+private:
+    Picture which_;
+};
+
+QIcon buttonImage(Picture which) { return QIcon(new PictureEngine(which)); }
 
 QPushButton* pictureButton(QWidget* parent, const char* name, int x, Picture picture) {
     auto* b = new QPushButton(parent);

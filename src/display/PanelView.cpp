@@ -34,7 +34,9 @@ QRect rectOf(const Place& p) { return {p.left, p.top, p.width, p.height}; }
 
 }  // namespace
 
-QColor keyLabelInk() { return QColor(180, 180, 180); }
+QColor keyLabelInk(const QColor& box) {
+    return box.lightnessF() < 0.5 ? QColor(180, 180, 180) : QColor(60, 60, 60);
+}
 
 QFont panelFont(Look look) {
     switch (look) {
@@ -61,7 +63,7 @@ PanelView::PanelView(QWidget* clientArea, const DisplayModel& model) {
             QPalette pal = w->palette();
             const QColor box = pal.color(QPalette::WindowText);
             pal.setColor(QPalette::Window, box);
-            pal.setColor(QPalette::WindowText, keyLabelInk());
+            pal.setColor(QPalette::WindowText, keyLabelInk(box));
             w->setPalette(pal);
             // Explicit roles: a label otherwise takes its parent's background role (the
             // window's button face) and draws with that role's colours.

@@ -23,9 +23,11 @@ namespace vrx {
 // The font of each look; the one place where the faces are chosen.
 QFont panelFont(Look look);
 
-// The ink of the key labels: the desktop's active-border colour. Qt's palette has no role
-// for it, so it is the usual value of that system colour, a light grey.
-QColor keyLabelInk();
+// The ink of the key labels on their box (the window-text colour): the desktop's
+// active-border colour. Qt's palette has no role for it, so it is the usual value of that
+// system colour, a light grey; on the light box of a dark theme, where that grey could not be
+// read, a dark grey.
+QColor keyLabelInk(const QColor& box);
 
 class PanelView {
 public:
