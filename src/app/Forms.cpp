@@ -7,6 +7,7 @@
 #include "app/Ui.h"
 #include "link/Comm.h"
 #include "logging/Log.h"
+#include "logging/LogRecord.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitorSession.h"
 #include "setups/Password.h"
@@ -142,12 +143,26 @@ MonitorSession& monitorSession() {
 
 void showMonitor() {
     // Built on first use: the chart and its tables cost nothing at start-up.
-    if (!frmMonitor) frmMonitor = new TfrmMonitor(monitorSession());
+    if (!frmMonitor) {
+        frmMonitor = new TfrmMonitor(monitorSession());
+        // The live tab's CSV is written as the log writes its records, and reopened logs are
+        // read, with the main window's regional settings.
+        frmMonitor->formatRecord = [](const MeterSample& sample) {
+            static const RegionalSettings none;
+            return logRecord(sample, frmMain ? frmMain->regional : none);
+        };
+        frmMonitor->recordHeader = [] {
+            static const RegionalSettings none;
+            return logHeaderLine(frmMain ? frmMain->regional : none);
+        };
+        if (frmMain) frmMonitor->regional = frmMain->regional;
+    }
     frmMonitor->showMonitor();
 }
 
 void openLogInMonitor() {
     showMonitor();
+    frmMonitor->openLogDialog();
 }
 
 void createForms() {
