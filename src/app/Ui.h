@@ -3,7 +3,9 @@
 // that the meter link writes and the display and the data log read. One instance (frmMain)
 // lives for the whole run; closing it ends the program.
 
+#include "app/MainWindowAlarms.h"
 #include "app/MainWindowLink.h"
+#include "app/Settings.h"
 #include "base/MeterState.h"
 #include "base/RegionalSettings.h"
 #include "display/DisplayCycle.h"
@@ -62,6 +64,10 @@ public:
     // "&Ports...": runs the Ports dialog and applies what the user chose; set by createForms.
     std::function<void()> editPorts;
 
+    // Alarms: their states fed with the samples, the panel's alarm colours, the event file
+    // beside the log and the action ("&View" menu).
+    std::unique_ptr<MainWindowAlarms> alarms;
+
     // A window of the program whose return to this one counts as the main window becoming
     // active again (About box, logging-frequency dialog, setup editor, password dialog).
     void addOtherForm(QWidget* form);
@@ -101,9 +107,13 @@ public:
     QAction* N4;
     QAction* Ports1;                   // "&Ports...": what each COM item leads to
     QAction* ReconnectAutomatically1;  // "Reconnect &Automatically": checkable, persisted
-    QActionGroup* comGroup;
+    QAction* OpentheLastPortatStart1;  // checkable, off unless a run before switched it on
+    QActionGroup* comGroup;  // checkable, off unless a run before switched it on
     QMenu* View1;  // "&View": the Monitor and what other features add beside it
     QAction* TrendandStatistics1;
+    QAction* N5;
+    QAction* Alarms1;             // "&Alarms...": the alarm settings
+    QAction* AcknowledgeAlarms1;  // "Acknowledge Alarms", Ctrl+K
     QMenu* Help1;
     QAction* VRXToolHelp1;
     QAction* N2;
@@ -111,6 +121,13 @@ public:
 
     // COM1..COM4 items by port number 1..4.
     QAction* comItem(int n) const;
+    // Puts the device each COM item opens into its tooltip and status tip (link.comAddress);
+    // the Comm menu does it each time it opens.
+    void showComDevices();
+
+    // Takes back what an earlier run kept (units, log rate and folder, the Comm choice);
+    // before the window is first shown.
+    void restoreSettings(const ShellSettings& saved);
 
 public slots:
     // Sets the application's help file to the one beside the program.
@@ -156,6 +173,10 @@ public slots:
     void TrendandStatistics1Click();
     // "&Open Log...": asks for a log file and opens it in a tab of the Monitor.
     void OpenLog1Click();
+    // "&Alarms...": the alarm settings dialog.
+    void Alarms1Click();
+    // "Acknowledge Alarms": acknowledges every tripped or held alarm.
+    void AcknowledgeAlarms1Click();
 
     // "&VRXTool Help": opens the help file at its contents.
     void VRXToolHelp1Click();
@@ -179,10 +200,17 @@ protected:
 private:
     // The algorithm of one COM item, n = 1..4.
     void comClick(int n);
+    // The first activation: the last port opened again when the user asked for it, then the
+    // usual prompt while no port is marked.
+    void firstActivation();
+    // A log file chosen: its folder is where the dialog opens next, in this run and later.
+    void rememberLogFolder(const std::string& path);
     void unmarkComItems();
     // The caption, with a line after it while a lost port is being retried (empty: none).
     void setCaptionLine(const QString& line);
     void focusWindowChanged(QWindow* window);
+    // The "Logging" label's tooltip: the file and the records written since switch-on.
+    void showLoggingTip();
     bool isOtherForm(const QWindow* window) const;
 
     std::vector<QPointer<QWidget>> otherForms_;
@@ -191,6 +219,8 @@ private:
     QElapsedTimer tickClock_;
     QPointer<QWindow> lastFocus_;  // the program's last focused window
     bool shownOnce_ = false;
+    QString logFolder_;  // where "L&og File..." opens; empty: the working folder
+    int lastPort_ = 0;   // the COM item last opened, 1..4; 0 none
 };
 
 }  // namespace vrx

@@ -176,4 +176,14 @@ void DisplayCycle::btnRflUnitsClick() {
     rflIsPower = unitInList(rflUnit, powerUnits) ? 1 : 0;
 }
 
+void DisplayCycle::restoreUnits(int fwd, int rfl) {
+    auto restore = [](int saved, DisplayUnit& unit, std::uint8_t& isPower) {
+        if (saved <= 0 || saved > 255 || !unitInList(static_cast<std::uint8_t>(saved), unitCycle)) return;
+        unit = static_cast<DisplayUnit>(saved);
+        isPower = unitInList(unit, powerUnits) ? 1 : 0;
+    };
+    restore(fwd, fwdUnit, fwdIsPower);
+    restore(rfl, rflUnit, rflIsPower);
+}
+
 }  // namespace vrx

@@ -44,6 +44,10 @@ public:
     void btnFwdUnitsClick();
     void btnRflUnitsClick();
     DisplayUnit nextUnit(DisplayUnit unit) const;
+    // Units chosen in an earlier run: a readout takes its unit back when it is one that the
+    // units keys choose, as a power or as a match figure like a key press would; any other
+    // value (a damaged setting) leaves the readout's unit as it is.
+    void restoreUnits(int fwd, int rfl);
 
     // Writes "I" when the port is open; empty until the window fills it, and not called
     // while empty.

@@ -31,6 +31,8 @@ extern const char* const portNotFoundText;   // "Error setting COM Port!  Please
 extern const char* const portNotFoundCaption;
 extern const char* const portInUseText;      // "Selected COM port is already in use ..."
 extern const char* const portInUseCaption;
+// A device path too long to be locked; the path follows, the caption is portNotFoundCaption.
+extern const char* const portNameTooLongText;  // "The name of the serial device is too long: "
 extern const char* const networkErrorCaption;  // a network meter that cannot be reached
 
 class TfrmComm : public QObject, private MeterPort {

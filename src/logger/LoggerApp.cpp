@@ -69,6 +69,13 @@ bool LoggerApp::start() {
         meter.channel = std::make_unique<MeterChannel>(spec, settings_.intervalSeconds, regional_);
         if (!settings_.csvDir.empty()) {
             meter.csvPath = settings_.csvDir + "/" + spec.name + ".csv";
+            // Reported on the writer's thread: carried over to this one.
+            meter.csv.setFailureHandler([this, &meter](std::uint64_t session, LogWriter::Failure failure,
+                                                       const std::string& why) {
+                QMetaObject::invokeMethod(
+                    this, [this, &meter, session, failure, why] { csvFailed(meter, session, failure, why); },
+                    Qt::QueuedConnection);
+            });
             if (!openCsv(meter, true)) return false;
         }
         if (settings_.mqtt) {
@@ -93,36 +100,38 @@ bool LoggerApp::start() {
     return true;
 }
 
+void LoggerApp::sayCsv(Meter& m, const std::string& text) {
+    const auto now = std::chrono::steady_clock::now();
+    if (text == m.csvSaid && now - m.csvSaidAt < std::chrono::minutes(1)) return;
+    m.csvSaid = text;
+    m.csvSaidAt = now;
+    reportError("meter " + m.channel->name() + ": " + text);
+}
+
 bool LoggerApp::openCsv(Meter& m, bool atStart) {
-    if (m.csv.openLogFile(m.csvPath, false, logHeaderLine(regional_))) {
-        if (m.csvFailed) reportError("meter " + m.channel->name() + ": writing " + m.csvPath + " again");
-        m.csvFailed = false;
-        return true;
-    }
+    if (m.csv.open(m.csvPath, logHeaderLine(regional_))) return true;
     if (atStart) {
         reportError("meter " + m.channel->name() + ": cannot open " + m.csvPath + ": " + m.csv.errorText());
         return false;
     }
-    if (!m.csvFailed)
-        reportError("meter " + m.channel->name() + ": cannot open " + m.csvPath + ": " + m.csv.errorText() +
-                    "; trying again at each record");
-    m.csvFailed = true;
+    sayCsv(m, "cannot open " + m.csvPath + ": " + m.csv.errorText() + "; trying again at each record");
     return false;
+}
+
+void LoggerApp::csvFailed(Meter& m, std::uint64_t session, LogWriter::Failure failure, const std::string& why) {
+    if (session != m.csv.session() || !m.csv.isOpen()) return;  // an earlier file's
+    // The file keeps what it had up to the last complete record; the next record opens it
+    // again (a new file gets its header).
+    m.csv.close();
+    sayCsv(m, "cannot write " + std::string(failure == LogWriter::Failure::header ? "the header of " : "") +
+                  m.csvPath + ": " + why + "; trying again at each record");
 }
 
 void LoggerApp::record(Meter& m, const MeterSample& sample) {
     if (stopping_) return;
-    if (!m.csvPath.empty()) {
-        if (m.csv.isOpen() || openCsv(m, false)) {
-            if (!m.csv.writeLogRecord(logRecord(sample, regional_))) {
-                // The file keeps what it had up to the last complete record; the next record
-                // opens it again (a new file gets its header).
-                reportError("meter " + m.channel->name() + ": cannot write " + m.csvPath + ": " + m.csv.errorText() +
-                            "; trying again at each record");
-                m.csv.closeLogFile();
-                m.csvFailed = true;
-            }
-        }
+    if (!m.csvPath.empty() && (m.csv.isOpen() || openCsv(m, false))) {
+        if (!m.csv.write(logRecord(sample, regional_)))
+            sayCsv(m, m.csvPath + " does not keep up: records are lost until it does");
     }
     if (settings_.stdoutFormat == StdoutFormat::csv)
         writeStdout(m.channel->name() + logFieldSeparator(regional_) + logRecord(sample, regional_));
@@ -159,17 +168,17 @@ void LoggerApp::onSignal() {
 void LoggerApp::reopenLogs() {
     for (auto& m : meters_) {
         if (m->csvPath.empty()) continue;
-        m->csv.closeLogFile();
+        m->csv.close();
         openCsv(*m, false);
     }
 }
 
 void LoggerApp::shutDown() {
     stopping_ = true;
-    // Records are written whole within a tick: stopping the ticks leaves every file ending
-    // with its last complete record, already on disk.
+    // A record is made whole within its tick: once the ticks stop, every file ends with its
+    // last complete record, on disk when the writers have drained (below).
     for (auto& m : meters_) m->channel->stop();
-    for (auto& m : meters_) m->csv.closeLogFile();
+    for (auto& m : meters_) m->csv.close();
     bool anyMqtt = false;
     for (auto& m : meters_) {
         if (!m->mqtt) continue;
@@ -193,6 +202,8 @@ void LoggerApp::shutDown() {
         for (auto& m : meters_)
             if (m->mqtt) m->mqtt->endFinish();
     }
+    // Every record on its medium before the end.
+    for (auto& m : meters_) m->csv.drain();
     QCoreApplication::exit(0);
 }
 

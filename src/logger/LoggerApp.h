@@ -8,9 +8,11 @@
 #include "logger/LoggerSettings.h"
 #include "logger/MeterChannel.h"
 #include "logger/MqttPublisher.h"
-#include "logging/LogFile.h"
+#include "logging/LogWriter.h"
 
 #include <QObject>
+
+#include <chrono>
 
 #include <memory>
 #include <optional>
@@ -35,13 +37,19 @@ private:
     struct Meter {
         std::unique_ptr<MeterChannel> channel;
         std::unique_ptr<MqttPublisher> mqtt;
-        LogFile csv;
+        // The log file is written on a thread of its own: a slow medium never holds up the
+        // polling of any meter.
+        LogWriter csv;
         std::string csvPath;
-        bool csvFailed = false;  // said once; tried again at each record
+        // A trouble with the file is said once a minute at most while it lasts.
+        std::string csvSaid;
+        std::chrono::steady_clock::time_point csvSaidAt;
     };
 
     void record(Meter& m, const MeterSample& sample);
     bool openCsv(Meter& m, bool atStart);
+    void sayCsv(Meter& m, const std::string& text);
+    void csvFailed(Meter& m, std::uint64_t session, LogWriter::Failure failure, const std::string& why);
     void writeStdout(const std::string& line);
     void onSignal();
     void reopenLogs();

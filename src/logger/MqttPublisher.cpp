@@ -17,6 +17,8 @@ namespace {
 // of 20 in flight, so it queues nothing of its own.
 constexpr std::size_t handOverWindow = 10;
 constexpr int keepAliveSeconds = 30;
+// How long without a connection before it is said, and the network loop started afresh.
+constexpr int watchdogMs = 10000;
 
 }  // namespace
 
@@ -48,6 +50,7 @@ bool MqttPublisher::start(std::string& error) {
     mosquitto_connect_callback_set(client_, &MqttPublisher::onConnect);
     mosquitto_disconnect_callback_set(client_, &MqttPublisher::onDisconnect);
     mosquitto_publish_callback_set(client_, &MqttPublisher::onPublish);
+    mosquitto_log_callback_set(client_, &MqttPublisher::onLog);
     mosquitto_reconnect_delay_set(client_, 1, 4, true);
 
     const std::string willTopic = stateTopic(options_.url.prefix, meter_);
@@ -74,9 +77,15 @@ bool MqttPublisher::start(std::string& error) {
     rc = mosquitto_connect_async(client_, options_.url.host.c_str(), options_.url.port, keepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
         lastConnectError_ = rc;
-        say("broker " + options_.url.host + ":" + std::to_string(options_.url.port) + " not reached (" +
-            (rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : std::string(mosquitto_strerror(rc))) +
-            "); trying again");
+        std::string why = rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : std::string(mosquitto_strerror(rc));
+        {
+            // A TLS failure says what failed only in libmosquitto's log (written on this
+            // thread during the call).
+            std::lock_guard<std::mutex> lock(logMutex_);
+            if (rc == MOSQ_ERR_TLS && !lastLog_.empty()) why = lastLog_;
+        }
+        say("no connection to the broker " + options_.url.host + ":" + std::to_string(options_.url.port) + " (" +
+            why + "); trying again");
         lostReported_ = true;
     }
     rc = mosquitto_loop_start(client_);
@@ -85,7 +94,39 @@ bool MqttPublisher::start(std::string& error) {
         return false;
     }
     loopRunning_ = true;
+    watchdog_.setInterval(watchdogMs);
+    connect(&watchdog_, &QTimer::timeout, this, &MqttPublisher::checkConnection);
+    watchdog_.start();
     return true;
+}
+
+void MqttPublisher::checkConnection() {
+    if (outbox_.isConnected() || !loopRunning_) return;
+    if (!lostReported_) {
+        std::string why;
+        {
+            std::lock_guard<std::mutex> lock(logMutex_);
+            why = lastLog_;
+        }
+        say("no connection to the broker " + options_.url.host + ":" + std::to_string(options_.url.port) +
+            (why.empty() ? std::string() : " (" + why + ")") + "; trying again");
+        lostReported_ = true;
+    }
+    // libmosquitto's loop ends for good on some failures (TLS among them): start it afresh,
+    // so that a broker mended meanwhile is found again.
+    mosquitto_loop_stop(client_, true);
+    mosquitto_reconnect_async(client_);  // no loop runs now: nothing to race with
+    if (mosquitto_loop_start(client_) != MOSQ_ERR_SUCCESS) {
+        loopRunning_ = false;
+        say("cannot start the MQTT network loop again; publishing has stopped");
+    }
+}
+
+void MqttPublisher::onLog(mosquitto*, void* self, int level, const char* text) {
+    if (!(level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)) || !text) return;
+    auto* p = static_cast<MqttPublisher*>(self);
+    std::lock_guard<std::mutex> lock(p->logMutex_);
+    p->lastLog_ = text;
 }
 
 // The three callbacks run on libmosquitto's thread: carry them over to ours.
@@ -195,6 +236,7 @@ bool MqttPublisher::drained() const {
 }
 
 void MqttPublisher::endFinish() {
+    watchdog_.stop();
     if (!client_ || !loopRunning_) return;
     const bool connected = outbox_.isConnected();
     mosquitto_disconnect(client_);

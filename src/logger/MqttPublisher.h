@@ -10,9 +10,11 @@
 #include "logger/Outbox.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -59,11 +61,13 @@ private:
     static void onConnect(mosquitto*, void* self, int rc);
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onPublish(mosquitto*, void* self, int mid);
+    static void onLog(mosquitto*, void* self, int level, const char* text);
 
     void connectedHere(int rc);
     void disconnectedHere(int rc);
     void pump();
     void reportDrops();
+    void checkConnection();
     void say(const std::string& text);
 
     MqttOptions options_;
@@ -77,6 +81,11 @@ private:
     bool lostReported_ = false;
     bool dropsWarned_ = false;
     int lastConnectError_ = 0;
+    // libmosquitto's last warning or error (a TLS failure says why only there); written on
+    // its thread.
+    std::mutex logMutex_;
+    std::string lastLog_;
+    QTimer watchdog_;
 };
 
 }  // namespace vrx::logger

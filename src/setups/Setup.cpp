@@ -1,6 +1,9 @@
 #include "setups/Setup.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHideEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -90,8 +93,8 @@ TfrmSetup::TfrmSetup(QWidget* parent)
     getTimer = &getLinkTimer_->timer();
     getTimer->setObjectName(QStringLiteral("getTimer"));
 
-    dlgFileSave = &TfrmSetup::chooseSaveFile;
-    dlgFileOpen = &TfrmSetup::chooseOpenFile;
+    dlgFileSave = [this](QWidget* owner) { return chooseSaveFile(owner, setupFolder); };
+    dlgFileOpen = [this](QWidget* owner) { return chooseOpenFile(owner, setupFolder); };
 
     model->setPasswordPrompt([this](SetupLockMode mode) { return askPassword(mode == SetupLockMode::lock); });
 
@@ -185,6 +188,7 @@ void TfrmSetup::btnSaveFileClick() {
     const auto buttonsBack = flow_.disableButtons();
     const QString path = dlgFileSave ? dlgFileSave(this) : QString();
     if (!path.isEmpty()) {
+        rememberFolderOf(path);
         const SetupSaveResult result = saveSetupFile(
             QFile::encodeName(path).toStdString(), [this](int row) { return buildSetupLine(row); },
             [this](int) { stepProgress(); }, [this] { resetProgress(); });
@@ -199,6 +203,7 @@ void TfrmSetup::btnReadFileClick() {
     if (flow_.busy()) return;
     const QString path = dlgFileOpen ? dlgFileOpen(this) : QString();
     if (path.isEmpty()) return;
+    rememberFolderOf(path);
     const SetupReadResult result = readSetupFile(
         QFile::encodeName(path).toStdString(),
         [this](int row, const std::optional<TSetupRecord>& record) {
@@ -220,6 +225,25 @@ void TfrmSetup::closeEvent(QCloseEvent* event) {
         event->accept();
     else
         event->ignore();
+}
+
+void TfrmSetup::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Minimising hides the window as well; only a close counts.
+    if (!event->spontaneous() && onGeometryToKeep) onGeometryToKeep(saveGeometry());
+}
+
+bool TfrmSetup::restoreEditorGeometry(const QByteArray& geometry) {
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) return false;
+    centred_ = true;
+    return true;
+}
+
+void TfrmSetup::rememberFolderOf(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (folder == setupFolder) return;
+    setupFolder = folder;
+    if (onSetupFolderChanged) onSetupFolderChanged(folder);
 }
 
 void TfrmSetup::setupGridAction(int col, int row) { model->setupGridAction(col, row); }
@@ -258,8 +282,13 @@ void TfrmSetup::resizeEvent(QResizeEvent* event) {
     btnClose->move(908 + dw, buttonsTop);
 }
 
-QString TfrmSetup::chooseSaveFile(QWidget* parent) {
-    SetupSaveDialog dialog(parent);
+namespace {
+// A remembered folder that has gone since gives the working folder, as with none.
+QString startFolder(const QString& folder) { return !folder.isEmpty() && QDir(folder).exists() ? folder : QString(); }
+}  // namespace
+
+QString TfrmSetup::chooseSaveFile(QWidget* parent, const QString& folder) {
+    SetupSaveDialog dialog(parent, QString(), startFolder(folder));
     dialog.setWindowTitle(QStringLiteral("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The folder must exist; an existing file is replaced only after asking. Qt's own dialog,
@@ -272,8 +301,8 @@ QString TfrmSetup::chooseSaveFile(QWidget* parent) {
     return dialog.selectedFiles().constFirst();
 }
 
-QString TfrmSetup::chooseOpenFile(QWidget* parent) {
-    QFileDialog dialog(parent);
+QString TfrmSetup::chooseOpenFile(QWidget* parent, const QString& folder) {
+    QFileDialog dialog(parent, QString(), startFolder(folder));
     dialog.setWindowTitle(QStringLiteral("Open"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

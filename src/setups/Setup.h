@@ -17,6 +17,7 @@
 #include "setups/SetupEditorFlow.h"
 #include "setups/SetupEditorLink.h"
 
+class QByteArray;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -47,6 +48,16 @@ public:
     // The save and open dialogs; tests replace them so nothing blocks.
     FileChooser dlgFileSave;
     FileChooser dlgFileOpen;
+    // The folder the save and open dialogs start in (empty: the working folder). A file
+    // chosen in either makes its folder the new one, and onSetupFolderChanged is told.
+    QString setupFolder;
+    std::function<void(const QString& folder)> onSetupFolderChanged;
+    // Told the window's geometry whenever the editor is closed, to be given back to
+    // restoreEditorGeometry in a later run.
+    std::function<void(const QByteArray& geometry)> onGeometryToKeep;
+    // Puts the window where it was; it is then not centred on its first showing. False (and
+    // nothing changed) for a geometry that does not restore.
+    bool restoreEditorGeometry(const QByteArray& geometry);
 
     SetupGridModel* model = nullptr;
     SetupGridView* setupGrid = nullptr;
@@ -82,8 +93,8 @@ public:
     void fitOuterSize(const QMargins& frame);
 
     // Default dialogs, titled and set up as the editor shows them.
-    static QString chooseSaveFile(QWidget* parent);
-    static QString chooseOpenFile(QWidget* parent);
+    static QString chooseSaveFile(QWidget* parent, const QString& folder = QString());
+    static QString chooseOpenFile(QWidget* parent, const QString& folder = QString());
 
 public slots:
     void FormShow();
@@ -99,6 +110,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
@@ -113,6 +125,8 @@ private:
     void closeWindow() override;
 
     std::optional<std::string> askPassword(bool lockMode);
+    // A file chosen in the save or open dialog: its folder becomes setupFolder.
+    void rememberFolderOf(const QString& path);
 
     std::unique_ptr<QtLinkTimer> pauseLinkTimer_;
     std::unique_ptr<QtLinkTimer> getLinkTimer_;

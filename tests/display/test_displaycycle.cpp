@@ -370,6 +370,34 @@ TEST_F(CycleTest, UnitsKeysCycleWithReflectedMeasurement) {
     EXPECT_EQ(cycle.nextUnit(unitNone), unitMatchEff);
 }
 
+// Units kept from an earlier run come back as the keys would have set them; values no key
+// chooses (a damaged or hand-edited setting) leave the readout as it is.
+TEST_F(CycleTest, RestoredUnitsAreTakenOnlyWhenAKeyCouldHaveChosenThem) {
+    struct Case {
+        int fwd, rfl;
+        DisplayUnit fwdUnit, rflUnit;
+        std::uint8_t fwdIsPower, rflIsPower;
+    };
+    const Case cases[] = {
+        {unitRho, unitDbm, unitRho, unitDbm, 0, 1},
+        {unitAutoW, unitRL, unitAutoW, unitRL, 1, 0},
+        {unitMatchEff, unitVswr, unitMatchEff, unitVswr, 0, 0},
+        {0, unitDbr, unitAutoW, unitAutoW, 1, 1},          // none saved; dBr no key chooses
+        {unitMicroW, unitKW, unitAutoW, unitAutoW, 1, 1},  // fixed watt units: the meter's, not a key's
+        {12, -1, unitAutoW, unitAutoW, 1, 1},
+        {256 + unitRho, 1000, unitAutoW, unitAutoW, 1, 1},  // no wrap into a byte
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fwd) + " " + std::to_string(c.rfl));
+        DisplayCycle fresh(state, regional);
+        fresh.restoreUnits(c.fwd, c.rfl);
+        EXPECT_EQ(fresh.fwdUnit, c.fwdUnit);
+        EXPECT_EQ(fresh.rflUnit, c.rflUnit);
+        EXPECT_EQ(fresh.fwdIsPower, c.fwdIsPower);
+        EXPECT_EQ(fresh.rflIsPower, c.rflIsPower);
+    }
+}
+
 TEST_F(CycleTest, UnitsKeysNeedTheirFeature) {
     configure(2);  // reflected only: the forward key does nothing
     cycle.btnFwdUnitsClick();

@@ -224,6 +224,7 @@ Rig::Rig() {
 
 Rig::~Rig() {
     logger_.reset();
+    ser2net_.reset();
     sims_.clear();
     broker_.reset();
     std::error_code ignored;
@@ -280,6 +281,24 @@ bool Rig::replug(const std::string& name) {
     return pointLink(sim);
 }
 
+std::string Rig::makeCertificate(const std::string& name) {
+    const std::string cert = dir_ + "/" + name + ".pem";
+    Child make({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir_ + "/" + name + ".key",
+                "-out", cert},
+               "/dev/null", dir_ + "/openssl.err");
+    if (make.wait(60000) != 0) throw std::runtime_error("openssl failed: " + readFile(dir_ + "/openssl.err"));
+    return cert;
+}
+
+std::string Rig::addTlsListener() {
+    const std::string cert = makeCertificate("broker");
+    tlsPort_ = freePort();
+    tlsConf_ = "listener " + std::to_string(tlsPort_) + " 127.0.0.1\ncafile " + cert + "\ncertfile " + cert +
+               "\nkeyfile " + dir_ + "/broker.key\n";
+    return cert;
+}
+
 void Rig::startBroker(const std::string& user, const std::string& password) {
     if (brokerPort_ == 0) brokerPort_ = freePort();
     std::string conf = "listener " + std::to_string(brokerPort_) + " 127.0.0.1\n";
@@ -296,11 +315,12 @@ void Rig::startBroker(const std::string& user, const std::string& password) {
         if (make.wait() != 0) throw std::runtime_error("mosquitto_passwd failed");
         conf += "allow_anonymous false\npassword_file " + passwords + "\n";
     }
+    conf += tlsConf_;
     writeFile(dir_ + "/broker.conf", conf);
     ++brokerRuns_;
     broker_ = std::make_unique<Child>(std::vector<std::string>{"/usr/sbin/mosquitto", "-c", dir_ + "/broker.conf"},
                                       dir_ + "/broker.out", dir_ + "/broker.err");
-    if (!waitFor([&] { return canConnect(brokerPort_); }, 15000))
+    if (!waitFor([&] { return canConnect(brokerPort_) && (tlsPort_ == 0 || canConnect(tlsPort_)); }, 15000))
         throw std::runtime_error("the broker did not start: " + readFile(dir_ + "/broker.err"));
 }
 
@@ -309,6 +329,45 @@ void Rig::stopBroker() {
     broker_->signal(SIGTERM);
     broker_->wait();
     broker_.reset();
+}
+
+// Whether something listens on 127.0.0.1:port, from the kernel's table: a probing connection
+// would make ser2net open the device.
+bool listening(int port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (local == wanted && state == "0A") return true;
+    }
+    return false;
+}
+
+std::string Rig::startSer2net(const std::string& simName) {
+    if (ser2netPort_ == 0) ser2netPort_ = freePort();
+    const std::string config = dir_ + "/ser2net.yaml";
+    // Raw TCP, the meter's line settings, no modem lines on a pseudo-terminal.
+    writeFile(config, "connection: &meter\n  accepter: tcp,127.0.0.1," + std::to_string(ser2netPort_) +
+                          "\n  connector: serialdev," + sims_.at(simName).link + ",9600n81,local\n");
+    ser2net_ = std::make_unique<Child>(
+        std::vector<std::string>{"/usr/sbin/ser2net", "-n", "-d", "-c", config, "-P", dir_ + "/ser2net.pid"},
+        dir_ + "/ser2net.out", dir_ + "/ser2net.err");
+    if (!waitFor([&] { return listening(ser2netPort_); }, 20000))
+        throw std::runtime_error("ser2net is not listening: " + readFile(dir_ + "/ser2net.err"));
+    return "tcp://127.0.0.1:" + std::to_string(ser2netPort_);
+}
+
+void Rig::stopSer2net() {
+    if (!ser2net_) return;
+    ser2net_->signal(SIGTERM);
+    if (ser2net_->wait(10000) < 0) ser2net_->signal(SIGKILL);
+    ser2net_.reset();
+    waitFor([&] { return !listening(ser2netPort_); }, 10000);
 }
 
 void Rig::startLogger(const std::vector<std::string>& args, const std::vector<std::string>& env) {

@@ -98,6 +98,18 @@ public:
     void startBroker(const std::string& user = {}, const std::string& password = {});
     void stopBroker();
     int brokerPort() const { return brokerPort_; }
+    // A second listener of the broker with TLS, its certificate (for 127.0.0.1) made here
+    // and signed by itself; call before startBroker. Returns the certificate's file, which
+    // is the CA a client checks the broker with.
+    std::string addTlsListener();
+    int tlsPort() const { return tlsPort_; }
+    // Another self-signed certificate, which signed nothing of the broker's.
+    std::string makeCertificate(const std::string& name);
+
+    // The real ser2net in raw TCP mode in front of a simulator's device, on 127.0.0.1 at a
+    // free port (the same one again after stopSer2net); returns tcp://127.0.0.1:PORT.
+    std::string startSer2net(const std::string& simName);
+    void stopSer2net();
 
     // The logger, run with LC_ALL=C and TZ=UTC, its output in dir/logger.out and .err.
     void startLogger(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
@@ -120,7 +132,11 @@ private:
     std::unique_ptr<Child> broker_;
     int brokerPort_ = 0;
     int brokerRuns_ = 0;
+    int tlsPort_ = 0;
+    std::string tlsConf_;
     std::unique_ptr<Child> logger_;
+    std::unique_ptr<Child> ser2net_;
+    int ser2netPort_ = 0;
 };
 
 }  // namespace vrx::logger::test

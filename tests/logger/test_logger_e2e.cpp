@@ -126,7 +126,7 @@ TEST_F(LoggerE2E, FourMetersLogAndPublishTheSameRecords) {
     rig.startBroker();
     Subscriber sub(rig.brokerPort(), "watch");
     ASSERT_TRUE(waitFor([&] { return sub.connected(); }));
-    std::vector<std::string> args{"--csv", rig.dir(), "--mqtt", mqttUrl(rig), "--interval", "1"};
+    std::vector<std::string> args{"--csv", rig.dir(), "--mqtt", mqttUrl(rig), "--interval", "1", "--ha-discovery"};
     for (const SimMeter& m : fourMeters) {
         args.push_back("--meter");
         args.push_back(std::string(m.name) + "=" + rig.addSim(m.name, m.fwd, m.rfl));
@@ -150,9 +150,11 @@ TEST_F(LoggerE2E, FourMetersLogAndPublishTheSameRecords) {
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
         expectMessagesAreTheRecords(sub.payloads(topic(m.name, "reading")), records(csv), linkedMeter(m.fwd, m.rfl));
     }
-    // A newcomer gets the retained state.
+    // A newcomer gets the retained state, and the discovery configurations.
     Subscriber late(rig.brokerPort(), "late", {}, {}, false);
     ASSERT_TRUE(waitFor([&] { return late.lastPayload(topic("m3", "state")) == "offline"; }));
+    for (const auto& d : vrx::logger::discoveryMessages("site", "m3"))
+        ASSERT_TRUE(waitFor([&] { return late.lastPayload(d.topic) == d.payload; })) << d.topic;
     for (const Received& r : late.messages()) {
         if (r.topic == topic("m3", "state")) {
             EXPECT_TRUE(r.retained);
@@ -346,6 +348,81 @@ TEST_F(LoggerE2E, SighupReopensTheLogAndSigtermEndsOnACompleteRecord) {
         line.erase(0, 3);
     }
     EXPECT_EQ(out, all);
+}
+
+TEST_F(LoggerE2E, ANetworkMeterThroughASerialProxyLogsAndComesBackAfterTheProxy) {
+    Rig rig;
+    const Linked meter = linkedMeter(25, 1);
+    rig.addSim("m1", 25, 1);
+    const std::string address = rig.startSer2net("m1");
+    rig.startLogger({"--meter", "net1=" + address, "--csv", rig.dir(), "--stdout", "jsonl"});
+    const std::string csv = rig.dir() + "/net1.csv";
+    ASSERT_TRUE(waitFor([&] { return records(csv).size() >= 3; }, 30000)) << rig.loggerErr();
+    // The records hold the meter's values, and standard output the same ones.
+    const vrx::LogValueFields fields = vrx::logValueFields(sampleAt(meter, 0), ".");
+    std::string values;
+    for (const std::string& f : fields) values += "," + f;
+    for (const std::string& r : records(csv)) EXPECT_NE(r.find(values), std::string::npos) << r;
+    const std::vector<std::string> out = fileLines(rig.dir() + "/logger.out");
+    ASSERT_FALSE(out.empty());
+    const vrx::MeterSample s = sampleAt(meter, messageTime(out[0]));
+    EXPECT_EQ(vrx::logger::readingJson(s, "net1"), out[0]);
+
+    rig.stopSer2net();
+    ASSERT_TRUE(waitFor([&] { return rig.loggerErr().find("meter net1: " + address + " was lost") != std::string::npos; }))
+        << rig.loggerErr();
+    const std::size_t before = records(csv).size();
+    rig.startSer2net("m1");
+    ASSERT_TRUE(waitFor([&] { return records(csv).size() >= before + 2; }, 60000)) << rig.loggerErr();
+    EXPECT_NE(rig.loggerErr().find("meter net1: " + address + " is open again"), std::string::npos) << rig.loggerErr();
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+}
+
+TEST_F(LoggerE2E, ALogFileThatFailsIsSaidOnceAndTheRestGoesOn) {
+    Rig rig;
+    // A log file on a full medium: every record fails to go to disk.
+    ASSERT_EQ(::symlink("/dev/full", (rig.dir() + "/m1.csv").c_str()), 0);
+    rig.startLogger({"--meter", "m1=" + rig.addSim("m1", 25, 1), "--csv", rig.dir(), "--stdout", "jsonl"});
+    ASSERT_TRUE(waitFor([&] { return fileLines(rig.dir() + "/logger.out").size() >= 5; }, 30000)) << rig.loggerErr();
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+    const std::string err = rig.loggerErr();
+    const std::string said = "meter m1: cannot write " + rig.dir() + "/m1.csv: No space left on device";
+    ASSERT_NE(err.find(said), std::string::npos) << err;
+    EXPECT_EQ(err.find(said, err.find(said) + 1), std::string::npos) << err;
+
+    // A log that cannot even be opened at start is a fatal error.
+    rig.startLogger({"--meter", "m1=/dev/null", "--csv", rig.dir() + "/no-such-folder"});
+    EXPECT_EQ(rig.logger().wait(), 1);
+    EXPECT_NE(rig.loggerErr().find("meter m1: cannot open " + rig.dir() + "/no-such-folder/m1.csv"), std::string::npos);
+}
+
+TEST_F(LoggerE2E, AnMqttsBrokerIsCheckedWithTheGivenCa) {
+    Rig rig;
+    const std::string ca = rig.addTlsListener();
+    const std::string stranger = rig.makeCertificate("stranger");
+    rig.startBroker();
+    Subscriber sub(rig.brokerPort(), "watch");
+    const std::string device = rig.addSim("m1", 25, 1);
+    const std::string url = "mqtts://127.0.0.1:" + std::to_string(rig.tlsPort()) + "/site";
+    rig.startLogger({"--meter", "m1=" + device, "--mqtt", url, "--mqtt-cafile", ca});
+    ASSERT_TRUE(waitFor([&] { return countOf(sub, topic("m1", "reading")) >= 2; }, 30000)) << rig.loggerErr();
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+    ASSERT_TRUE(waitFor([&] { return sub.lastPayload(topic("m1", "state")) == "offline"; }));
+
+    // A CA that did not sign the broker's certificate: nothing is published, and it is said.
+    Subscriber fresh(rig.brokerPort(), "fresh", {}, {}, false);
+    ::unlink((rig.dir() + "/logger.err").c_str());
+    rig.startLogger({"--meter", "m2=" + device, "--mqtt", url, "--mqtt-cafile", stranger});
+    ASSERT_TRUE(waitFor([&] { return rig.loggerErr().find("certificate verify failed") != std::string::npos; }, 60000))
+        << rig.loggerErr();
+    EXPECT_NE(rig.loggerErr().find("meter m2: MQTT: no connection to the broker 127.0.0.1:"), std::string::npos)
+        << rig.loggerErr();
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+    EXPECT_TRUE(fresh.payloads(topic("m2", "reading")).empty());
 }
 
 TEST_F(LoggerE2E, BadOptionsExitWithTwoAndTheReason) {

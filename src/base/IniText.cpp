@@ -1,0 +1,68 @@
+#include "base/IniText.h"
+
+namespace vrx {
+
+namespace {
+
+bool isUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t follow = 0;
+        unsigned long code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            follow = 1;
+            code = c & 0x1Fu;
+        } else if ((c & 0xF0) == 0xE0) {
+            follow = 2;
+            code = c & 0x0Fu;
+        } else if ((c & 0xF8) == 0xF0) {
+            follow = 3;
+            code = c & 0x07u;
+        } else {
+            return false;
+        }
+        if (s.size() - i <= follow) return false;  // cut short
+        for (std::size_t k = 1; k <= follow; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            code = (code << 6) | (d & 0x3Fu);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are no UTF-8.
+        static constexpr unsigned long smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (code < smallest[follow] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
+        i += follow + 1;
+    }
+    return true;
+}
+
+std::string_view trimmed(std::string_view line) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    return line;
+}
+
+}  // namespace
+
+bool isWholeIniText(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos || !isUtf8(text)) return false;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = trimmed(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            if (line.size() < 3 || line.back() != ']') return false;
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos || trimmed(line.substr(0, eq)).empty()) return false;
+    }
+    return true;
+}
+
+}  // namespace vrx

@@ -1,0 +1,48 @@
+// Which settings files count as damaged: the check behind "ignored with one message".
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/IniText.h"
+
+namespace vrx {
+namespace {
+
+struct IniCase {
+    const char* name;
+    std::string text;
+    bool whole;
+};
+
+class IniTextTest : public ::testing::TestWithParam<IniCase> {};
+
+TEST_P(IniTextTest, TellsSettingsTextFromDamage) {
+    EXPECT_EQ(isWholeIniText(GetParam().text), GetParam().whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IniTextTest,
+    ::testing::Values(
+        IniCase{"empty", "", true},
+        // As QSettings writes it: groups, escaped bytes, percent-encoded keys, UTF-8 text.
+        IniCase{"as_qt_writes_it",
+                "[Comm]\nLastPort=2\nOpenLastPortAtStart=true\n\n[Setups]\n"
+                "EditorGeometry=@ByteArray(\\x1\\xd9\\xd0\\xcb\\0\\x3\\0\\0)\nFolder=/home/b\xc3\xa9la/setups\n"
+                "%U00e9t%U00e9=1\n",
+                true},
+        IniCase{"comments_blanks_and_crlf", "; kept\r\n# also\r\n  \r\n[Display]\r\nFwdUnit = 2\r\n", true},
+        IniCase{"four_byte_utf8", "[Logging]\nFolder=/data/\xf0\x9f\x93\x88\n", true},
+        IniCase{"nul_byte", std::string("[Display]\nFwdUnit=2\0\n", 20), false},
+        IniCase{"latin1_byte", "[Logging]\nFolder=/home/b\xe9la\n", false},
+        IniCase{"utf8_cut_short", "[Logging]\nFolder=/x\xe2\x82", false},
+        IniCase{"overlong_utf8", "[Logging]\nFolder=\xc0\xaf\n", false},
+        IniCase{"surrogate_in_utf8", "[Logging]\nFolder=\xed\xa0\x80\n", false},
+        IniCase{"group_not_closed", "[Display\nFwdUnit=2\n", false},
+        IniCase{"empty_group", "[]\nFwdUnit=2\n", false},
+        IniCase{"line_without_equals", "[Display]\nFwdUnit 2\n", false},
+        IniCase{"value_without_key", "[Display]\n = 2\n", false},
+        IniCase{"binary_noise", "\x89PNG\r\n\x1a\n\x01\x02", false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace vrx
