@@ -30,6 +30,17 @@ constexpr int ticksPerBeep = 4;
 
 MainWindowAlarms::MainWindowAlarms(TfrmMain& window) : watch(monotonicMs), window_(window) {
     watch.onEvent = [this](const AlarmEvent& e) { handleEvent(e); };
+    // Called on the writer's thread; acted on here, on the window's.
+    eventWriter_.setFailureHandler([this](std::uint64_t session, LogWriter::Failure, const std::string& why) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, session, why] {
+                // Not for a file that logging has switched away from meanwhile.
+                if (session == eventWriter_.session() && !eventFileName_.empty() && !eventFileFailed_)
+                    eventFileFailed(why);
+            },
+            Qt::QueuedConnection);
+    });
     alert = [this] { QApplication::alert(&window_, 0); };
     beep = [] { QApplication::beep(); };
     chooseSettings = [this](const AlarmSettings& current) -> std::optional<AlarmSettings> {
@@ -135,7 +146,7 @@ AlarmActionRunner& MainWindowAlarms::runner() {
 }
 
 void MainWindowAlarms::loggingSwitched(bool on, const std::string& logFileName) {
-    eventFile_.closeLogFile();
+    eventWriter_.close();
     eventFileFailed_ = false;
     // The file is made with the first event, so a log without alarms gets none beside it.
     eventFileName_ = on ? eventFileNameFor(logFileName) : std::string();
@@ -143,16 +154,20 @@ void MainWindowAlarms::loggingSwitched(bool on, const std::string& logFileName) 
 
 void MainWindowAlarms::writeEvent(const AlarmEvent& e) {
     if (eventFileName_.empty() || eventFileFailed_) return;
-    const bool written = (eventFile_.isOpen() || eventFile_.openLogFile(eventFileName_, false, alarmEventHeader)) &&
-                         eventFile_.writeLogRecord(alarmEventLine(e));
-    if (written) return;
+    if (!eventWriter_.isOpen() && !eventWriter_.open(eventFileName_, std::string(alarmEventHeader))) {
+        eventFileFailed(eventWriter_.errorText());
+        return;
+    }
+    if (!eventWriter_.write(alarmEventLine(e))) eventFileFailed("the medium does not keep up with the events");
+}
+
+void MainWindowAlarms::eventFileFailed(const std::string& why) {
     // Once per switch-on of logging; the readings log is not touched. The box comes after
-    // this event has been handled: it runs an event loop, in which ticks go on.
-    eventFileFailed_ = true;
-    const std::string text = "The alarm event file \"" + eventFileName_ + "\" cannot be written: " +
-                             eventFile_.errorText() +
+    // the event at hand has been handled: it runs an event loop, in which ticks go on.
+    if (std::exchange(eventFileFailed_, true)) return;
+    eventWriter_.close();
+    const std::string text = "The alarm event file \"" + eventFileName_ + "\" cannot be written: " + why +
                              ".  Alarm events are no longer written to it; the log of readings goes on.";
-    eventFile_.closeLogFile();
     QMetaObject::invokeMethod(this, [text] { showMessage(text, "Alarm Event Log"); }, Qt::QueuedConnection);
 }
 

@@ -12,7 +12,7 @@
 #include "alarms/AlarmRules.h"
 #include "alarms/AlarmWatch.h"
 #include "base/MeterSample.h"
-#include "logging/LogFile.h"
+#include "logging/LogWriter.h"
 
 #include <QObject>
 
@@ -74,13 +74,17 @@ public:
 private:
     void handleEvent(const AlarmEvent& event);
     void writeEvent(const AlarmEvent& event);
+    // The event file could not be written: no more events go to it until logging is switched
+    // on again; the user is told once.
+    void eventFileFailed(const std::string& why);
     void refresh();
     AlarmActionRunner& runner();
 
     TfrmMain& window_;
     TfrmAlarms* dialog_ = nullptr;
     std::unique_ptr<AlarmActionRunner> runner_;
-    LogFile eventFile_;
+    // The event file, written by a thread of its own as the log is.
+    LogWriter eventWriter_;
     std::string eventFileName_;
     bool eventFileFailed_ = false;
     std::deque<AlarmEvent> recent_;

@@ -318,7 +318,7 @@ TfrmMain::TfrmMain(QWidget* parent)
         {LogFile1, "Choose the file the log is written to"},
         {Ports1, "Choose the device or network address each COM item opens"},
         {ReconnectAutomatically1, "Open a lost port again by itself once it is back"},
-        {OpentheLastPortatStart1, "At the next start, open the port that was open when VRXTool ended"},
+        {OpentheLastPortatStart1, "At each start, open again the COM port opened last, instead of asking for one"},
         {TrendandStatistics1, "Show the trend and the statistics of the readings"},
         {Alarms1, "Set limits on VSWR, return loss and power that raise an alarm, and what it does"},
         {AcknowledgeAlarms1, "Acknowledge the alarms showing now; a latched one clears (Ctrl+K)"},

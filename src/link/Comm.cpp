@@ -98,7 +98,14 @@ TfrmComm::TfrmComm(MeterState& state, QObject* parent)
     : QObject(parent),
       link_(state, *this, dataPollTimer_, setupTimer_,
             [this] { return static_cast<std::int64_t>(clock_.elapsed()); }),
-      reconnect_(reconnectTimer_, {[this] { return retryDevicePresent(); }, [this] { attemptReconnect(); }}) {
+      reconnect_(reconnectTimer_, {[this] { return retryDevicePresent(); }, [this] { attemptReconnect(); }}),
+      serialGathering_(
+          comPort,
+          [this](const QByteArray& bytes) {
+              acceptBytes(bytes);
+              return !link_.framer().holding();
+          },
+          [this] { onPortError(QSerialPort::ReadError); }) {
     clock_.start();
     link_.transfer().setSettledHandler([this] {
         if (wait_) wait_->quit();
@@ -108,7 +115,7 @@ TfrmComm::TfrmComm(MeterState& state, QObject* parent)
         if (d == Detector::pktData) dataReplySeen_ = true;
     });
 
-    connect(&comPort, &QSerialPort::readyRead, this, &TfrmComm::onReadyRead);
+    // The serial port's reading goes through serialGathering_, one read per reply.
     connect(&comPort, &QSerialPort::errorOccurred, this, &TfrmComm::onPortError);
     connect(&net_, &TcpPort::readyRead, this, &TfrmComm::onReadyRead);
     connect(&net_, &TcpPort::connected, this, &TfrmComm::onConnected);
@@ -243,6 +250,7 @@ bool TfrmComm::settleSerialPort(std::string& reason) {
 
 // A port has just opened (or a connection just been made): every detector searches afresh.
 void TfrmComm::linkUp() {
+    if (!network_) serialGathering_.opened();
     ++openGeneration_;
     lossPending_ = false;
     link_.framer().reset();
@@ -282,6 +290,7 @@ void TfrmComm::closeDevice() {
     // Closing drops every partial packet; the detectors keep their enabled flags. A loss
     // report still queued belongs to the port closed here.
     ++openGeneration_;
+    serialGathering_.reset();
     if (comPort.isOpen()) comPort.close();
     net_.close();
     network_ = false;
@@ -307,6 +316,7 @@ void TfrmComm::flushInBuffer() {
         net_.flushInBuffer();
     else if (comPort.isOpen())
         comPort.clear(QSerialPort::Input);
+    serialGathering_.reset();
     link_.framer().flush();
     armCaptureTimer();
 }
@@ -382,7 +392,10 @@ void TfrmComm::setMeasurementDetectorsEnabled(bool enabled) {
 
 void TfrmComm::onReadyRead() {
     // readyRead is not raised again while we are inside it: always take everything.
-    const QByteArray bytes = network_ ? net_.readAll() : comPort.readAll();
+    acceptBytes(network_ ? net_.readAll() : comPort.readAll());
+}
+
+void TfrmComm::acceptBytes(const QByteArray& bytes) {
     try {
         link_.accept(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (...) {

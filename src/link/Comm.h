@@ -18,6 +18,7 @@
 #include "link/MeterLink.h"
 #include "link/PortAddress.h"
 #include "link/QtLinkTimer.h"
+#include "link/SerialGathering.h"
 #include "link/ReconnectPolicy.h"
 #include "link/TcpPort.h"
 
@@ -139,6 +140,7 @@ private:
     void attemptReconnect();
 
     void onReadyRead();
+    void acceptBytes(const QByteArray& bytes);
     void onPortError(QSerialPort::SerialPortError error);
     void scheduleLoss(const QString& reason);
     void handlePortLost(std::uint64_t generation);
@@ -168,6 +170,7 @@ private:
     QString retryEntry_;
     QtLinkTimer reconnectTimer_;
     ReconnectPolicy reconnect_;
+    SerialGathering serialGathering_;
     QEventLoop* wait_ = nullptr;
     bool dataReplySeen_ = false;  // in the bytes being handled
 };

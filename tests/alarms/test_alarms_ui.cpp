@@ -15,9 +15,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QTimer>
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -108,6 +110,43 @@ TEST(AlarmsDialog, RefusesAnEntryWithItsReasonAndStaysOpen) {
     EXPECT_FALSE(dlg.enteredSettings());
     ASSERT_EQ(recorder.messages.size(), 1u);
     EXPECT_EQ(recorder.messages[0], "Alarm Settings: Action: give the program to run, or remove its arguments.");
+}
+
+TEST(AlarmsDialog, EditSettingsGivesWhatOkTookAndNothingOnCancel) {
+    TfrmAlarms dlg(nullptr, ".");
+    const auto& fwd = dlg.rows[static_cast<std::size_t>(alarmIndex(AlarmKind::forwardAbove))];
+    // Acts inside the modal run, once it shows.
+    auto whenShown = [&](std::function<void()> act) {
+        QTimer::singleShot(0, &dlg, [&dlg, act] {
+            ASSERT_TRUE(dlg.isVisible());
+            act();
+            if (dlg.isVisible()) {
+                ADD_FAILURE() << "dialog still open";
+                dlg.done(0);
+            }
+        });
+    };
+    whenShown([&] {
+        fwd.enabled->setChecked(true);
+        fwd.limit->setText(QStringLiteral("80"));
+        dlg.accept();
+    });
+    std::optional<AlarmSettings> got = dlg.editSettings(AlarmSettings{});
+    ASSERT_TRUE(got);
+    EXPECT_TRUE((*got)[AlarmKind::forwardAbove].enabled);
+    EXPECT_EQ((*got)[AlarmKind::forwardAbove].limit, 80.0);
+
+    whenShown([&] {
+        fwd.limit->setText(QStringLiteral("90"));
+        dlg.reject();
+    });
+    EXPECT_FALSE(dlg.editSettings(*got));
+    // The next opening shows the settings in force again, not what was typed and cancelled.
+    whenShown([&] {
+        EXPECT_EQ(fwd.limit->text(), QStringLiteral("80"));
+        dlg.reject();
+    });
+    EXPECT_FALSE(dlg.editSettings(*got));
 }
 
 // --- the stored settings ------------------------------------------------------------------

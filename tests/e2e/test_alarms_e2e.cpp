@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,7 +61,7 @@ int countOf(const std::deque<AlarmEvent>& events, AlarmEvent::Type type) {
 }
 
 class AlarmsE2E : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         // The settings go to a folder of this test, never to the user's.
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.file("config")));
@@ -232,6 +233,8 @@ TEST_F(AlarmsE2E, ReflectedPowerRaisedPastAVswrLimitTripsShowsLogsRunsTheActionA
     // The event file beside the log, written as the events happened.
     const std::string events = MainWindowAlarms::eventFileNameFor(log);
     EXPECT_EQ(events, log + ".events.csv");
+    // Written by a thread of its own: wait for the five lines.
+    EXPECT_TRUE(waitUntil([&] { return test::crlfLines(readWhole(events)).size() >= 5; }));
     const std::vector<std::string> lines = test::crlfLines(readWhole(events));
     ASSERT_EQ(lines.size(), 5u) << readWhole(events);
     EXPECT_EQ(lines[0], alarmEventHeader);
@@ -278,6 +281,9 @@ TEST_F(AlarmsE2E, AMissingAndAHangingActionAreReportedAndTheProgramGoesOn) {
     ASSERT_TRUE(waitUntil([] { return countOf(frmMain->alarms->recentEvents(), AlarmEvent::Type::action) == 2; }, 40000));
     EXPECT_EQ(frmMain->alarms->recentEvents().back().detail, "killed after 10 s");
 
+    EXPECT_TRUE(waitUntil([&] {
+        return readWhole(MainWindowAlarms::eventFileNameFor(log)).find("killed after") != std::string::npos;
+    }));
     const std::string events = readWhole(MainWindowAlarms::eventFileNameFor(log));
     EXPECT_NE(events.find(",Action,Forward power above,50,40,failed to start: "), std::string::npos) << events;
     EXPECT_NE(events.find(",Action,Forward power above,50,40,killed after 10 s\r\n"), std::string::npos) << events;
@@ -285,29 +291,42 @@ TEST_F(AlarmsE2E, AMissingAndAHangingActionAreReportedAndTheProgramGoesOn) {
     EXPECT_TRUE(recorder.messages().size() <= 1u);  // the port prompt at most
 }
 
-TEST_F(AlarmsE2E, AnEventFileThatCannotBeWrittenIsReportedOnceAndTheLogGoesOn) {
+// `block` puts something in the event file's place; `why` is the system's reason it fails.
+void expectEventFileFailureToldOnce(AlarmsE2E& t, const std::function<void(const std::string&)>& block,
+                                    const std::string& why) {
     e2e::SimHarness sim;
-    const std::string log = dir.file("vrx.log");
-    // Something that is no file stands where the event file would go.
-    std::filesystem::create_directory(MainWindowAlarms::eventFileNameFor(log));
-    ASSERT_NO_FATAL_FAILURE(startLinkedAndLogging(sim, log));
-    recorder.clear();
+    const std::string log = t.dir.file("vrx.log");
+    block(MainWindowAlarms::eventFileNameFor(log));
+    ASSERT_NO_FATAL_FAILURE(t.startLinkedAndLogging(sim, log));
+    t.recorder.clear();
 
     AlarmSettings s;
     s[AlarmKind::forwardAbove] = {true, 40.0, 5.0, 0.0, false};
-    setAlarms(s);
-    ASSERT_TRUE(waitUntil([&] { return !recorder.messages().empty(); }, 15000));
+    t.setAlarms(s);
+    ASSERT_TRUE(waitUntil([&] { return !t.recorder.messages().empty(); }, 15000));
     sim.setReadings(30, 0.5);  // a clear: a second event that cannot be written either
     ASSERT_TRUE(waitUntil([] { return countOf(frmMain->alarms->recentEvents(), AlarmEvent::Type::clear) == 1; }, 15000));
     const std::size_t records = test::crlfLines(readWhole(log)).size();
     ASSERT_TRUE(waitUntil([&] { return test::crlfLines(readWhole(log)).size() >= records + 2; }, 15000));
     EXPECT_TRUE(frmMain->Active1->isChecked());
-    ASSERT_EQ(recorder.messages().size(), 1u);
-    EXPECT_EQ(recorder.messages()[0].caption, "Alarm Event Log");
-    EXPECT_EQ(recorder.messages()[0].text, "The alarm event file \"" + MainWindowAlarms::eventFileNameFor(log) +
-                                               "\" cannot be written: Is a directory.  Alarm events are no longer "
-                                               "written to it; the log of readings goes on.");
+    ASSERT_EQ(t.recorder.messages().size(), 1u);
+    EXPECT_EQ(t.recorder.messages()[0].caption, "Alarm Event Log");
+    EXPECT_EQ(t.recorder.messages()[0].text, "The alarm event file \"" + MainWindowAlarms::eventFileNameFor(log) +
+                                                 "\" cannot be written: " + why +
+                                                 ".  Alarm events are no longer written to it; the log of readings goes on.");
     frmMain->Active1->trigger();
+}
+
+TEST_F(AlarmsE2E, AnEventFileThatCannotBeOpenedIsReportedOnceAndTheLogGoesOn) {
+    expectEventFileFailureToldOnce(
+        *this, [](const std::string& path) { std::filesystem::create_directory(path); }, "Is a directory");
+}
+
+// Opened, but the writer's thread cannot put the header on the medium.
+TEST_F(AlarmsE2E, AnEventFileThatCannotBeWrittenIsReportedOnceAndTheLogGoesOn) {
+    expectEventFileFailureToldOnce(
+        *this, [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); },
+        "No space left on device");
 }
 
 TEST_F(AlarmsE2E, DamagedStoredSettingsAreIgnoredWithOneMessage) {
