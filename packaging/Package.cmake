@@ -16,8 +16,10 @@ efficiency, rho, VSWR and return loss. It logs the readings to a CSV file at
 one record a second to one an hour, and edits the meter's 20 sensor setups
 (fetch, send, lock with a password, save to and read from setup files).
 
-The package also holds vrx-sim, a simulated meter on a pseudo-terminal, to
-try VRXTool without the instrument.]=])
+The package also holds vrx-logger, which logs meters without a window (as
+a systemd service if wanted) and can publish the readings over MQTT, and
+vrx-sim, a simulated meter on a pseudo-terminal, to try VRXTool without the
+instrument.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

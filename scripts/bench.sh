@@ -20,7 +20,7 @@ export QT_QPA_PLATFORM=offscreen
 # this build does not treat warnings as errors (the test build does, at -O2).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVRX_BUILD_BENCH=ON \
   -DVRX_BUILD_TESTS=OFF -DVRX_WERROR=OFF >/dev/null
-cmake --build "$build" --parallel --target bench_link bench_tick bench_app vrx_slow_sync vrx-sim
+cmake --build "$build" --parallel --target bench_link bench_tick bench_app bench_monitor vrx_slow_sync vrx-sim
 
 bin=$build/bench
 work=$(mktemp -d)
@@ -49,6 +49,14 @@ step "framer and protocol throughput (Google Benchmark)"
 # name,iterations,real_time,cpu_time,time_unit,bytes_per_second,...: the medians.
 awk -F, '$1 ~ /_median"$/ { n = $1; gsub(/"|_median/, "", n); gsub(/\//, "_", n); print "link_" n " " $6 }' \
   "$work/link.csv" >>"$results"
+
+step "Monitor: redraw of 24 h, append, range statistics (Google Benchmark); a week-long log opened"
+"$bin/bench_monitor" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$work/monitor.csv" --benchmark_out_format=csv >/dev/null 2>>"$work/stderr"
+# Real time of the medians, in the unit each benchmark reports (ms for the redraw, us else).
+awk -F, '$1 ~ /_median"$/ { n = $1; gsub(/"|_median/, "", n); print "monitor_" n " " $3 }' \
+  "$work/monitor.csv" >>"$results"
+for i in 1 2 3; do collect "$bin/bench_monitor" weeklog; done
 
 step "display tick: time, and instructions under callgrind"
 for mode in logic panel paint; do
@@ -150,6 +158,17 @@ row "data reply's last byte to log record (median)" "$(calc '%.0f ms' "$(get lat
   "$(calc '%.0f %% of the limit' "$(get latency_record_ms) * 2")"
 row "  the same, largest of $(calc '%d' "$(get latency_record_samples)")" "$(calc '%.0f ms' "$(get latency_record_max_ms)")" \
   "100 ms (limit)" "$(calc '%.0f %% of the limit' "$(get latency_record_max_ms)")"
+
+row "Monitor: redraw 24 h (172,800 x 3) at 1000 px" "$(calc '%.2f ms' "$(get monitor_BM_MonitorRedraw24h)")" "10 ms" \
+  "$(calc '%.0f %% of the aim' "10 * $(get monitor_BM_MonitorRedraw24h)")"
+row "Monitor: append one sample to a full store" "$(calc '%.3f us' "$(get monitor_BM_MonitorAppend)")" "5 us" \
+  "$(calc '%.0f %% of the aim' "20 * $(get monitor_BM_MonitorAppend)")"
+row "Monitor: statistics of a random range (1.2 M)" "$(calc '%.2f us' "$(get monitor_BM_MonitorRangeQuery)")" "50 us" \
+  "$(calc '%.0f %% of the aim' "2 * $(get monitor_BM_MonitorRangeQuery)")"
+row "Monitor: open a week's log (604,800 lines, median of 3)" "$(calc '%.2f s' "$(get monitor_weeklog_s)")" "2 s" \
+  "$(calc '%.0f %% of the aim' "50 * $(get monitor_weeklog_s)")"
+row "  peak memory while opening it" "$(calc '%.0f MB' "$(get monitor_weeklog_peak_bytes) / 1e6")" "150 MB" \
+  "$(calc '%.0f %% of the aim' "$(get monitor_weeklog_peak_bytes) / 1.5e6")"
 
 sp=$(get startup_program_s)
 sb=$(get startup_bare_s)

@@ -84,4 +84,32 @@ std::string alarmEventLine(const AlarmEvent& e) {
     return line;
 }
 
+std::string alarmWithLimitText(AlarmKind kind, double limit) {
+    std::string s(alarmName(kind));
+    if (isTimeAlarm(kind)) s += " lasting longer than";
+    s += ' ';
+    s += alarmLimitText(limit);
+    if (!alarmUnit(kind).empty()) s.append(" ").append(alarmUnit(kind));
+    return s;
+}
+
+std::string alarmEventSummary(const AlarmEvent& e) {
+    std::string s = alarmWithLimitText(e.alarm, e.limit) + ": " + std::string(alarmEventTypeName(e.type));
+    const std::string value = alarmValueText(e.alarm, e.value);
+    if (e.type != AlarmEvent::Type::action && !value.empty()) {
+        s += " at " + value;
+        if (!alarmUnit(e.alarm).empty()) s.append(" ").append(alarmUnit(e.alarm));
+    }
+    if (!e.detail.empty()) s += ", " + e.detail;
+    return s;
+}
+
+std::string alarmBannerText(AlarmKind kind, const AlarmWatch& watch) {
+    const AlarmStatus& st = watch.status(kind);
+    std::string s = alarmWithLimitText(kind, watch.settings()[kind].limit);
+    if (st.state == AlarmState::held) s += " (held)";
+    else if (st.acknowledged) s += " (acknowledged)";
+    return s;
+}
+
 }  // namespace vrx

@@ -26,4 +26,14 @@ std::string alarmValueText(AlarmKind kind, double value);
 // A limit as the user set it (shortest form).
 std::string alarmLimitText(double limit);
 
+// An alarm with its limit, as a list shows it: "VSWR above 2", "Forward power below 0.5 W",
+// "No VRX lasting longer than 30 s".
+std::string alarmWithLimitText(AlarmKind kind, double limit);
+// One line for an event list: "VSWR above 2: Trip at 2.333", "VSWR above 2: Action, exit
+// status 0".
+std::string alarmEventSummary(const AlarmEvent& event);
+// An active alarm for a banner: its name and limit, "(held)" once its value is back, and
+// "(acknowledged)" once acknowledged.
+std::string alarmBannerText(AlarmKind kind, const AlarmWatch& watch);
+
 }  // namespace vrx

@@ -218,4 +218,17 @@ void AlarmWatch::report(AlarmEvent::Type type, AlarmKind kind, const SampleTime&
     onEvent(e);
 }
 
+AlarmMarks alarmMarks(const AlarmWatch& watch, bool fwdShowsMatch, bool rflShowsMatch) {
+    AlarmMarks m;
+    m.fwdReadout = watch.isActive(AlarmKind::forwardAbove) || watch.isActive(AlarmKind::forwardBelow);
+    m.rflReadout = watch.isActive(AlarmKind::reflectedAbove);
+    if (watch.isActive(AlarmKind::vswrAbove) || watch.isActive(AlarmKind::returnLossBelow)) {
+        m.fwdReadout = m.fwdReadout || fwdShowsMatch;
+        m.rflReadout = m.rflReadout || rflShowsMatch || !fwdShowsMatch;
+    }
+    m.noVrx = watch.isActive(AlarmKind::noVrx);
+    m.noSensor = watch.isActive(AlarmKind::noSensor);
+    return m;
+}
+
 }  // namespace vrx

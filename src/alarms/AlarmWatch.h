@@ -96,4 +96,16 @@ private:
     std::array<std::int64_t, alarmKindCount> stateSince_{};
 };
 
+// The parts of the main window's panel that show an alarm (drawn in the alarm colour): the
+// readout of a power in alarm, the readouts showing a match figure for a VSWR or return loss
+// alarm (the reflected readout when neither does), and the state words of the time alarms.
+struct AlarmMarks {
+    bool fwdReadout = false;
+    bool rflReadout = false;
+    bool noVrx = false;
+    bool noSensor = false;
+    bool operator==(const AlarmMarks&) const = default;
+};
+AlarmMarks alarmMarks(const AlarmWatch& watch, bool fwdShowsMatch, bool rflShowsMatch);
+
 }  // namespace vrx

@@ -1,11 +1,13 @@
 #include "app/Forms.h"
 
+#include "alarms/AlarmEventText.h"
 #include "app/About.h"
 #include "app/Ports.h"
 #include "app/Settings.h"
 #include "app/Ui.h"
 #include "link/Comm.h"
 #include "logging/Log.h"
+#include "logging/LogRecord.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitorSession.h"
 #include "setups/Password.h"
@@ -141,12 +143,26 @@ MonitorSession& monitorSession() {
 
 void showMonitor() {
     // Built on first use: the chart and its tables cost nothing at start-up.
-    if (!frmMonitor) frmMonitor = new TfrmMonitor(monitorSession());
+    if (!frmMonitor) {
+        frmMonitor = new TfrmMonitor(monitorSession());
+        // The live tab's CSV is written as the log writes its records, and reopened logs are
+        // read, with the main window's regional settings.
+        frmMonitor->formatRecord = [](const MeterSample& sample) {
+            static const RegionalSettings none;
+            return logRecord(sample, frmMain ? frmMain->regional : none);
+        };
+        frmMonitor->recordHeader = [] {
+            static const RegionalSettings none;
+            return logHeaderLine(frmMain ? frmMain->regional : none);
+        };
+        if (frmMain) frmMonitor->regional = frmMain->regional;
+    }
     frmMonitor->showMonitor();
 }
 
 void openLogInMonitor() {
     showMonitor();
+    frmMonitor->openLogDialog();
 }
 
 void createForms() {
@@ -191,6 +207,8 @@ void createForms() {
         if (live) live->setAutoReconnect(on);
     };
     frmMain->link.reconnecting = [live] { return live && live->isReconnecting(); };
+    frmMain->link.comAddress = [live](int n) { return live ? live->addressForCom(n).toStdString() : std::string(); };
+    frmMain->showComDevices();
     frmMain->editPorts = [comm] {
         if (!frmPorts) frmPorts = new TfrmPorts(frmMain);
         std::array<QString, 4> current;
@@ -199,6 +217,7 @@ void createForms() {
         if (!chosen) return;
         for (int n = 1; n <= 4; ++n) comm->setComMapping(n, (*chosen)[static_cast<std::size_t>(n - 1)]);
         saveComMappings(*chosen);
+        frmMain->showComDevices();
     };
     QObject::connect(frmComm, &TfrmComm::reconnecting, frmMain, &TfrmMain::commReconnecting);
     QObject::connect(frmComm, &TfrmComm::reconnected, frmMain, &TfrmMain::commReconnected);
@@ -216,6 +235,16 @@ void createForms() {
     // The Monitor records the samples from the start, so the history is there when its
     // window is first opened.
     frmMain->displayCycle.samples.subscribe(monitorSession());
+    // The alarms report to the Monitor: every event in its list, the active ones in its
+    // banner. Both live from start-up, so the window shows what happened before it opened.
+    frmMain->alarms->onEvent = [](const AlarmEvent& e) {
+        monitorSession().events.addEvent(e.when.utcMs, alarmEventSummary(e));
+    };
+    frmMain->alarms->onActiveChanged = [](const std::vector<AlarmKind>& active) {
+        std::vector<std::string> texts;
+        for (AlarmKind kind : active) texts.push_back(alarmBannerText(kind, frmMain->alarms->watch));
+        monitorSession().events.setActiveAlarms(std::move(texts));
+    };
 
     // What earlier runs kept, before the first showing acts on the Comm choice.
     frmMain->restoreSettings(loadShellSettings());
@@ -235,6 +264,10 @@ void destroy(T*& form) {
 void destroyForms() {
     destroy(frmPorts);
     destroy(frmMonitor);
+    if (frmMain) {
+        frmMain->alarms->onEvent = nullptr;
+        frmMain->alarms->onActiveChanged = nullptr;
+    }
     if (frmMain && monitorSession_) frmMain->displayCycle.samples.unsubscribe(*monitorSession_);
     monitorSession_.reset();
     destroy(frmLogFreq);

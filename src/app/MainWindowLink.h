@@ -8,6 +8,7 @@
 #include "base/MeterState.h"
 
 #include <functional>
+#include <string>
 
 namespace vrx {
 
@@ -18,6 +19,8 @@ struct MainWindowLink {
     // Reconnection after a loss on or off; off while retrying ends the retries and closes.
     std::function<void(bool on)> setAutoReconnect;
     std::function<bool()> reconnecting;   // a lost port is being retried
+    // The device path or network address COMn opens now (shown in the COM items' tips).
+    std::function<std::string(int n)> comAddress;
 
     // The link's own readings, not a copy: a message box opened during a tick lets replies
     // in, and the rest of the tick sees them.

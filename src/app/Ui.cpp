@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QFile>
 #include <QShowEvent>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QSignalBlocker>
 #include <QKeySequence>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -56,14 +58,18 @@ QFont windowFont(int pixels) {
 
 enum class Picture { scale, fwdUnits, rflUnits, elemType, avgPeak };
 
-// The 32 x 32 images of the five picture buttons.
-QIcon buttonImage(Picture which) {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+// The faces of the five picture buttons, drawn on a 32 x 32 design grid in the colours of
+// the palette: the button's text colour for the ink, and accents that stand out from the
+// button's own colour, light or dark.
+void drawPicture(QPainter& p, Picture which, QIcon::Mode mode) {
+    const QPalette palette = QGuiApplication::palette();
+    const QPalette::ColorGroup group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+    const QColor ink = palette.color(group, QPalette::ButtonText);
+    const bool darkButton = palette.color(group, QPalette::Button).lightnessF() < 0.5;
+    const QColor accent = darkButton ? QColor(0x6A, 0xB0, 0xFF) : QColor(0x00, 0x60, 0xB0);
+    const QColor alarm = darkButton ? QColor(0xFF, 0x7A, 0x66) : QColor(0xC0, 0x30, 0x20);
+    const QColor fill = darkButton ? palette.color(group, QPalette::Button).lighter(170) : QColor(0xD0, 0xD0, 0xD0);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x20, 0x20, 0x20);
-    const QColor accent(0x00, 0x60, 0xB0);
     p.setPen(QPen(ink, 2));
     switch (which) {
     case Picture::scale: {
@@ -100,7 +106,7 @@ QIcon buttonImage(Picture which) {
     }
     case Picture::elemType: {
         // A sensor head on its cable.
-        p.setBrush(QColor(0xD0, 0xD0, 0xD0));
+        p.setBrush(fill);
         p.drawRoundedRect(QRectF(4, 9, 16, 14), 3, 3);
         p.drawLine(QPointF(20, 16), QPointF(29, 16));
         p.setPen(QPen(accent, 2));
@@ -124,14 +130,39 @@ QIcon buttonImage(Picture which) {
         p.drawPath(wave);
         p.setPen(QPen(accent, 1.5, Qt::DashLine));
         p.drawLine(QPointF(2, 6), QPointF(30, 6));
-        p.setPen(QPen(QColor(0xC0, 0x30, 0x20), 1.5));
+        p.setPen(QPen(alarm, 1.5));
         p.drawLine(QPointF(2, 19), QPointF(30, 19));
         break;
     }
     }
-    p.end();
-    return QIcon(pm);
 }
+
+// Drawn anew at whatever size and device pixel ratio a button asks for, so the faces stay
+// sharp at any scale, and in the colours of the palette in force.
+class PictureEngine : public QIconEngine {
+public:
+    explicit PictureEngine(Picture which) : which_(which) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State /*state*/) override {
+        painter->save();
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / 32.0, rect.height() / 32.0);
+        drawPicture(*painter, which_, mode);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QIconEngine* clone() const override { return new PictureEngine(which_); }
+
+private:
+    Picture which_;
+};
+
+QIcon buttonImage(Picture which) { return QIcon(new PictureEngine(which)); }
 
 QPushButton* pictureButton(QWidget* parent, const char* name, int x, Picture picture) {
     auto* b = new QPushButton(parent);
@@ -209,6 +240,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     // The data log counts the samples of the data state and writes its records from them.
     displayCycle.samples.subscribe(logControl);
     panelView = std::make_unique<PanelView>(clientArea, displayCycle.model());
+    // The alarms look at every tick's sample after the log; the panel shows their colours.
+    alarms = std::make_unique<MainWindowAlarms>(*this);
+    displayCycle.samples.subscribe(*alarms);
 
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -250,6 +284,10 @@ TfrmMain::TfrmMain(QWidget* parent)
     View1->setObjectName(QStringLiteral("View1"));
     TrendandStatistics1 = menuItem(View1, "TrendandStatistics1", QStringLiteral("&Trend and Statistics"));
     TrendandStatistics1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    N5 = separator(View1, "N5");
+    Alarms1 = menuItem(View1, "Alarms1", QStringLiteral("&Alarms..."));
+    AcknowledgeAlarms1 = menuItem(View1, "AcknowledgeAlarms1", QStringLiteral("Acknowledge Alarms"));
+    AcknowledgeAlarms1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
 
     Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
@@ -257,6 +295,40 @@ TfrmMain::TfrmMain(QWidget* parent)
     VRXToolHelp1->setStatusTip(QStringLiteral("Help File"));
     N2 = separator(Help1, "N2");
     About1 = menuItem(Help1, "About1", QStringLiteral("A&bout"));
+
+    // Small aids: F1 for the help contents, Ctrl+Q for Exit, a tooltip on every key, picture
+    // button and menu item.
+    VRXToolHelp1->setShortcut(QKeySequence(Qt::Key_F1));
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    const std::pair<QWidget*, const char*> keyTips[] = {
+        {btnScale, "Scale (the meter's key; no action here)"},
+        {btnFwdUnits, "Fwd Units: the next unit for the forward readout"},
+        {btnRflUnits, "Rfl Units: the next unit for the reflected readout"},
+        {btnElemType, "Element Type (the meter's key; no action here)"},
+        {btnAvgPeak, "Average / Peak (the meter's key; no action here)"},
+        {btnSetup, "Open the setup editor: the meter's 20 sensor setups (while it reports No Sensor)"},
+        {btnOffset, "Offset (no action here)"},
+    };
+    for (const auto& [key, tip] : keyTips) key->setToolTip(QString::fromUtf8(tip));
+    const std::pair<QAction*, const char*> itemTips[] = {
+        {OpenLog1, "Open a log file and show its readings in the Trend and Statistics window"},
+        {Exit1, "Close VRXTool (Ctrl+Q)"},
+        {Active1, "Switch logging to the log file on or off"},
+        {Frequency1, "Choose how often a record is written to the log"},
+        {LogFile1, "Choose the file the log is written to"},
+        {Ports1, "Choose the device or network address each COM item opens"},
+        {ReconnectAutomatically1, "Open a lost port again by itself once it is back"},
+        {OpentheLastPortatStart1, "At each start, open again the COM port opened last, instead of asking for one"},
+        {TrendandStatistics1, "Show the trend and the statistics of the readings"},
+        {Alarms1, "Set limits on VSWR, return loss and power that raise an alarm, and what it does"},
+        {AcknowledgeAlarms1, "Acknowledge the alarms showing now; a latched one clears (Ctrl+K)"},
+        {VRXToolHelp1, "Open the help contents (F1)"},
+        {About1, "The program's version and copyright"},
+    };
+    for (const auto& [item, tip] : itemTips) item->setToolTip(QString::fromUtf8(tip));
+    for (QMenu* menu : {File1, Logging1, Setup1, View1, Help1}) menu->setToolTipsVisible(true);
+    connect(Setup1, &QMenu::aboutToShow, this, &TfrmMain::showComDevices);
+    showComDevices();
 
     // A checkable QAction flips its mark before it reports the click; the handlers decide
     // the mark themselves, so they get the item as it was before the click.
@@ -286,6 +358,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     handle(LogFile1, &QAction::triggered, &TfrmMain::LogFile1Click);
     handle(OpenLog1, &QAction::triggered, &TfrmMain::OpenLog1Click);
     handle(TrendandStatistics1, &QAction::triggered, &TfrmMain::TrendandStatistics1Click);
+    handle(Alarms1, &QAction::triggered, &TfrmMain::Alarms1Click);
+    handle(AcknowledgeAlarms1, &QAction::triggered, &TfrmMain::AcknowledgeAlarms1Click);
     handle(VRXToolHelp1, &QAction::triggered, &TfrmMain::VRXToolHelp1Click);
     handle(About1, &QAction::triggered, &TfrmMain::About1Click);
     handle(btnFwdUnits, &QPushButton::clicked, &TfrmMain::btnFwdUnitsClick);
@@ -317,6 +391,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     logControl.onIndicatorChanged = [this](bool on) {
         Active1->setChecked(on);
         Logging->setVisible(on);
+        showLoggingTip();
+        // Switched on, logControl has just opened the file named now.
+        alarms->loggingSwitched(on, logControl.logFileName);
     };
     // The log's writer thread reports a failure; the report is acted on here, on the
     // window's thread.
@@ -331,6 +408,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     };
     chooseLogFile = [this] { return saveLogDialog()->chooseLogFile(); };
 
+    alarms->loadSettings();
+
     FormCreate();
 }
 
@@ -338,6 +417,7 @@ TfrmMain::~TfrmMain() {
     // Logging: logControl closes a log file that is still open. It goes before the cycle whose
     // samples it takes.
     displayCycle.samples.unsubscribe(logControl);
+    displayCycle.samples.unsubscribe(*alarms);
 }
 
 QAction* TfrmMain::comItem(int n) const {
@@ -538,6 +618,10 @@ void TfrmMain::TrendandStatistics1Click() { showMonitor(); }
 
 void TfrmMain::OpenLog1Click() { openLogInMonitor(); }
 
+void TfrmMain::Alarms1Click() { alarms->editSettings(); }
+
+void TfrmMain::AcknowledgeAlarms1Click() { alarms->acknowledge(); }
+
 void TfrmMain::VRXToolHelp1Click() {
     // Help: open the application's help file at its contents.
     showHelpContents();
@@ -559,6 +643,27 @@ void TfrmMain::displayTimerTimer() {
     btnSetup->setVisible(buttons.setupVisible);
     btnSetup->setEnabled(buttons.setupEnabled);
     btnOffset->setVisible(buttons.offsetVisible);
+    if (logControl.activeChecked()) showLoggingTip();
+}
+
+void TfrmMain::showLoggingTip() {
+    const std::uint64_t n = logControl.recordsSinceSwitchOn();
+    const QString tip = QStringLiteral("Logging to %1\n%2 %3 written since logging was switched on")
+                            .arg(QFile::decodeName(QByteArray::fromStdString(logControl.loggingPath())))
+                            .arg(n)
+                            .arg(n == 1 ? QStringLiteral("record") : QStringLiteral("records"));
+    if (Logging->toolTip() != tip) Logging->setToolTip(tip);
+}
+
+void TfrmMain::showComDevices() {
+    for (int n = 1; n <= 4; ++n) {
+        const std::string address = link.comAddress ? link.comAddress(n) : std::string();
+        const QString tip = address.empty()
+                                ? QStringLiteral("COM%1").arg(n)
+                                : QStringLiteral("COM%1 opens %2").arg(n).arg(QString::fromStdString(address));
+        comItem(n)->setToolTip(tip);
+        comItem(n)->setStatusTip(tip);
+    }
 }
 
 void TfrmMain::dataReplyArrived() {

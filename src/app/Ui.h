@@ -3,6 +3,7 @@
 // that the meter link writes and the display and the data log read. One instance (frmMain)
 // lives for the whole run; closing it ends the program.
 
+#include "app/MainWindowAlarms.h"
 #include "app/MainWindowLink.h"
 #include "app/Settings.h"
 #include "base/MeterState.h"
@@ -63,6 +64,10 @@ public:
     // "&Ports...": runs the Ports dialog and applies what the user chose; set by createForms.
     std::function<void()> editPorts;
 
+    // Alarms: their states fed with the samples, the panel's alarm colours, the event file
+    // beside the log and the action ("&View" menu).
+    std::unique_ptr<MainWindowAlarms> alarms;
+
     // A window of the program whose return to this one counts as the main window becoming
     // active again (About box, logging-frequency dialog, setup editor, password dialog).
     void addOtherForm(QWidget* form);
@@ -106,6 +111,9 @@ public:
     QActionGroup* comGroup;  // checkable, off unless a run before switched it on
     QMenu* View1;  // "&View": the Monitor and what other features add beside it
     QAction* TrendandStatistics1;
+    QAction* N5;
+    QAction* Alarms1;             // "&Alarms...": the alarm settings
+    QAction* AcknowledgeAlarms1;  // "Acknowledge Alarms", Ctrl+K
     QMenu* Help1;
     QAction* VRXToolHelp1;
     QAction* N2;
@@ -113,6 +121,9 @@ public:
 
     // COM1..COM4 items by port number 1..4.
     QAction* comItem(int n) const;
+    // Puts the device each COM item opens into its tooltip and status tip (link.comAddress);
+    // the Comm menu does it each time it opens.
+    void showComDevices();
 
     // Takes back what an earlier run kept (units, log rate and folder, the Comm choice);
     // before the window is first shown.
@@ -162,6 +173,10 @@ public slots:
     void TrendandStatistics1Click();
     // "&Open Log...": asks for a log file and opens it in a tab of the Monitor.
     void OpenLog1Click();
+    // "&Alarms...": the alarm settings dialog.
+    void Alarms1Click();
+    // "Acknowledge Alarms": acknowledges every tripped or held alarm.
+    void AcknowledgeAlarms1Click();
 
     // "&VRXTool Help": opens the help file at its contents.
     void VRXToolHelp1Click();
@@ -194,6 +209,8 @@ private:
     // The caption, with a line after it while a lost port is being retried (empty: none).
     void setCaptionLine(const QString& line);
     void focusWindowChanged(QWindow* window);
+    // The "Logging" label's tooltip: the file and the records written since switch-on.
+    void showLoggingTip();
     bool isOtherForm(const QWindow* window) const;
 
     std::vector<QPointer<QWidget>> otherForms_;

@@ -34,6 +34,10 @@ QRect rectOf(const Place& p) { return {p.left, p.top, p.width, p.height}; }
 
 }  // namespace
 
+QColor keyLabelInk(const QColor& box) {
+    return box.lightnessF() < 0.5 ? QColor(180, 180, 180) : QColor(60, 60, 60);
+}
+
 QFont panelFont(Look look) {
     switch (look) {
         case Look::keyLabel: return makeFont(windowFace, 11, true);
@@ -54,12 +58,12 @@ PanelView::PanelView(QWidget* clientArea, const DisplayModel& model) {
         w->setFont(panelFont(entry.look));
         QRect r = rectOf(entry.place);
         if (entry.look == Look::keyLabel) {
-            // Inverse video: the box in the text colour, the text in the background colour.
+            // Inverse video: the box in the window-text colour, the text in the active-border
+            // colour.
             QPalette pal = w->palette();
             const QColor box = pal.color(QPalette::WindowText);
-            const QColor ink = pal.color(QPalette::Window);
             pal.setColor(QPalette::Window, box);
-            pal.setColor(QPalette::WindowText, ink);
+            pal.setColor(QPalette::WindowText, keyLabelInk(box));
             w->setPalette(pal);
             // Explicit roles: a label otherwise takes its parent's background role (the
             // window's button face) and draws with that role's colours.
@@ -138,5 +142,30 @@ int PanelView::render(const DisplayModel& model) {
     lastRevision_ = model.revision();
     return changed;
 }
+
+QColor PanelView::alarmColour() { return QColor(0xE0, 0x00, 0x00); }
+
+void PanelView::showAlarm(QLabel* w, bool on) {
+    // Only the text colour changes; switching it off gives the label back the palette it had,
+    // which inherits from the window again.
+    const auto it = normalPalettes_.find(w);
+    if (on == (it != normalPalettes_.end())) return;
+    if (on) {
+        normalPalettes_.emplace(w, w->palette());
+        QPalette pal = w->palette();
+        // The role the label draws its text with: on the panel's button face that is not
+        // WindowText but the role contrasting with the face.
+        pal.setColor(w->foregroundRole(), alarmColour());
+        pal.setColor(QPalette::WindowText, alarmColour());
+        w->setPalette(pal);
+    } else {
+        w->setPalette(it->second);
+        normalPalettes_.erase(it);
+    }
+}
+
+void PanelView::showAlarm(TextId id, bool on) { showAlarm(texts_[id], on); }
+
+void PanelView::showAlarm(LabelId id, bool on) { showAlarm(labels_[id], on); }
 
 }  // namespace vrx

@@ -6,11 +6,15 @@
 
 #include "display/DisplayModel.h"
 
+#include <QColor>
 #include <QFont>
+#include <QPalette>
 
 #include <array>
 #include <cstdint>
+#include <map>
 
+class QColor;
 class QLabel;
 class QWidget;
 
@@ -18,6 +22,12 @@ namespace vrx {
 
 // The font of each look; the one place where the faces are chosen.
 QFont panelFont(Look look);
+
+// The ink of the key labels on their box (the window-text colour): the desktop's
+// active-border colour. Qt's palette has no role for it, so it is the usual value of that
+// system colour, a light grey; on the light box of a dark theme, where that grey could not be
+// read, a dark grey.
+QColor keyLabelInk(const QColor& box);
 
 class PanelView {
 public:
@@ -27,11 +37,18 @@ public:
     // Brings the widgets up to date with `model`; returns how many widgets it changed.
     int render(const DisplayModel& model);
 
+    // Draws a readout or a label in the alarm colour, or back in its own; its text, font and
+    // place stay as they are.
+    void showAlarm(TextId id, bool on);
+    void showAlarm(LabelId id, bool on);
+    static QColor alarmColour();
+
     QLabel* label(LabelId id) const { return labels_[id]; }
     QLabel* text(TextId id) const { return texts_[id]; }
 
 private:
     void setText(TextId id, const std::string& text);
+    void showAlarm(QLabel* w, bool on);
 
     std::array<QLabel*, labelCount> labels_{};
     std::array<QLabel*, textCount> texts_{};
@@ -40,6 +57,8 @@ private:
     std::array<std::uint64_t, textCount> textSeen_{};
     const DisplayModel* lastModel_ = nullptr;
     std::uint64_t lastRevision_ = 0;
+    // The palettes of the labels now in the alarm colour, as they were before.
+    std::map<QLabel*, QPalette> normalPalettes_;
 };
 
 }  // namespace vrx

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QTextDocument>
@@ -71,6 +72,17 @@ QPointer<THelpViewer>& viewerRef() {
 }  // namespace
 
 THelpBrowser::THelpBrowser(QWidget* parent) : QTextBrowser(parent) {
+    // The pages are written for a light page (their style sheet sets dark text, light
+    // shading): under a dark desktop theme the page stays light, as a printed one would.
+    QPalette paper = palette();
+    paper.setColor(QPalette::Base, Qt::white);
+    paper.setColor(QPalette::Text, QColor(0x1c, 0x1f, 0x23));
+    paper.setColor(QPalette::Link, QColor(0x0b, 0x5c, 0xad));
+    paper.setColor(QPalette::LinkVisited, QColor(0x5b, 0x3a, 0x9a));
+    setPalette(paper);
+    // Links take their colour from the application's palette when a page is read, not from
+    // this one: the pages get the paper's link colour through the default style sheet.
+    document()->setDefaultStyleSheet(QStringLiteral("a { color: #0b5cad; }"));
     // Links are followed by the viewer, which knows which ones lead into the help file.
     setOpenLinks(false);
     setOpenExternalLinks(false);

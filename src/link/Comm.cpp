@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -25,6 +26,7 @@ const char* const portInUseText =
     "Selected COM port is already in use by another application.  Please close the other "
     "application and try again.";
 const char* const portInUseCaption = "Port in Use";
+const char* const portNameTooLongText = "The name of the serial device is too long: ";
 const char* const networkErrorCaption = "Network Error";
 
 namespace {
@@ -34,33 +36,58 @@ constexpr Detector allDetectors[] = {Detector::pktInterrogate, Detector::pktConf
 constexpr Detector measurementDetectors[] = {Detector::pktInterrogate, Detector::pktConfig,
                                              Detector::pktData};
 
-enum class OpenFailure { notFound, inUse, other };
+enum class OpenFailure { notFound, inUse, nameTooLong, other };
+
+// Before it opens a device QSerialPort takes the lock file "LCK.." followed by the device's
+// path, without a leading "/dev/" and with "_" for each "/", in the lock folder. A path
+// that makes that name longer than a file name may be cannot be locked, and Qt reports it
+// as if another program held the lock.
+bool lockNameTooLong(const QByteArray& path) {
+    QByteArray name = path.startsWith("/dev/") ? path.mid(5) : path;
+    name.replace('/', '_');
+    return 5 + name.size() > NAME_MAX;
+}
+
+// errno of opening the device once more here, 0 when it opens now.
+int probeOpen(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
+// A device node with nothing behind it (a serial port the PC does not have, such as the
+// usual /dev/ttyS1 to /dev/ttyS3) exists but answers the open with one of these.
+bool noHardware(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
 
 // QSerialPort reports a missing device as DeviceNotFoundError, and a device locked by
 // another QSerialPort ("...while locking the device"), held in exclusive mode by another
-// program (EBUSY) or not ours to open (EACCES) all as PermissionError. The lock text is
-// Qt's own; the other two texts come from strerror and follow the user's language, so the
-// device is probed once more to read the errno itself.
+// program (EBUSY) or not ours to open (EACCES) all as PermissionError, a node without
+// hardware (EIO) as ResourceError. The lock text is Qt's own; the other texts come from
+// strerror and follow the user's language, so the device is probed once more to read the
+// errno itself.
 OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QString& text,
                                 const QString& device, std::string& reason) {
     reason = text.toStdString();
     if (error == QSerialPort::DeviceNotFoundError) return OpenFailure::notFound;
-    if (error != QSerialPort::PermissionError) return OpenFailure::other;
     const QByteArray path = QFile::encodeName(device);
+    if (error != QSerialPort::PermissionError) {
+        const int err = probeOpen(path);
+        if (noHardware(err)) return OpenFailure::notFound;
+        if (err != 0) reason = std::strerror(err);
+        return OpenFailure::other;
+    }
+    if (lockNameTooLong(path)) return OpenFailure::nameTooLong;
     // The lock file is taken before the device is opened, and its name is not unique to
     // the device (/dev/pts/3 and /dev/pts_3 share it; other programs may hold a stale one):
     // a missing device whose lock name is held must still be reported as missing.
     struct stat info {};
     if (::stat(path.constData(), &info) != 0 && errno == ENOENT) return OpenFailure::notFound;
     if (text.contains(QLatin1String("lock"), Qt::CaseInsensitive)) return OpenFailure::inUse;
-    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);  // free again now: someone held it a moment ago
-        return OpenFailure::inUse;
-    }
-    const int err = errno;
+    const int err = probeOpen(path);
+    if (err == 0) return OpenFailure::inUse;  // free again now: someone held it a moment ago
     if (err == EBUSY) return OpenFailure::inUse;
-    if (err == ENOENT) return OpenFailure::notFound;
+    if (err == ENOENT || noHardware(err)) return OpenFailure::notFound;
     reason = std::strerror(err);
     return OpenFailure::other;
 }
@@ -71,7 +98,14 @@ TfrmComm::TfrmComm(MeterState& state, QObject* parent)
     : QObject(parent),
       link_(state, *this, dataPollTimer_, setupTimer_,
             [this] { return static_cast<std::int64_t>(clock_.elapsed()); }),
-      reconnect_(reconnectTimer_, {[this] { return retryDevicePresent(); }, [this] { attemptReconnect(); }}) {
+      reconnect_(reconnectTimer_, {[this] { return retryDevicePresent(); }, [this] { attemptReconnect(); }}),
+      serialGathering_(
+          comPort,
+          [this](const QByteArray& bytes) {
+              acceptBytes(bytes);
+              return !link_.framer().holding();
+          },
+          [this] { onPortError(QSerialPort::ReadError); }) {
     clock_.start();
     link_.transfer().setSettledHandler([this] {
         if (wait_) wait_->quit();
@@ -81,7 +115,7 @@ TfrmComm::TfrmComm(MeterState& state, QObject* parent)
         if (d == Detector::pktData) dataReplySeen_ = true;
     });
 
-    connect(&comPort, &QSerialPort::readyRead, this, &TfrmComm::onReadyRead);
+    // The serial port's reading goes through serialGathering_, one read per reply.
     connect(&comPort, &QSerialPort::errorOccurred, this, &TfrmComm::onPortError);
     connect(&net_, &TcpPort::readyRead, this, &TfrmComm::onReadyRead);
     connect(&net_, &TcpPort::connected, this, &TfrmComm::onConnected);
@@ -175,6 +209,8 @@ bool TfrmComm::openEntry(int n, const QString& entry) {
         }
         if (failure == OpenFailure::notFound)
             showMessage(portNotFoundText, portNotFoundCaption);
+        else if (failure == OpenFailure::nameTooLong)
+            showMessage(portNameTooLongText + device_.toStdString(), portNotFoundCaption);
         else
             showMessage(portInUseText, portInUseCaption);
         result = false;
@@ -187,7 +223,7 @@ bool TfrmComm::openEntry(int n, const QString& entry) {
         }
     }
 
-    if (result) linkUp();
+    if (result) linkUp(true);
     QCoreApplication::processEvents();
     return result;
 }
@@ -212,17 +248,22 @@ bool TfrmComm::settleSerialPort(std::string& reason) {
     return true;
 }
 
-// A port has just opened (or a connection just been made): every detector searches afresh.
-void TfrmComm::linkUp() {
+// A port has just opened (or a connection just been made): the detectors search afresh.
+// openPort enables all five; a reconnection keeps them as they were at the loss, so a setup
+// editor that has the link keeps it (no data replies framed, no polling started under it).
+void TfrmComm::linkUp(bool enableDetectors) {
+    if (!network_) serialGathering_.opened();
     ++openGeneration_;
     lossPending_ = false;
     link_.framer().reset();
-    for (Detector d : allDetectors) link_.framer().setEnabled(d, true);
+    if (enableDetectors)
+        for (Detector d : allDetectors) link_.framer().setEnabled(d, true);
 }
 
 void TfrmComm::onConnected() {
-    linkUp();
-    if (reconnect_.attempting()) {
+    const bool reconnecting = reconnect_.attempting();
+    linkUp(!reconnecting || retryOpensAnew_);
+    if (reconnecting) {
         reconnect_.attemptSucceeded();
         link_.protocol().resetLink();
         emit reconnected(device_);
@@ -253,6 +294,7 @@ void TfrmComm::closeDevice() {
     // Closing drops every partial packet; the detectors keep their enabled flags. A loss
     // report still queued belongs to the port closed here.
     ++openGeneration_;
+    serialGathering_.reset();
     if (comPort.isOpen()) comPort.close();
     net_.close();
     network_ = false;
@@ -278,6 +320,7 @@ void TfrmComm::flushInBuffer() {
         net_.flushInBuffer();
     else if (comPort.isOpen())
         comPort.clear(QSerialPort::Input);
+    serialGathering_.reset();
     link_.framer().flush();
     armCaptureTimer();
 }
@@ -299,6 +342,7 @@ void TfrmComm::retryAddress(const QString& entry) {
     closeDevice();
     retryCom_ = 0;
     retryEntry_ = entry;
+    retryOpensAnew_ = true;
     device_ = entry;
     reconnect_.begin(looksLikeNetworkAddress(entry.toStdString()));
 }
@@ -335,7 +379,7 @@ void TfrmComm::attemptReconnect() {
         return;
     }
     comNumber_ = retryCom_;
-    linkUp();
+    linkUp(retryOpensAnew_);
     reconnect_.attemptSucceeded();
     link_.protocol().resetLink();
     emit reconnected(entry);
@@ -353,7 +397,10 @@ void TfrmComm::setMeasurementDetectorsEnabled(bool enabled) {
 
 void TfrmComm::onReadyRead() {
     // readyRead is not raised again while we are inside it: always take everything.
-    const QByteArray bytes = network_ ? net_.readAll() : comPort.readAll();
+    acceptBytes(network_ ? net_.readAll() : comPort.readAll());
+}
+
+void TfrmComm::acceptBytes(const QByteArray& bytes) {
     try {
         link_.accept(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (...) {
@@ -410,6 +457,7 @@ void TfrmComm::handlePortLost(std::uint64_t generation) {
     if (autoReconnect_) {
         retryCom_ = com;
         retryEntry_ = device;
+        retryOpensAnew_ = false;
         reconnect_.begin(network);
         emit reconnecting(device, reason);
         return;

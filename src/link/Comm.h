@@ -18,6 +18,7 @@
 #include "link/MeterLink.h"
 #include "link/PortAddress.h"
 #include "link/QtLinkTimer.h"
+#include "link/SerialGathering.h"
 #include "link/ReconnectPolicy.h"
 #include "link/TcpPort.h"
 
@@ -30,6 +31,8 @@ extern const char* const portNotFoundText;   // "Error setting COM Port!  Please
 extern const char* const portNotFoundCaption;
 extern const char* const portInUseText;      // "Selected COM port is already in use ..."
 extern const char* const portInUseCaption;
+// A device path too long to be locked; the path follows, the caption is portNotFoundCaption.
+extern const char* const portNameTooLongText;  // "The name of the serial device is too long: "
 extern const char* const networkErrorCaption;  // a network meter that cannot be reached
 
 class TfrmComm : public QObject, private MeterPort {
@@ -129,7 +132,7 @@ private:
 
     bool openEntry(int n, const QString& entry);
     bool settleSerialPort(std::string& reason);
-    void linkUp();
+    void linkUp(bool enableDetectors);
     void onConnected();
     void onConnectFailed(ConnectFailure failure, const QString& message);
     QString retryEntry() const;
@@ -137,6 +140,7 @@ private:
     void attemptReconnect();
 
     void onReadyRead();
+    void acceptBytes(const QByteArray& bytes);
     void onPortError(QSerialPort::SerialPortError error);
     void scheduleLoss(const QString& reason);
     void handlePortLost(std::uint64_t generation);
@@ -164,8 +168,10 @@ private:
     bool autoReconnect_ = false;
     int retryCom_ = 0;       // the COM item retried, re-resolved at each attempt; 0: retryEntry_
     QString retryEntry_;
+    bool retryOpensAnew_ = false;  // retryAddress: on success all detectors on, as openPort
     QtLinkTimer reconnectTimer_;
     ReconnectPolicy reconnect_;
+    SerialGathering serialGathering_;
     QEventLoop* wait_ = nullptr;
     bool dataReplySeen_ = false;  // in the bytes being handled
 };

@@ -63,6 +63,9 @@ TfrmLogFreq::TfrmLogFreq(QWidget* parent)
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmLogFreq::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmLogFreq::btnCancelClick);
+    // A double-click chooses its row (the first click has selected it) and closes with OK.
+    for (QListWidget* list : {lbTimes, lbFreq})
+        connect(list, &QListWidget::itemDoubleClicked, this, [this] { btnOKClick(); });
 }
 
 void TfrmLogFreq::btnOKClick() { done(mrOK); }

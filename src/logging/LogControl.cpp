@@ -2,6 +2,8 @@
 
 #include "base/Messages.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace vrx {
@@ -88,6 +90,10 @@ void LogControl::Active1Click() {
         return;
     }
     logActive = true;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(logFileName, ec);
+    loggingPath_ = ec ? logFileName : absolute.lexically_normal().string();
+    recordsSinceSwitchOn_ = 0;
     // The first record is written on the next data tick.
     logTickCount = armedLogTickCount(logInterval);
     setIndicator(true);
@@ -119,7 +125,11 @@ void LogControl::onSample(const MeterSample& sample) {
     if (sample.commState != commData || !logActive) return;
     if (!logRecordDue(logTickCount, logInterval)) return;
     // Refused only when the writer is that far behind: the medium does not keep up.
-    if (!writer_.write(logRecord(sample, regional_))) failed();
+    if (!writer_.write(logRecord(sample, regional_))) {
+        failed();
+        return;
+    }
+    ++recordsSinceSwitchOn_;
 }
 
 void LogControl::FormCloseQuery() {

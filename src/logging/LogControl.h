@@ -100,6 +100,10 @@ public:
 
     // A log file is open for records (the writer may still be finishing one switched off).
     bool logFileOpen() const { return writer_.isOpen(); }
+    // The file logging was last switched on with, as an absolute path, and the records
+    // handed to it since then.
+    const std::string& loggingPath() const { return loggingPath_; }
+    std::uint64_t recordsSinceSwitchOn() const { return recordsSinceSwitchOn_; }
 
     // Logging state; the window and tests read it.
     bool logActive = false;
@@ -123,6 +127,8 @@ private:
 
     const RegionalSettings& regional_;
     bool activeChecked_ = false;
+    std::string loggingPath_;
+    std::uint64_t recordsSinceSwitchOn_ = 0;
 
     std::mutex reportMutex_;
     std::vector<Report> reports_;

@@ -3,7 +3,9 @@
 // and derived values) and the user's regional settings. Nothing here touches a file or the
 // clock, so every field can be checked with fixed inputs.
 
+#include "base/DateTimeText.h"
 #include "base/LocalDateTime.h"
+#include "base/LogFormat.h"
 #include "base/MeterSample.h"
 #include "base/RegionalSettings.h"
 
@@ -13,10 +15,6 @@
 
 namespace vrx {
 
-// The first line of a log file that the program creates. Its separators are ", ".
-inline constexpr std::string_view logHeader =
-    "Date, Time, Fwd W, Fwd dBm, Rfl W, Rfl dBm, Match %, rho, VSWR, RL";
-
 // The character between a log line's fields. Where the decimal separator is a comma the
 // numbers hold commas, so the fields are separated by ";" there (what spreadsheet programs
 // in those locales expect); everywhere else by ",".
@@ -24,14 +22,6 @@ char logFieldSeparator(const RegionalSettings& regional);
 // The header line under these regional settings: logHeader, with "; " in place of ", "
 // where the fields are separated by ";".
 std::string logHeaderLine(const RegionalSettings& regional);
-
-// Formats a date and time with a Qt-style pattern (the patterns QLocale gives for its short
-// date and long time formats): d dd ddd dddd, M MM MMM MMMM, yy yyyy, h hh H HH, m mm, s ss,
-// z zzz, AP A ap a, t, and '...' for literal text ('' is one quote). With AP/ap anywhere in
-// the pattern h and hh count 12-hour time. Day and month names are English; the AM/PM texts
-// come from the regional settings.
-std::string formatDateTime(std::string_view pattern, const LocalDateTime& when,
-                           const RegionalSettings& regional);
 
 // The record of a data-state sample: ten fields separated by logFieldSeparator(), no line end. The values
 // are the sample's derived ones, so a reading over range is logged at its limit times the

@@ -1,16 +1,29 @@
 #include "monitor/Monitor.h"
 
+#include "base/LogFormat.h"
+#include "base/Messages.h"
+#include "monitor/LogReader.h"
 #include "monitor/MonitorSession.h"
+#include "monitor/TrendView.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <utility>
 
 namespace vrx {
@@ -26,12 +39,31 @@ QString eventLine(const MonitorEvent& e) {
     return QLocale().toString(when, QLocale::ShortFormat) + QStringLiteral("  ") + QString::fromStdString(e.text);
 }
 
+std::string nativePath(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
+
+// Writes the header line and then `body` to `path`; false when any of it fails.
+bool writeCsv(const std::string& path, const std::string& header, const std::function<bool(std::FILE*)>& body) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() && std::fputs("\r\n", f) >= 0;
+    ok = ok && body(f);
+    ok = std::fflush(f) == 0 && ok;
+    return std::fclose(f) == 0 && ok;
+}
+
 }  // namespace
+
+struct TfrmMonitor::LogTab {
+    QString path;
+    TrendData data;
+    std::unique_ptr<LogFileLoader> loader;
+    TrendView* view = nullptr;
+};
 
 TfrmMonitor::TfrmMonitor(MonitorSession& session, QWidget* parent) : QWidget(parent, Qt::Window), session_(session) {
     setObjectName(QStringLiteral("frmMonitor"));
     setWindowTitle(QStringLiteral("VRXTool Monitor"));
-    resize(1000, 640);
+    resize(1200, 720);
 
     auto* top = new QVBoxLayout(this);
     alarmBanner = new QLabel(this);
@@ -45,17 +77,64 @@ TfrmMonitor::TfrmMonitor(MonitorSession& session, QWidget* parent) : QWidget(par
     split->setObjectName(QStringLiteral("monitorSplit"));
     tabs = new QTabWidget(split);
     tabs->setObjectName(QStringLiteral("tabs"));
-    liveTab = new QWidget(tabs);
-    liveTab->setObjectName(QStringLiteral("liveTab"));
-    tabs->addTab(liveTab, QStringLiteral("Live"));
+    tabs->setTabsClosable(true);
+    liveView = new TrendView(session_.live, true, tabs);
+    liveView->setObjectName(QStringLiteral("liveView"));
+    liveView->csvWriter = [this](const std::string& path, std::uint64_t first, std::uint64_t last) {
+        return writeLiveCsv(path, first, last);
+    };
+    tabs->addTab(liveView, QStringLiteral("Live"));
+    // The live tab stays.
+    tabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
+    tabs->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
+    connect(tabs, &QTabWidget::tabCloseRequested, this, [this](int index) {
+        if (index <= 0) return;
+        QWidget* page = tabs->widget(index);
+        tabs->removeTab(index);
+        for (auto it = logTabs_.begin(); it != logTabs_.end(); ++it)
+            if ((*it)->view == page) {
+                logTabs_.erase(it);
+                break;
+            }
+        delete page;
+    });
 
-    eventList = new QListWidget(split);
+    auto* bottom = new QWidget(split);
+    auto* bottomLayout = new QVBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    loadRow = new QWidget(bottom);
+    auto* loadLayout = new QHBoxLayout(loadRow);
+    loadLayout->setContentsMargins(0, 0, 0, 0);
+    loadLayout->addWidget(new QLabel(QStringLiteral("Opening log:"), loadRow));
+    loadProgress = new QProgressBar(loadRow);
+    loadProgress->setObjectName(QStringLiteral("loadProgress"));
+    loadProgress->setRange(0, 1000);
+    loadLayout->addWidget(loadProgress, 1);
+    loadCancel = new QPushButton(QStringLiteral("Cancel"), loadRow);
+    loadCancel->setObjectName(QStringLiteral("loadCancel"));
+    loadLayout->addWidget(loadCancel);
+    loadRow->hide();
+    bottomLayout->addWidget(loadRow);
+    eventList = new QListWidget(bottom);
     eventList->setObjectName(QStringLiteral("eventList"));
+    bottomLayout->addWidget(eventList);
     split->addWidget(tabs);
-    split->addWidget(eventList);
-    split->setStretchFactor(0, 5);
+    split->addWidget(bottom);
+    split->setStretchFactor(0, 6);
     split->setStretchFactor(1, 1);
     top->addWidget(split);
+
+    loadTimer_ = new QTimer(this);
+    loadTimer_->setInterval(0);
+    connect(loadTimer_, &QTimer::timeout, this, &TfrmMonitor::loadSlice);
+    connect(loadCancel, &QPushButton::clicked, this, &TfrmMonitor::cancelLoading);
+
+    chooseLogToOpen = [this]() -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Log"), QString(),
+                                                          QStringLiteral("Logs (*.log *.csv *.txt);;All files (*)"));
+        if (path.isEmpty()) return std::nullopt;
+        return path;
+    };
 
     // A burst of events (a flapping link) is shown in one go once the burst has been handled.
     session_.events.onChanged = [this] {
@@ -65,12 +144,16 @@ TfrmMonitor::TfrmMonitor(MonitorSession& session, QWidget* parent) : QWidget(par
             refreshEvents();
         }, Qt::QueuedConnection);
     };
+    session_.onSampleAdded = [this] { liveView->samplesAdded(); };
     refreshEvents();
 }
 
 TfrmMonitor::~TfrmMonitor() {
     session_.events.onChanged = nullptr;
+    session_.onSampleAdded = nullptr;
 }
+
+TrendView* TfrmMonitor::viewAt(int index) const { return qobject_cast<TrendView*>(tabs->widget(index)); }
 
 void TfrmMonitor::showMonitor() {
     if (!restored_) {
@@ -117,13 +200,147 @@ void TfrmMonitor::refreshEvents() {
 
 void TfrmMonitor::saveSettings() const {
     QSettings s = monitorSettings();
-    s.setValue(QStringLiteral("Monitor/geometry"), saveGeometry());
+    s.beginGroup(QStringLiteral("Monitor"));
+    s.setValue(QStringLiteral("geometry"), saveGeometry());
+    const TrendChoices c = liveView->choices();
+    s.setValue(QStringLiteral("span"), c.spanIndex);
+    s.setValue(QStringLiteral("follow"), c.follow);
+    s.setValue(QStringLiteral("powerAxis"), c.powerAxis);
+    s.setValue(QStringLiteral("secondAxis"), c.secondAxis);
+    s.setValue(QStringLiteral("showForward"), c.showFwd);
+    s.setValue(QStringLiteral("showReflected"), c.showRfl);
+    s.setValue(QStringLiteral("showSecond"), c.showSecond);
+    s.endGroup();
 }
 
 void TfrmMonitor::restoreSettings() {
     QSettings s = monitorSettings();
-    const QByteArray geometry = s.value(QStringLiteral("Monitor/geometry")).toByteArray();
+    s.beginGroup(QStringLiteral("Monitor"));
+    const QByteArray geometry = s.value(QStringLiteral("geometry")).toByteArray();
     if (!geometry.isEmpty()) restoreGeometry(geometry);
+    TrendChoices c;
+    c.spanIndex = s.value(QStringLiteral("span"), c.spanIndex).toInt();
+    c.follow = s.value(QStringLiteral("follow"), c.follow).toBool();
+    c.powerAxis = s.value(QStringLiteral("powerAxis"), c.powerAxis).toInt();
+    c.secondAxis = s.value(QStringLiteral("secondAxis"), c.secondAxis).toInt();
+    c.showFwd = s.value(QStringLiteral("showForward"), c.showFwd).toBool();
+    c.showRfl = s.value(QStringLiteral("showReflected"), c.showRfl).toBool();
+    c.showSecond = s.value(QStringLiteral("showSecond"), c.showSecond).toBool();
+    s.endGroup();
+    liveView->applyChoices(c);
+}
+
+bool TfrmMonitor::writeLiveCsv(const std::string& path, std::uint64_t first, std::uint64_t last) const {
+    if (!formatRecord) return false;
+    const SampleStore& st = session_.live.store;
+    return writeCsv(path, recordHeader ? recordHeader() : std::string(logHeader), [&](std::FILE* f) {
+        for (std::uint64_t i = std::max(first, st.firstIndex()); i < std::min(last, st.endIndex()); ++i) {
+            const StoreSample s = st.at(i);
+            if (!(s.flags & sampleData)) continue;
+            const std::string line = formatRecord(meterSampleFrom(s)) + "\r\n";
+            if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) return false;
+        }
+        return true;
+    });
+}
+
+void TfrmMonitor::openLogDialog() {
+    if (!chooseLogToOpen) return;
+    if (const auto path = chooseLogToOpen()) openLogFile(*path);
+}
+
+bool TfrmMonitor::loadingLog() const { return loading_ != nullptr; }
+
+void TfrmMonitor::openLogFile(const QString& path) {
+    if (loading_) {
+        showMessage("A log is being opened. Wait for it or cancel it first.", "Open Log");
+        return;
+    }
+    auto tab = std::make_unique<LogTab>();
+    tab->path = path;
+    tab->loader = std::make_unique<LogFileLoader>(QFile::encodeName(path).toStdString(), regional, tab->data);
+    if (!tab->loader->open()) {
+        showMessage("The file " + nativePath(path) + " could not be opened: " + tab->loader->errorText() + ".", "Open Log");
+        return;
+    }
+    loading_ = std::move(tab);
+    loadProgress->setValue(0);
+    loadRow->show();
+    loadTimer_->start();
+}
+
+void TfrmMonitor::cancelLoading() {
+    loadTimer_->stop();
+    loading_.reset();
+    loadRow->hide();
+}
+
+void TfrmMonitor::loadSlice() {
+    if (!loading_) return;
+    // A slice of about 30 ms, then back to the event loop: the window stays responsive.
+    loadClock_.start();
+    bool more = true;
+    while (more && loadClock_.elapsed() < 30) more = loading_->loader->step(256 * 1024);
+    loadProgress->setValue(static_cast<int>(loading_->loader->progress() * 1000.0));
+    if (!more) finishLoading();
+}
+
+void TfrmMonitor::finishLoading() {
+    loadTimer_->stop();
+    loadRow->hide();
+    std::unique_ptr<LogTab> tab = std::move(loading_);
+    const LogFileLoader& l = *tab->loader;
+    const std::string name = nativePath(tab->path);
+    switch (l.verdict()) {
+        case LogFileLoader::Verdict::failed:
+            showMessage("The file " + name + " could not be read: " + l.errorText() + ".", "Open Log");
+            return;
+        case LogFileLoader::Verdict::notALog:
+        case LogFileLoader::Verdict::reading:
+            showMessage("The file " + name + " is not a VRXTool log: it has neither the log's header line nor its records.",
+                        "Open Log");
+            return;
+        case LogFileLoader::Verdict::log:
+            break;
+    }
+    std::string told;
+    if (l.records() == 0) told = "The log " + name + " has no records.";
+    if (l.skipped() > 0)
+        told = std::to_string(l.skipped()) + " of the " + std::to_string(l.lines()) + " lines of " + name +
+               " are no log records and were skipped; the first of them is line " + std::to_string(l.firstSkippedLine()) + ".";
+    if (tab->data.store.dropped() > 0)
+        told += (told.empty() ? "" : " ") + std::string("The log is longer than the Monitor keeps: it shows the newest ") +
+                std::to_string(tab->data.store.size()) + " records.";
+    addLogTab(std::move(tab));
+    if (!told.empty()) showMessage(told, "Open Log");
+}
+
+void TfrmMonitor::addLogTab(std::unique_ptr<LogTab> tab) {
+    LogTab* t = tab.get();
+    t->view = new TrendView(t->data, false, tabs);
+    t->view->applyChoices([&] {
+        TrendChoices c = liveView->choices();
+        c.follow = false;
+        c.spanIndex = trendSpanCount - 1;
+        return c;
+    }());
+    t->view->csvWriter = [this, t](const std::string& path, std::uint64_t first, std::uint64_t last) {
+        const auto& starts = t->loader->lineStarts();
+        const std::uint64_t base = t->loader->lineIndexBase();
+        std::vector<std::uint64_t> offsets;
+        for (std::uint64_t i = std::max(first, base); i < last && i - base < starts.size(); ++i)
+            if (starts[static_cast<std::size_t>(i - base)] != LogFileLoader::noLine)
+                offsets.push_back(starts[static_cast<std::size_t>(i - base)]);
+        // The file's own header line, so that the copy reads as the log itself.
+        std::string header = t->loader->headerText();
+        if (header.empty()) header = recordHeader ? recordHeader() : std::string(logHeader);
+        return writeCsv(path, header, [&](std::FILE* f) { return copyLogLines(QFile::encodeName(t->path).toStdString(), offsets, f); });
+    };
+    const int index = tabs->addTab(t->view, QFileInfo(t->path).fileName());
+    tabs->setTabToolTip(index, QDir::toNativeSeparators(t->path));
+    tabs->setCurrentIndex(index);
+    t->view->fitAll();
+    logTabs_.push_back(std::move(tab));
 }
 
 }  // namespace vrx

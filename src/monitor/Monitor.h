@@ -12,18 +12,33 @@
 //   session.events.setActiveAlarms({texts})    the alarm banner over the chart lists these;
 //                                              an empty list hides it
 
+#include "base/MeterSample.h"
+#include "base/RegionalSettings.h"
+#include "monitor/SampleStore.h"
+
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QLabel;
 class QListWidget;
+class QProgressBar;
+class QPushButton;
 class QTabWidget;
-class QVBoxLayout;
+class QTimer;
 
 namespace vrx {
 
 class MonitorSession;
+class TrendView;
+class TrendData;
+class LogFileLoader;
 
 class TfrmMonitor : public QWidget {
     Q_OBJECT
@@ -35,23 +50,56 @@ public:
     // brings it to the front.
     void showMonitor();
 
+    // The record text of a sample, as the log writes it (the CSV of the live tab); the
+    // program sets it from the logging code with the regional settings in force.
+    std::function<std::string(const MeterSample&)> formatRecord;
+    // The header line that goes with those records (the log's header with its separators).
+    std::function<std::string()> recordHeader;
+    // The regional settings with which reopened logs are read.
+    RegionalSettings regional;
+    // Asks for a log to open; nothing when cancelled. Tests answer it instead of the dialog.
+    std::function<std::optional<QString>()> chooseLogToOpen;
+
+    // "File > Open Log...": asks for a file and opens it.
+    void openLogDialog();
+    // Reads `path` in slices (progress bar and Cancel under the tabs) and opens it in a tab
+    // of its own; the user is told at the end what could not be read.
+    void openLogFile(const QString& path);
+    bool loadingLog() const;
+    void cancelLoading();
+
     QTabWidget* tabs = nullptr;
-    QWidget* liveTab = nullptr;
+    TrendView* liveView = nullptr;
     QLabel* alarmBanner = nullptr;  // hidden while no alarm is active
     QListWidget* eventList = nullptr;
+    QWidget* loadRow = nullptr;
+    QProgressBar* loadProgress = nullptr;
+    QPushButton* loadCancel = nullptr;
+
+    // The view of the tab at `index` (0 is Live).
+    TrendView* viewAt(int index) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    struct LogTab;
     void refreshEvents();
     void saveSettings() const;
     void restoreSettings();
+    void loadSlice();
+    void finishLoading();
+    void addLogTab(std::unique_ptr<LogTab> tab);
+    bool writeLiveCsv(const std::string& path, std::uint64_t first, std::uint64_t last) const;
 
     MonitorSession& session_;
     std::uint64_t eventsAdded_ = 0;
     bool restored_ = false;
     bool eventsPending_ = false;
+    std::vector<std::unique_ptr<LogTab>> logTabs_;
+    std::unique_ptr<LogTab> loading_;
+    QTimer* loadTimer_ = nullptr;
+    QElapsedTimer loadClock_;
 };
 
 }  // namespace vrx

@@ -2,7 +2,8 @@
 
 namespace vrx {
 
-void MonitorSession::onSample(const MeterSample&) {
+void MonitorSession::onSample(const MeterSample& sample) {
+    live.add(storeSampleFrom(sample));
     if (onSampleAdded) onSampleAdded();
 }
 

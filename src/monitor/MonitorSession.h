@@ -1,10 +1,13 @@
 #pragma once
 // What the Monitor records from start-up, before and whether or not its window is ever
 // built: the live samples of the display cycle and the event list with the active alarms.
-// Plain C++; the window (Monitor.h) reads it.
+// Plain C++; the window (Monitor.h) reads it. The store grows with the samples (about 44
+// bytes each with their summaries, 7.5 MB a day at two a second) up to its capacity of
+// seven days.
 
 #include "base/MeterSample.h"
 #include "monitor/EventList.h"
+#include "monitor/TrendData.h"
 
 #include <functional>
 
@@ -12,12 +15,14 @@ namespace vrx {
 
 class MonitorSession : public SampleSubscriber {
 public:
-    MonitorSession() = default;
+    explicit MonitorSession(std::size_t capacity = SampleStore::defaultCapacity) : live(capacity) {}
     MonitorSession(const MonitorSession&) = delete;
     MonitorSession& operator=(const MonitorSession&) = delete;
 
-    // Each display tick's sample.
+    // Each display tick's sample: a reading in the data state, a gap in every other.
     void onSample(const MeterSample& sample) override;
+
+    TrendData live;
 
     // The event list and the alarm banner's list (see Monitor.h for who calls them).
     EventList events;

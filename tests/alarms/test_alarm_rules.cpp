@@ -145,6 +145,24 @@ TEST(AlarmEventLines, HoldTimeEventAlarmValueLimitAndDetail) {
     EXPECT_EQ(alarmEventLine(e), "2026-03-07,09:05:04,Acknowledge,Forward power below,,0.5,");
 }
 
+TEST(AlarmEventLines, SummariesForTheMonitor) {
+    AlarmEvent e;
+    e.type = AlarmEvent::Type::trip;
+    e.alarm = AlarmKind::forwardBelow;
+    e.value = 0.25;
+    e.limit = 0.5;
+    EXPECT_EQ(alarmEventSummary(e), "Forward power below 0.5 W: Trip at 0.25 W");
+    e.type = AlarmEvent::Type::action;
+    e.detail = "exit status 0";
+    EXPECT_EQ(alarmEventSummary(e), "Forward power below 0.5 W: Action, exit status 0");
+    e.type = AlarmEvent::Type::clear;
+    e.alarm = AlarmKind::noVrx;
+    e.value = 31.5;
+    e.limit = 30;
+    e.detail = "held until acknowledged";
+    EXPECT_EQ(alarmEventSummary(e), "No VRX lasting longer than 30 s: Clear at 31.5 s, held until acknowledged");
+}
+
 TEST(AlarmEventLines, ValuesHaveTheirAlarmsDecimals) {
     EXPECT_EQ(alarmValueText(AlarmKind::returnLossBelow, 13.9794), "13.98");
     EXPECT_EQ(alarmValueText(AlarmKind::reflectedAbove, 0.000123456789), "0.000123457");

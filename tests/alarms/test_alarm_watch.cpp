@@ -279,5 +279,39 @@ TEST(AlarmValues, MatchFiguresNeedForwardPowerAndMismatchIsInfinite) {
     EXPECT_DOUBLE_EQ(value(AlarmKind::forwardAbove, 50, 2), 50.0);
 }
 
+TEST_F(AlarmWatchTest, MarksTheReadoutsOfTheQuantitiesInAlarm) {
+    AlarmSettings s;
+    for (AlarmKind k : allAlarmKinds) s[k].enabled = true;
+    s[AlarmKind::forwardBelow].enabled = false;
+    s[AlarmKind::forwardAbove].limit = 40;
+    s[AlarmKind::reflectedAbove].limit = 20;
+    s[AlarmKind::noVrx].limit = 0;
+    s[AlarmKind::noSensor].limit = 0;
+    for (AlarmKind k : allAlarmKinds) s[k].delaySeconds = 0;
+    watch.setSettings(s);
+    EXPECT_EQ(alarmMarks(watch, false, false), AlarmMarks{});
+
+    sample(0, 50, 8);  // forward above 40 W, VSWR 2.333 above 2; reflected 8 W under 20 W
+    struct {
+        bool fwdShowsMatch, rflShowsMatch;
+        AlarmMarks marks;
+    } const cases[] = {
+        {false, false, {true, true, false, false}},  // powers shown: the match figure on the reflected readout
+        {false, true, {true, true, false, false}},
+        {true, false, {true, false, false, false}},  // the forward readout shows the figure
+        {true, true, {true, true, false, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(alarmMarks(watch, c.fwdShowsMatch, c.rflShowsMatch), c.marks) << c.fwdShowsMatch << c.rflShowsMatch;
+
+    s[AlarmKind::forwardAbove].enabled = false;
+    watch.setSettings(s);
+    EXPECT_EQ(alarmMarks(watch, true, false), (AlarmMarks{true, false, false, false}));
+    sample(500, 0, 0, commNoMeter);  // a gap: the VSWR alarm stays, No VRX trips at once
+    EXPECT_EQ(alarmMarks(watch, false, false), (AlarmMarks{false, true, true, false}));
+    sample(1000, 0, 0, commNoSensor);
+    EXPECT_EQ(alarmMarks(watch, false, false), (AlarmMarks{false, true, false, true}));
+}
+
 }  // namespace
 }  // namespace vrx

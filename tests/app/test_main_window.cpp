@@ -5,8 +5,6 @@
 #include "support/TestMeter.h"
 #include "support/WaitFor.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QAction>
 #include <QActionGroup>
 #include <QDeadlineTimer>
@@ -24,6 +22,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -228,17 +227,18 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
         std::vector<Item> items;
     };
     const Menu menus[] = {
-        {"File1", "&File", {{"OpenLog1", "&Open Log...", "Ctrl+O"}, {"N3", ""}, {"Exit1", "E&xit"}}},
+        {"File1", "&File", {{"OpenLog1", "&Open Log...", "Ctrl+O"}, {"N3", ""}, {"Exit1", "E&xit", "Ctrl+Q"}}},
         {"Logging1", "&Logging", {{"Active1", "&Active?"}, {"N1", ""}, {"Frequency1", "F&requency..."}, {"LogFile1", "L&og File..."}}},
         {"Setup1", "&Comm", {{"COM11", "COM&1"}, {"COM21", "COM&2"}, {"COM31", "COM&3"}, {"COM41", "COM&4"},
                              {"N4", ""}, {"Ports1", "&Ports..."}, {"ReconnectAutomatically1", "Reconnect &Automatically"},
                              {"OpentheLastPortatStart1", "Open the &Last Port at Start"}}},
-        {"View1", "&View", {{"TrendandStatistics1", "&Trend and Statistics", "Ctrl+T"}}},
-        {"Help1", "&Help", {{"VRXToolHelp1", "&VRXTool Help"}, {"N2", ""}, {"About1", "A&bout"}}},
+        {"View1", "&View", {{"TrendandStatistics1", "&Trend and Statistics", "Ctrl+T"}, {"N5", ""},
+                            {"Alarms1", "&Alarms..."}, {"AcknowledgeAlarms1", "Acknowledge Alarms", "Ctrl+K"}}},
+        {"Help1", "&Help", {{"VRXToolHelp1", "&VRXTool Help", "F1"}, {"N2", ""}, {"About1", "A&bout"}}},
     };
     const QList<QAction*> bar = frmMain->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 5);
-    for (int m = 0; m < 5; ++m) {
+    ASSERT_EQ(bar.size(), std::ssize(menus));
+    for (int m = 0; m < std::ssize(menus); ++m) {
         const Menu& want = menus[m];
         SCOPED_TRACE(want.name);
         QMenu* menu = bar[m]->menu();
@@ -268,6 +268,45 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
     // Off unless a run before switched it on: the start prompt as always.
     EXPECT_TRUE(frmMain->OpentheLastPortatStart1->isCheckable());
     EXPECT_FALSE(frmMain->OpentheLastPortatStart1->isChecked());
+}
+
+// Every menu item, key and picture button says what it does when the pointer rests on it: a
+// tooltip of its own, not the caption Qt falls back to. The menus show them.
+TEST_F(MainWindowTest, EveryMenuItemKeyAndButtonHasATooltip) {
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        EXPECT_TRUE(menu->toolTipsVisible()) << menu->objectName().toStdString();
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator()) continue;
+            if (item->menu()) {
+                walk(item->menu());
+                continue;
+            }
+            QString caption = item->text();
+            caption.remove(QLatin1Char('&'));
+            EXPECT_FALSE(item->toolTip().isEmpty()) << item->objectName().toStdString();
+            EXPECT_NE(item->toolTip(), caption) << item->objectName().toStdString() << " has no tooltip of its own";
+        }
+    };
+    for (QAction* top : frmMain->menuBar()->actions())
+        if (top->menu()) walk(top->menu());
+    for (QPushButton* b : frmMain->clientArea->findChildren<QPushButton*>())
+        EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+}
+
+// Each COM item names the device it opens, in its tooltip and its status tip, as the mapping
+// stands when the Comm menu opens.
+TEST_F(MainWindowTest, ComItemsNameTheirDevice) {
+    std::array<std::string, 5> mapped{"", "/dev/ttyUSB0", "/dev/ttyS1", "tcp://meter.lan:4001", "/dev/ttyS3"};
+    frmMain->link.comAddress = [&mapped](int n) { return mapped[static_cast<std::size_t>(n)]; };
+    emit frmMain->Setup1->aboutToShow();
+    for (int n = 1; n <= 4; ++n) {
+        const QString want = QStringLiteral("COM%1 opens %2").arg(n).arg(QString::fromStdString(mapped[static_cast<std::size_t>(n)]));
+        EXPECT_EQ(frmMain->comItem(n)->toolTip(), want);
+        EXPECT_EQ(frmMain->comItem(n)->statusTip(), want);
+    }
+    mapped[1] = "/dev/serial/by-id/usb-FTDI-if00";  // the Ports dialog changed it
+    emit frmMain->Setup1->aboutToShow();
+    EXPECT_EQ(frmMain->COM11->toolTip(), QStringLiteral("COM1 opens /dev/serial/by-id/usb-FTDI-if00"));
 }
 
 // A click as the menu delivers it: through the event loop, so an escaping exception goes
@@ -730,9 +769,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests at build time runs this too, outside of ctest's environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The program's settings from a folder of this run's own, never the user's.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     vrx::Application app(argc, argv);
     return RUN_ALL_TESTS();
 }

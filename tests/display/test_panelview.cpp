@@ -131,7 +131,12 @@ TEST_F(PanelViewTest, LooksOfTheDisplayArea) {
     EXPECT_TRUE(key->autoFillBackground());
     EXPECT_TRUE(key->font().bold());
     EXPECT_EQ(key->palette().color(QPalette::Window), window.palette().color(QPalette::WindowText));
-    EXPECT_NE(key->palette().color(QPalette::WindowText), key->palette().color(QPalette::Window));
+    const QColor box = window.palette().color(QPalette::WindowText);
+    EXPECT_EQ(key->palette().color(QPalette::WindowText), keyLabelInk(box));
+    EXPECT_NE(keyLabelInk(box), box);
+    // The light grey on a dark box; on a dark theme's light box, a dark grey.
+    EXPECT_EQ(keyLabelInk(Qt::black), QColor(180, 180, 180));
+    EXPECT_LT(keyLabelInk(QColor(0xe8, 0xe8, 0xe8)).lightnessF(), 0.5);
     // As drawn: the box's corner in the window-text colour.
     key->show();
     const QImage picture = key->grab().toImage();

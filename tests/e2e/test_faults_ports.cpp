@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
@@ -161,6 +162,57 @@ TEST_F(PortFaults, MissingBusyAndForbiddenDevicesGiveThreeClearMessagesAndARetry
     expectLinkedOnRetry();
 
     EXPECT_EQ(messages.size(), 3u) << "three distinct messages";
+}
+
+// A device node with no hardware behind it (the usual /dev/ttyS1 to /dev/ttyS3 of a PC)
+// answers the open with EIO: it is a port that does not exist, not an error for the error
+// box. A pseudo-terminal whose other side has not unlocked it answers the same way.
+TEST_F(PortFaults, ADeviceWithoutHardwareIsAPortThatDoesNotExist) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    const std::string locked = ::ptsname(master);
+    ASSERT_LT(::open(locked.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK), 0);
+    ASSERT_EQ(errno, EIO);
+
+    ::setenv("VRXTOOL_COM1", locked.c_str(), 1);
+    EXPECT_EQ(clickComOne(), portNotFoundText);
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages().back().caption, portNotFoundCaption);
+    EXPECT_TRUE(nothingMarked());
+    ::close(master);
+    ::setenv("VRXTOOL_COM1", sim.slavePath().c_str(), 1);
+    expectLinkedOnRetry();
+}
+
+// A device path whose lock file name would pass the file-name limit is told as too long,
+// with the path, not as a port in use; one character less still links.
+TEST_F(PortFaults, APathTooLongToLockIsToldAsTooLongWithThePath) {
+    const std::string folder = ::testing::TempDir() + "vrx-long-port-XXXXXX";
+    std::string made = folder;
+    ASSERT_NE(::mkdtemp(made.data()), nullptr);
+    const auto linkOfLength = [&](std::size_t length) {
+        std::string path = made + "/";
+        path.append(length - path.size(), 'p');
+        ::unlink(path.c_str());
+        EXPECT_EQ(::symlink(sim.slavePath().c_str(), path.c_str()), 0) << path;
+        return path;
+    };
+    // The lock name is "LCK.." and the path with "_" for "/": 5 + 251 characters is one too many.
+    const std::string tooLong = linkOfLength(251);
+    ::setenv("VRXTOOL_COM1", tooLong.c_str(), 1);
+    const std::string told = clickComOne();
+    EXPECT_EQ(told, portNameTooLongText + tooLong);
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages().back().caption, portNotFoundCaption);
+    EXPECT_TRUE(nothingMarked());
+
+    const std::string longest = linkOfLength(250);
+    ::setenv("VRXTOOL_COM1", longest.c_str(), 1);
+    expectLinkedOnRetry();
+    ::unlink(tooLong.c_str());
+    ::unlink(longest.c_str());
+    ::rmdir(made.c_str());
 }
 
 }  // namespace

@@ -23,14 +23,6 @@ using e2e::MessageRecorder;
 using e2e::SimHarness;
 using e2e::waitUntil;
 
-std::vector<std::string> recordsOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
 class LoggingE2E : public ::testing::Test {
 protected:
     void TearDown() override { destroyForms(); }
@@ -88,11 +80,11 @@ TEST_F(LoggingE2E, SixtyPerMinuteWritesTheMetersReadingsOnEverySecondDataTick) {
     frmMain->logControl.drainLog();
     logSize = sizeNow();  // the header
     ASSERT_TRUE(frmMain->Active1->isChecked());
-    ASSERT_TRUE(waitUntil([&] { return recordsOf(test::readWhole(path)).size() >= 5; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return test::crlfLines(test::readWhole(path)).size() >= 5; }, 15000));
     frmMain->Active1->trigger();
     EXPECT_FALSE(frmMain->logControl.logFileOpen());
 
-    const std::vector<std::string> lines = recordsOf(test::readWhole(path));
+    const std::vector<std::string> lines = test::crlfLines(test::readWhole(path));
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "Date, Time, Fwd W, Fwd dBm, Rfl W, Rfl dBm, Match %, rho, VSWR, RL");
     for (std::size_t i = 1; i < lines.size(); ++i)

@@ -5,6 +5,7 @@
 // in the Monitor's event list, turned off while retrying.
 
 #include "SimHarness.h"
+#include "StableName.h"
 
 #include <QAction>
 #include <QLabel>
@@ -174,12 +175,13 @@ TEST_F(PortsE2E, ReconnectAutomaticallyIsOffUntilTurnedOnKeptAcrossARestartAndTo
     EXPECT_TRUE(frmMain->ReconnectAutomatically1->isChecked());
     EXPECT_TRUE(frmComm->autoReconnect());
 
-    ::setenv("VRXTOOL_COM1", sim.slavePath().c_str(), 1);
+    e2e::StableName device(sim);
+    ::setenv("VRXTOOL_COM1", device.path().c_str(), 1);
     const QString caption = frmMain->windowTitle();
     frmMain->COM11->trigger();
     ASSERT_TRUE(linked());
     const std::uint64_t eventsBefore = monitorSession().events.addedEvents();
-    sim.unplug();
+    device.unplug();
     ASSERT_TRUE(waitUntil([] { return frmComm->isReconnecting(); }));
     EXPECT_TRUE(frmMain->windowTitle().startsWith(caption));
     EXPECT_TRUE(frmMain->windowTitle().contains(QStringLiteral("COM1 lost")));
@@ -187,14 +189,13 @@ TEST_F(PortsE2E, ReconnectAutomaticallyIsOffUntilTurnedOnKeptAcrossARestartAndTo
     frmMain->Setup1->grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/comm-menu-reconnecting.png"));
     ASSERT_EQ(monitorSession().events.addedEvents(), eventsBefore + 1);
     EXPECT_EQ(monitorSession().events.events().back().text.rfind("Link lost", 0), 0u);
-    ASSERT_TRUE(sim.replug());
-    ::setenv("VRXTOOL_COM1", sim.slavePath().c_str(), 1);
+    ASSERT_TRUE(device.replug());
     ASSERT_TRUE(waitUntil([] { return frmMain->meter.commState == commData; }, 15000));
     EXPECT_EQ(frmMain->windowTitle(), caption);
     EXPECT_EQ(monitorSession().events.addedEvents(), eventsBefore + 2);
 
     // Lost again, and reconnection turned off while it retries: closed, as at a loss.
-    sim.unplug();
+    device.unplug();
     ASSERT_TRUE(waitUntil([] { return frmComm->isReconnecting(); }));
     frmMain->ReconnectAutomatically1->trigger();
     EXPECT_FALSE(frmMain->ReconnectAutomatically1->isChecked());

@@ -63,6 +63,9 @@ TEST_F(ShellE2E, PickingComTwoBringsTheLinkUpAndASecondClickClosesIt) {
     SimHarness sim(SimHarness::Options{false, 2});
     createForms();
     ASSERT_TRUE(waitUntil([&] { return count(recorder, promptText) == 1; }));
+    // The item names the device it opens.
+    EXPECT_EQ(frmMain->COM21->statusTip().toStdString(), "COM2 opens " + sim.slavePath());
+    EXPECT_EQ(frmMain->COM21->toolTip(), frmMain->COM21->statusTip());
 
     frmMain->COM21->trigger();
     EXPECT_EQ(comMenuState(), "-- me -- --");

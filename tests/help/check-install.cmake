@@ -16,13 +16,16 @@ endforeach()
 foreach(f
     "bin/VRXTool"
     "bin/vrx-sim"
+    "bin/vrx-logger"
+    "lib/systemd/system/vrx-logger@.service"
     "share/vrxtool/Orvelo Help.chm"
     "share/applications/${id}.desktop"
     "share/metainfo/${id}.metainfo.xml"
     "share/icons/hicolor/scalable/apps/vrxtool.svg"
     ${icons}
     "share/man/man1/VRXTool.1.gz"
-    "share/man/man1/vrx-sim.1.gz")
+    "share/man/man1/vrx-sim.1.gz"
+    "share/man/man1/vrx-logger.1.gz")
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "not installed: ${f}")
   endif()

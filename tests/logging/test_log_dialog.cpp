@@ -109,6 +109,28 @@ TEST(LogFreqDialog, OkReturnsTheSelectedRows) {
     EXPECT_EQ(dlg.result(), TfrmLogFreq::mrOK);
 }
 
+// A double-click on a row of either list chooses it and closes the dialog with OK.
+TEST(LogFreqDialog, DoubleClickOnARowChoosesItAndClosesWithOk) {
+    struct Case {
+        const char* list;
+        int row;
+        vrx::LogFrequencyChoice want;
+    };
+    for (const Case c : {Case{"lbTimes", 5, {5, 0}}, Case{"lbFreq", 1, {2, 1}}}) {
+        TfrmLogFreq dlg;
+        const auto choice = choose(dlg, 2, 0, [&] {
+            QListWidget* list = std::string(c.list) == "lbTimes" ? dlg.lbTimes : dlg.lbFreq;
+            const QPoint at = list->visualItemRect(list->item(c.row)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        });
+        ASSERT_TRUE(choice.has_value()) << c.list;
+        EXPECT_EQ(choice->timesIndex, c.want.timesIndex) << c.list;
+        EXPECT_EQ(choice->perHour, c.want.perHour) << c.list;
+        EXPECT_EQ(dlg.result(), TfrmLogFreq::mrOK) << c.list;
+    }
+}
+
 struct CancelCase {
     const char* name;
     std::function<void(TfrmLogFreq&)> act;

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -71,6 +72,29 @@ protected:
     std::function<void()> whileMessageOpen;
     MessageSink previous;
 };
+
+// The "Logging" label's tooltip: the log file's full path and the records written since
+// logging was switched on, counted afresh at every switch-on.
+TEST_F(LogWindow, LoggingLabelTellsTheFullPathAndTheRecordsSinceSwitchOn) {
+    w.logControl.setFrequency(7, 0);  // 60 a minute: a record every second data tick
+    const auto tip = [this] { return w.Logging->toolTip().toStdString(); };
+    // A relative name is shown with the folder it was opened in.
+    const std::string before = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.path());
+    w.logControl.logFileName = "relative.log";
+    w.Active1->trigger();
+    const std::string full = dir.file("relative.log");
+    EXPECT_EQ(tip(), "Logging to " + full + "\n0 records written since logging was switched on");
+    dataTicks(2);
+    EXPECT_EQ(tip(), "Logging to " + full + "\n1 record written since logging was switched on");
+    dataTicks(4);
+    EXPECT_EQ(tip(), "Logging to " + full + "\n3 records written since logging was switched on");
+    w.Active1->trigger();
+    w.Active1->trigger();
+    EXPECT_EQ(tip(), "Logging to " + full + "\n0 records written since logging was switched on");
+    w.Active1->trigger();
+    std::filesystem::current_path(before);
+}
 
 TEST_F(LogWindow, ActiveSwitchesLoggingOnAndOffWithItsMarkAndLabel) {
     EXPECT_FALSE(indicated());

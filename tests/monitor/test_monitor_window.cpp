@@ -22,6 +22,13 @@
 #include "base/Messages.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitorSession.h"
+#include "monitor/TrendView.h"
+
+#include <qcustomplot.h>
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QToolButton>
 
 namespace vrx {
 namespace {
@@ -103,10 +110,13 @@ TEST_F(MonitorWindowTest, OldestEventsLeaveTheListAsTheSessionDropsThem) {
     ASSERT_TRUE(waitFor([] { return frmMonitor->eventList->item(0)->text().endsWith(QStringLiteral("e3")); }));
 }
 
-TEST_F(MonitorWindowTest, GeometryIsRememberedBetweenRuns) {
+TEST_F(MonitorWindowTest, GeometryAndChoicesAreRememberedBetweenRuns) {
     showMonitor();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMonitor));
-    frmMonitor->resize(777, 555);
+    frmMonitor->resize(1377, 855);
+    frmMonitor->liveView->powerAxisBox->setCurrentIndex(1);
+    frmMonitor->liveView->secondAxisBox->setCurrentIndex(1);
+    frmMonitor->liveView->spanGroup->button(3)->click();
     frmMonitor->close();
     destroyForms();
 
@@ -114,7 +124,61 @@ TEST_F(MonitorWindowTest, GeometryIsRememberedBetweenRuns) {
     QTest::qWait(20);
     showMonitor();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMonitor));
-    EXPECT_EQ(frmMonitor->size(), QSize(777, 555));
+    EXPECT_EQ(frmMonitor->size(), QSize(1377, 855));
+    const TrendChoices c = frmMonitor->liveView->choices();
+    EXPECT_EQ(c.powerAxis, 1);
+    EXPECT_EQ(c.secondAxis, 1);
+    EXPECT_EQ(c.spanIndex, 3);
+    EXPECT_EQ(frmMonitor->liveView->plot->yAxis2->label(), QStringLiteral("Return loss (dB)"));
+}
+
+// Ten minutes of live samples at 25 W, fed to the session as the display cycle would.
+void feedTenMinutes(std::int64_t startMs) {
+    for (int i = 0; i < 1200; ++i) {
+        StoreSample s;
+        s.utcMs = startMs + i * 500;
+        s.flags = sampleData | sampleHasFwd | sampleHasRfl;
+        s.values = {25, 43.98f, 1, 30, 96, 0.2f, 1.5f, -13.98f};
+        if (i == 600) s.flags |= sampleOverRange;
+        monitorSession().live.add(s);
+    }
+}
+
+TEST_F(MonitorWindowTest, SpansFollowZoomAndFit) {
+    const std::int64_t start = 1'798'000'000'000;
+    feedTenMinutes(start);
+    showMonitor();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMonitor));
+    TrendView* v = frmMonitor->liveView;
+    const std::int64_t newest = start + 1199 * 500;
+    v->spanGroup->button(0)->click();  // 1 min
+    EXPECT_EQ(v->visibleToMs(), newest);
+    EXPECT_EQ(v->visibleToMs() - v->visibleFromMs(), 60'000);
+    ASSERT_TRUE(v->following());
+    // A new sample moves the span along.
+    StoreSample s = monitorSession().live.store.at(monitorSession().live.store.endIndex() - 1);
+    s.utcMs += 500;
+    monitorSession().live.add(s);
+    MeterSample gap;  // and a gap tick through the session's own path
+    gap.utcMs = s.utcMs + 500;
+    monitorSession().onSample(gap);
+    EXPECT_EQ(v->visibleToMs(), newest + 1000);
+
+    // The wheel zooms the time axis and pauses Follow.
+    QWheelEvent wheel(QPointF(v->plot->width() / 2.0, v->plot->height() / 2.0), v->plot->mapToGlobal(QPoint(v->plot->width() / 2, v->plot->height() / 2)),
+                      QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(v->plot, &wheel);
+    EXPECT_LT(v->visibleToMs() - v->visibleFromMs(), 60'000);
+    EXPECT_FALSE(v->following());
+    EXPECT_EQ(v->spanGroup->checkedId(), -1);
+
+    // A double click shows everything.
+    QTest::mouseDClick(v->plot, Qt::LeftButton, Qt::NoModifier, v->plot->rect().center());
+    EXPECT_EQ(v->visibleFromMs(), start);
+    EXPECT_EQ(v->spanGroup->checkedId(), trendSpanCount - 1);
+    EXPECT_EQ(v->overRangeMarks(), 2u);  // on the forward and on the reflected trace
+    // At most about two points a pixel a trace, whatever the span holds.
+    EXPECT_LE(v->pointsDrawn(0), static_cast<std::size_t>(3 * v->plot->axisRect()->width() + 2));
 }
 
 }  // namespace

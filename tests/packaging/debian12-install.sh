@@ -95,14 +95,10 @@ for f in /usr/bin/VRXTool /usr/bin/vrx-sim "/usr/share/vrxtool/Orvelo Help.chm" 
          /usr/share/doc/vrxtool/copyright; do
   grep -qxF "$f" "$work/files" || fail "the package does not install $f"
 done
-# vrx-logger joins the package with its own pages and its service unit.
-helpers=(vrx-sim)
-if grep -qxF /usr/bin/vrx-logger "$work/files"; then
-  helpers+=(vrx-logger)
-  grep -qxF /usr/share/man/man1/vrx-logger.1.gz "$work/files" || fail "vrx-logger has no manual page"
-else
-  echo "vrx-logger is not in this package (yet): its --help is not run"
-fi
+helpers=(vrx-sim vrx-logger)
+for f in /usr/bin/vrx-logger /usr/share/man/man1/vrx-logger.1.gz /usr/lib/systemd/system/vrx-logger@.service; do
+  grep -qxF "$f" "$work/files" || fail "the package does not install $f"
+done
 
 echo "== VRXTool offscreen until its main window is shown"
 mkdir -p "$root/tmp/home"

@@ -1,0 +1,334 @@
+#include "monitor/SampleStore.h"
+
+#include "display/Conversions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vrx {
+
+namespace {
+
+constexpr float noFloat = std::numeric_limits<float>::quiet_NaN();
+
+float asStored(double v) { return std::isfinite(v) ? static_cast<float>(v) : noFloat; }
+
+std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+// The statistics of a short run of values, two passes: the mean first, then the squared
+// deviations from it, so that the run adds no cancellation of its own.
+RunningStats statsOf(const float* v, std::size_t n) {
+    RunningStats s;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = v[i];
+        if (!std::isfinite(x)) continue;
+        ++s.count;
+        sum += x;
+        if (x < s.min) s.min = x;
+        if (x > s.max) s.max = x;
+    }
+    if (s.count == 0) return s;
+    s.mean = sum / static_cast<double>(s.count);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = v[i];
+        if (std::isfinite(x)) s.m2 += (x - s.mean) * (x - s.mean);
+    }
+    return s;
+}
+
+}  // namespace
+
+StoreSample storeSampleFrom(const MeterSample& s) {
+    StoreSample out;
+    out.utcMs = s.utcMs;
+    if (s.commState == commData) out.flags |= sampleData;
+    if (s.commState == commData && (s.fwdAboveFullScale || s.fwdOverRange || s.rflOverRange))
+        out.flags |= sampleOverRange;
+    if (s.config.hasFeature(featureFwd)) out.flags |= sampleHasFwd;
+    if (s.config.hasFeature(featureRfl)) out.flags |= sampleHasRfl;
+    out.values[chFwdPower] = asStored(s.fwdPower);
+    out.values[chFwdDbm] = asStored(s.fwdDbm);
+    out.values[chRflPower] = asStored(s.rflPower);
+    out.values[chRflDbm] = asStored(s.rflDbm);
+    out.values[chMatchEff] = asStored(s.matchEff);
+    out.values[chRho] = asStored(s.rho);
+    out.values[chVswr] = asStored(s.vswr);
+    out.values[chReturnLoss] = asStored(s.returnLoss);
+    return out;
+}
+
+MeterSample meterSampleFrom(const StoreSample& s) {
+    MeterSample out;
+    out.utcMs = s.utcMs;
+    out.local = localDateTimeAt(s.utcMs);
+    out.commState = (s.flags & sampleData) ? commData : commNoMeter;
+    out.config.commState = out.commState;
+    out.config.features = static_cast<std::uint16_t>(((s.flags & sampleHasFwd) ? featureFwd : 0) |
+                                                     ((s.flags & sampleHasRfl) ? featureRfl : 0));
+    out.fwdPower = s.values[chFwdPower];
+    out.fwdDbm = s.values[chFwdDbm];
+    out.rflPower = s.values[chRflPower];
+    out.rflDbm = s.values[chRflDbm];
+    out.matchEff = s.values[chMatchEff];
+    out.rho = s.values[chRho];
+    out.vswr = s.values[chVswr];
+    out.returnLoss = s.values[chReturnLoss];
+    return out;
+}
+
+struct SampleStore::Block {
+    std::array<std::int64_t, blockSize> t{};
+    std::array<std::array<float, blockSize>, channelCount> v{};
+    std::array<std::uint8_t, blockSize> flags{};
+};
+
+SampleStore::SampleStore(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, blockSize)) {
+    // Enough levels that the top one's node covers the whole capacity.
+    std::size_t levels = 1;
+    for (std::uint64_t span = blockSize; span < capacity_ + blockSize; span *= fanOut) ++levels;
+    levels_.resize(levels);
+}
+
+SampleStore::~SampleStore() = default;
+
+void SampleStore::clear() {
+    blocks_.clear();
+    for (auto& level : levels_) level.nodes.clear();
+    gaps_.clear();
+    // Indices keep counting from the next whole block.
+    origin_ = first_ = end_ = ceilDiv(end_, blockSize) * blockSize;
+    newestMs_ = 0;
+}
+
+std::uint64_t SampleStore::append(StoreSample sample) {
+    if (!empty() && sample.utcMs < newestMs_) sample.utcMs = newestMs_;
+    newestMs_ = sample.utcMs;
+    const std::uint64_t index = end_;
+    const std::size_t slot = static_cast<std::size_t>(index % blockSize);
+    if (slot == 0) blocks_.push_back(std::make_unique<Block>());
+    Block& b = *blocks_.back();
+    b.t[slot] = sample.utcMs;
+    b.flags[slot] = sample.flags;
+    for (int c = 0; c < channelCount; ++c) b.v[c][slot] = sample.values[c];
+    ++end_;
+
+    const bool data = sample.flags & sampleData;
+    std::uint64_t node = index / blockSize;
+    for (auto& level : levels_) {
+        if (level.nodes.empty()) level.firstNode = node;
+        if (level.nodes.empty() || node >= level.firstNode + level.nodes.size()) level.nodes.emplace_back();
+        Node& n = level.nodes.back();
+        ++n.samples;
+        n.dataSamples += data ? 1u : 0u;
+        n.overRange += (sample.flags & sampleOverRange) ? 1u : 0u;
+        for (int c = 0; c < channelCount; ++c) n.stats[c].add(sample.values[c]);
+        node /= fanOut;
+    }
+    if (!data) {
+        if (!gaps_.empty() && gaps_.back().end == index) ++gaps_.back().end;
+        else gaps_.push_back({index, index + 1});
+    }
+    if (size() >= capacity_ + blockSize) dropOldestBlock();
+    return index;
+}
+
+void SampleStore::dropOldestBlock() {
+    blocks_.pop_front();
+    first_ += blockSize;
+    const std::uint64_t firstBlock = first_ / blockSize;
+    std::uint64_t span = 1;  // blocks per node at this level
+    for (auto& level : levels_) {
+        while (!level.nodes.empty() && (level.firstNode + 1) * span <= firstBlock) {
+            level.nodes.pop_front();
+            ++level.firstNode;
+        }
+        span *= fanOut;
+    }
+    while (!gaps_.empty() && gaps_.front().end <= first_) gaps_.pop_front();
+    if (!gaps_.empty() && gaps_.front().first < first_) gaps_.front().first = first_;
+}
+
+const SampleStore::Block& SampleStore::blockOf(std::uint64_t index) const {
+    return *blocks_[static_cast<std::size_t>(index / blockSize - first_ / blockSize)];
+}
+
+StoreSample SampleStore::at(std::uint64_t index) const {
+    const Block& b = blockOf(index);
+    const std::size_t slot = static_cast<std::size_t>(index % blockSize);
+    StoreSample s;
+    s.utcMs = b.t[slot];
+    s.flags = b.flags[slot];
+    for (int c = 0; c < channelCount; ++c) s.values[c] = b.v[c][slot];
+    return s;
+}
+
+std::int64_t SampleStore::timeAt(std::uint64_t index) const {
+    return blockOf(index).t[static_cast<std::size_t>(index % blockSize)];
+}
+
+float SampleStore::valueAt(std::uint64_t index, Channel channel) const {
+    return blockOf(index).v[channel][static_cast<std::size_t>(index % blockSize)];
+}
+
+std::uint8_t SampleStore::flagsAt(std::uint64_t index) const {
+    return blockOf(index).flags[static_cast<std::size_t>(index % blockSize)];
+}
+
+std::uint64_t SampleStore::lowerBound(std::int64_t utcMs) const {
+    std::uint64_t lo = first_, hi = end_;
+    while (lo < hi) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        if (timeAt(mid) < utcMs) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+// Calls raw(block, slotFrom, slotTo) for the samples at the ends of [first, last) that do not
+// fill a block, and whole(node) for the largest nodes that lie wholly inside it.
+template <class Raw, class Whole>
+void SampleStore::walk(std::uint64_t first, std::uint64_t last, Raw&& raw, Whole&& whole) const {
+    first = std::max(first, first_);
+    last = std::min(last, end_);
+    if (first >= last) return;
+    auto rawSpan = [&](std::uint64_t a, std::uint64_t b) {
+        while (a < b) {
+            const std::uint64_t blockEnd = (a / blockSize + 1) * blockSize;
+            const std::uint64_t to = std::min(b, blockEnd);
+            raw(blockOf(a), static_cast<std::size_t>(a % blockSize), static_cast<std::size_t>(to - (blockEnd - blockSize)));
+            a = to;
+        }
+    };
+    const std::uint64_t b0 = ceilDiv(first, blockSize), b1 = last / blockSize;
+    if (b0 >= b1) {
+        rawSpan(first, last);
+        return;
+    }
+    rawSpan(first, b0 * blockSize);
+    walkNodes(0, b0, b1, whole);
+    rawSpan(b1 * blockSize, last);
+}
+
+template <class Whole>
+void SampleStore::walkNodes(std::size_t level, std::uint64_t lo, std::uint64_t hi, Whole&& whole) const {
+    if (lo >= hi) return;
+    const Level& l = levels_[level];
+    auto each = [&](std::uint64_t a, std::uint64_t b) {
+        for (std::uint64_t n = a; n < b; ++n) whole(l.nodes[static_cast<std::size_t>(n - l.firstNode)]);
+    };
+    if (level + 1 < levels_.size()) {
+        const std::uint64_t upLo = ceilDiv(lo, fanOut), upHi = hi / fanOut;
+        if (upLo < upHi) {
+            each(lo, upLo * fanOut);
+            walkNodes(level + 1, upLo, upHi, whole);
+            each(upHi * fanOut, hi);
+            return;
+        }
+    }
+    each(lo, hi);
+}
+
+RangeSummary SampleStore::summarize(std::uint64_t first, std::uint64_t last) const {
+    RangeSummary r;
+    walk(
+        first, last,
+        [&](const Block& b, std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                ++r.samples;
+                r.dataSamples += (b.flags[i] & sampleData) ? 1u : 0u;
+                r.overRange += (b.flags[i] & sampleOverRange) ? 1u : 0u;
+            }
+            for (int c = 0; c < channelCount; ++c) r.stats[c].merge(statsOf(b.v[c].data() + from, to - from));
+        },
+        [&](const Node& n) {
+            r.samples += n.samples;
+            r.dataSamples += n.dataSamples;
+            r.overRange += n.overRange;
+            for (int c = 0; c < channelCount; ++c) r.stats[c].merge(n.stats[c]);
+        });
+    return r;
+}
+
+namespace {
+struct Extremes {
+    RangeExtremes e;
+    void take(double lo, double hi, std::uint64_t n) {
+        if (n == 0) return;
+        if (e.finite == 0 || lo < e.min) e.min = lo;
+        if (e.finite == 0 || hi > e.max) e.max = hi;
+        e.finite += n;
+    }
+};
+}  // namespace
+
+RangeExtremes SampleStore::extremes(std::uint64_t first, std::uint64_t last, Channel channel) const {
+    Extremes x;
+    walk(
+        first, last,
+        [&](const Block& b, std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const double v = b.v[channel][i];
+                if (std::isfinite(v)) x.take(v, v, 1);
+                x.e.dataSamples += (b.flags[i] & sampleData) ? 1u : 0u;
+                x.e.overRange += (b.flags[i] & sampleOverRange) ? 1u : 0u;
+            }
+        },
+        [&](const Node& n) {
+            const RunningStats& s = n.stats[channel];
+            x.take(s.min, s.max, s.count);
+            x.e.dataSamples += n.dataSamples;
+            x.e.overRange += n.overRange;
+        });
+    return x.e;
+}
+
+void SampleStore::drawPoints(std::int64_t fromMs, std::int64_t toMs, int buckets, Channel channel,
+                             std::vector<Point>& out, std::vector<Point>* overRange) const {
+    out.clear();
+    if (overRange) overRange->clear();
+    if (empty() || buckets <= 0 || toMs <= fromMs) return;
+    auto seconds = [](std::int64_t ms) { return static_cast<double>(ms) / 1000.0; };
+    auto rawPoint = [&](std::uint64_t i) {
+        const double v = valueAt(i, channel);
+        const double t = seconds(timeAt(i));
+        out.push_back({t, std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN()});
+        if (overRange && (flagsAt(i) & sampleOverRange) && std::isfinite(v)) overRange->push_back({t, v});
+    };
+    std::uint64_t i = lowerBound(fromMs);
+    // The sample before the span, so that the line enters from the left edge.
+    if (i > first_) rawPoint(i - 1);
+    const double width = static_cast<double>(toMs - fromMs) / buckets;
+    for (int k = 0; k < buckets && i < end_; ++k) {
+        const auto bucketEnd = k + 1 == buckets ? toMs : fromMs + static_cast<std::int64_t>(std::ceil(width * (k + 1)));
+        const std::uint64_t j = lowerBound(bucketEnd);
+        if (j - i <= 2) {
+            for (std::uint64_t n = i; n < j; ++n) rawPoint(n);
+        } else {
+            const RangeExtremes e = extremes(i, j, channel);
+            const double t = (seconds(timeAt(i)) + seconds(timeAt(j - 1))) / 2.0;
+            if (e.finite == 0) {
+                out.push_back({t, std::numeric_limits<double>::quiet_NaN()});
+            } else {
+                out.push_back({t, e.min});
+                out.push_back({t, e.max});
+                if (overRange && e.overRange > 0) overRange->push_back({t, e.max});
+                // A gap inside the bucket breaks the line after it.
+                if (e.dataSamples < j - i) out.push_back({t, std::numeric_limits<double>::quiet_NaN()});
+            }
+        }
+        i = j;
+    }
+    // And the one after it, so that it leaves by the right edge.
+    if (i < end_) rawPoint(i);
+}
+
+std::vector<GapRun> SampleStore::gapRuns(std::uint64_t first, std::uint64_t last) const {
+    std::vector<GapRun> runs;
+    auto it = std::partition_point(gaps_.begin(), gaps_.end(), [&](const GapRun& g) { return g.end <= first; });
+    for (; it != gaps_.end() && it->first < last; ++it) runs.push_back(*it);
+    return runs;
+}
+
+}  // namespace vrx
