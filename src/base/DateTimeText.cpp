@@ -81,130 +81,14 @@ bool readName(std::string_view text, std::size_t& pos, const std::string_view* n
     return best > 0;
 }
 
-}  // namespace
-
-std::string formatDateTime(std::string_view pattern, const LocalDateTime& when,
-                           const RegionalSettings& regional) {
-    const bool twelveHour = hasAmPm(pattern);
-    std::string out;
+// Walks a date/time pattern: each literal character (quoted text, with '' for a quote inside
+// or outside quotes, and any character that is no field letter) goes to literal(c), and each
+// run of one field letter to field(letter, run, next), `next` being the character after the
+// run's first letter; field returns how many letters of the run it took (the rest start the
+// next field), or 0 to stop. Either returning false or 0 stops the walk, which then fails.
+template <class Literal, class Field>
+bool walkPattern(std::string_view pattern, Literal literal, Field field) {
     std::size_t i = 0;
-    while (i < pattern.size()) {
-        const char c = pattern[i];
-        if (c == '\'') {
-            // Quoted literal; '' inside or outside quotes is one quote character.
-            if (i + 1 < pattern.size() && pattern[i + 1] == '\'') {
-                out.push_back('\'');
-                i += 2;
-                continue;
-            }
-            ++i;
-            while (i < pattern.size()) {
-                if (pattern[i] == '\'') {
-                    if (i + 1 < pattern.size() && pattern[i + 1] == '\'') {
-                        out.push_back('\'');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                out.push_back(pattern[i++]);
-            }
-            continue;
-        }
-        std::size_t run = 1;
-        while (i + run < pattern.size() && pattern[i + run] == c) ++run;
-        int n = static_cast<int>(run);
-        switch (c) {
-            case 'd':
-                n = std::min(n, 4);
-                if (n == 1) appendNumber(out, when.day, 1);
-                else if (n == 2) appendNumber(out, when.day, 2);
-                else out += nameAt(n == 3 ? shortDayNames : longDayNames, 7, when.dayOfWeek);
-                break;
-            case 'M':
-                n = std::min(n, 4);
-                if (n == 1) appendNumber(out, when.month, 1);
-                else if (n == 2) appendNumber(out, when.month, 2);
-                else out += nameAt(n == 3 ? shortMonthNames : longMonthNames, 12, when.month);
-                break;
-            case 'y':
-                if (n >= 4) {
-                    n = 4;
-                    appendNumber(out, when.year, 4);
-                } else if (n >= 2) {
-                    n = 2;
-                    appendNumber(out, ((when.year % 100) + 100) % 100, 2);
-                } else {
-                    out.push_back(c);
-                }
-                break;
-            case 'h':
-            case 'H': {
-                n = std::min(n, 2);
-                int hour = when.hour;
-                if (c == 'h' && twelveHour) {
-                    hour %= 12;
-                    if (hour == 0) hour = 12;
-                }
-                appendNumber(out, hour, n);
-                break;
-            }
-            case 'm':
-                n = std::min(n, 2);
-                appendNumber(out, when.minute, n);
-                break;
-            case 's':
-                n = std::min(n, 2);
-                appendNumber(out, when.second, n);
-                break;
-            case 'z':
-                if (n >= 3) {
-                    n = 3;
-                    appendNumber(out, when.millisecond, 3);
-                } else {
-                    // The fraction of the second without trailing zeros.
-                    n = 1;
-                    std::string ms;
-                    appendNumber(ms, when.millisecond, 3);
-                    while (ms.size() > 1 && ms.back() == '0') ms.pop_back();
-                    out += ms;
-                }
-                break;
-            case 'a':
-            case 'A': {
-                // "AP"/"A" upper case, "ap"/"a" lower case.
-                n = (i + 1 < pattern.size() && (pattern[i + 1] == 'p' || pattern[i + 1] == 'P')) ? 2 : 1;
-                const std::string& text = when.hour < 12 ? regional.amText : regional.pmText;
-                out += asciiCase(text, c == 'A');
-                break;
-            }
-            case 't':
-                n = 1;
-                out += when.timeZone;
-                break;
-            default:
-                n = 1;
-                out.push_back(c);
-                break;
-        }
-        i += static_cast<std::size_t>(n);
-    }
-    return out;
-}
-
-bool parseDateTime(std::string_view pattern, std::string_view text, const RegionalSettings& regional,
-                   LocalDateTime& when) {
-    const bool twelveHour = hasAmPm(pattern);
-    int hour = -1;
-    int pm = -1;
-    std::size_t pos = 0;
-    std::size_t i = 0;
-    auto literal = [&](char c) {
-        if (pos >= text.size() || text[pos] != c) return false;
-        ++pos;
-        return true;
-    };
     while (i < pattern.size()) {
         const char c = pattern[i];
         if (c == '\'') {
@@ -230,71 +114,183 @@ bool parseDateTime(std::string_view pattern, std::string_view text, const Region
         }
         std::size_t run = 1;
         while (i + run < pattern.size() && pattern[i + run] == c) ++run;
-        int n = static_cast<int>(run);
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        const int used = field(c, static_cast<int>(run), next);
+        if (used <= 0) return false;
+        i += static_cast<std::size_t>(used);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string formatDateTime(std::string_view pattern, const LocalDateTime& when,
+                           const RegionalSettings& regional) {
+    const bool twelveHour = hasAmPm(pattern);
+    std::string out;
+    walkPattern(
+        pattern,
+        [&](char c) {
+            out.push_back(c);
+            return true;
+        },
+        [&](char c, int run, char next) {
+            int n = run;
+            switch (c) {
+                case 'd':
+                    n = std::min(n, 4);
+                    if (n == 1) appendNumber(out, when.day, 1);
+                    else if (n == 2) appendNumber(out, when.day, 2);
+                    else out += nameAt(n == 3 ? shortDayNames : longDayNames, 7, when.dayOfWeek);
+                    break;
+                case 'M':
+                    n = std::min(n, 4);
+                    if (n == 1) appendNumber(out, when.month, 1);
+                    else if (n == 2) appendNumber(out, when.month, 2);
+                    else out += nameAt(n == 3 ? shortMonthNames : longMonthNames, 12, when.month);
+                    break;
+                case 'y':
+                    if (n >= 4) {
+                        n = 4;
+                        appendNumber(out, when.year, 4);
+                    } else if (n >= 2) {
+                        n = 2;
+                        appendNumber(out, ((when.year % 100) + 100) % 100, 2);
+                    } else {
+                        out.push_back(c);
+                    }
+                    break;
+                case 'h':
+                case 'H': {
+                    n = std::min(n, 2);
+                    int hour = when.hour;
+                    if (c == 'h' && twelveHour) {
+                        hour %= 12;
+                        if (hour == 0) hour = 12;
+                    }
+                    appendNumber(out, hour, n);
+                    break;
+                }
+                case 'm':
+                    n = std::min(n, 2);
+                    appendNumber(out, when.minute, n);
+                    break;
+                case 's':
+                    n = std::min(n, 2);
+                    appendNumber(out, when.second, n);
+                    break;
+                case 'z':
+                    if (n >= 3) {
+                        n = 3;
+                        appendNumber(out, when.millisecond, 3);
+                    } else {
+                        // The fraction of the second without trailing zeros.
+                        n = 1;
+                        std::string ms;
+                        appendNumber(ms, when.millisecond, 3);
+                        while (ms.size() > 1 && ms.back() == '0') ms.pop_back();
+                        out += ms;
+                    }
+                    break;
+                case 'a':
+                case 'A': {
+                    // "AP"/"A" upper case, "ap"/"a" lower case.
+                    n = (next == 'p' || next == 'P') ? 2 : 1;
+                    const std::string& text = when.hour < 12 ? regional.amText : regional.pmText;
+                    out += asciiCase(text, c == 'A');
+                    break;
+                }
+                case 't':
+                    n = 1;
+                    out += when.timeZone;
+                    break;
+                default:
+                    n = 1;
+                    out.push_back(c);
+                    break;
+            }
+            return n;
+        });
+    return out;
+}
+
+bool parseDateTime(std::string_view pattern, std::string_view text, const RegionalSettings& regional,
+                   LocalDateTime& when) {
+    const bool twelveHour = hasAmPm(pattern);
+    int hour = -1;
+    int pm = -1;
+    std::size_t pos = 0;
+    auto literal = [&](char c) {
+        if (pos >= text.size() || text[pos] != c) return false;
+        ++pos;
+        return true;
+    };
+    const bool walked = walkPattern(pattern, literal, [&](char c, int run, char next) {
+        int n = run;
         int v = 0;
         switch (c) {
             case 'd':
                 n = std::min(n, 4);
                 if (n <= 2) {
-                    if (!readNumber(text, pos, n, 2, v)) return false;
+                    if (!readNumber(text, pos, n, 2, v)) return 0;
                     when.day = v;
                 } else if (!readName(text, pos, n == 3 ? shortDayNames : longDayNames, 7, v)) {
-                    return false;
+                    return 0;
                 }
                 break;
             case 'M':
                 n = std::min(n, 4);
                 if (n <= 2) {
-                    if (!readNumber(text, pos, n, 2, v)) return false;
+                    if (!readNumber(text, pos, n, 2, v)) return 0;
                 } else if (!readName(text, pos, n == 3 ? shortMonthNames : longMonthNames, 12, v)) {
-                    return false;
+                    return 0;
                 }
                 when.month = v;
                 break;
             case 'y':
                 if (n >= 4) {
                     n = 4;
-                    if (!readNumber(text, pos, 4, 4, v)) return false;
+                    if (!readNumber(text, pos, 4, 4, v)) return 0;
                     when.year = v;
                 } else if (n >= 2) {
                     n = 2;
-                    if (!readNumber(text, pos, 2, 2, v)) return false;
+                    if (!readNumber(text, pos, 2, 2, v)) return 0;
                     when.year = 2000 + v;
                 } else if (!literal(c)) {
-                    return false;
+                    return 0;
                 }
                 break;
             case 'h':
             case 'H':
                 n = std::min(n, 2);
-                if (!readNumber(text, pos, n, 2, v)) return false;
+                if (!readNumber(text, pos, n, 2, v)) return 0;
                 hour = (c == 'h' && twelveHour) ? v % 12 : v;
                 break;
             case 'm':
                 n = std::min(n, 2);
-                if (!readNumber(text, pos, n, 2, v)) return false;
+                if (!readNumber(text, pos, n, 2, v)) return 0;
                 when.minute = v;
                 break;
             case 's':
                 n = std::min(n, 2);
-                if (!readNumber(text, pos, n, 2, v)) return false;
+                if (!readNumber(text, pos, n, 2, v)) return 0;
                 when.second = v;
                 break;
             case 'z':
                 if (n >= 3) {
                     n = 3;
-                    if (!readNumber(text, pos, 3, 3, v)) return false;
+                    if (!readNumber(text, pos, 3, 3, v)) return 0;
                 } else {
                     n = 1;
                     const std::size_t start = pos;
-                    if (!readNumber(text, pos, 1, 3, v)) return false;
+                    if (!readNumber(text, pos, 1, 3, v)) return 0;
                     for (std::size_t k = pos - start; k < 3; ++k) v *= 10;
                 }
                 when.millisecond = v;
                 break;
             case 'a':
             case 'A': {
-                n = (i + 1 < pattern.size() && (pattern[i + 1] == 'p' || pattern[i + 1] == 'P')) ? 2 : 1;
+                n = (next == 'p' || next == 'P') ? 2 : 1;
                 const std::string_view rest = text.substr(pos);
                 // The longer text first, in case one begins with the other.
                 const bool amFirst = regional.amText.size() >= regional.pmText.size();
@@ -307,7 +303,7 @@ bool parseDateTime(std::string_view pattern, std::string_view text, const Region
                     pm = amFirst ? 1 : 0;
                     pos += b.size();
                 } else {
-                    return false;
+                    return 0;
                 }
                 break;
             }
@@ -317,12 +313,12 @@ bool parseDateTime(std::string_view pattern, std::string_view text, const Region
                 break;
             default:
                 n = 1;
-                if (!literal(c)) return false;
+                if (!literal(c)) return 0;
                 break;
         }
-        i += static_cast<std::size_t>(n);
-    }
-    if (pos != text.size()) return false;
+        return n;
+    });
+    if (!walked || pos != text.size()) return false;
     if (hour >= 0) when.hour = (twelveHour && pm == 1) ? hour + 12 : hour;
     return when.month >= 1 && when.month <= 12 && when.day >= 1 && when.day <= 31 && when.hour <= 23 &&
            when.minute <= 59 && when.second <= 60;
