@@ -13,7 +13,7 @@ packages=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   ser2net
   dpkg-dev file lintian desktop-file-utils appstream debootstrap
-  libmosquitto-dev mosquitto mosquitto-clients
+  libmosquitto-dev mosquitto mosquitto-clients openssl
 )
 if [ "${VRX_WITH_BENCH:-0}" = 1 ]; then
   packages+=(libbenchmark-dev valgrind)
