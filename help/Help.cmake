@@ -45,22 +45,11 @@ set(vrx_pictures_dir "${CMAKE_CURRENT_BINARY_DIR}/pictures")
 set(vrx_pictures "")
 foreach(side 16 32 48 64 128 256)
   set(png "${vrx_pictures_dir}/icon-${side}.png")
-  add_custom_command(
-    OUTPUT "${png}"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${vrx_pictures_dir}"
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:vrx-logo> "${png}" ${side} ${side}
-    DEPENDS vrx-logo
-    VERBATIM)
+  vrx_draw_logo("${png}" ${side} ${side})
   list(APPEND vrx_pictures "${png}")
 endforeach()
 set(png "${vrx_pictures_dir}/meter.png")
-add_custom_command(
-  OUTPUT "${png}"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${vrx_pictures_dir}"
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:vrx-logo> "${png}" 415 212
-  DEPENDS vrx-logo
-  COMMENT "Drawing the program's icons and picture"
-  VERBATIM)
+vrx_draw_logo("${png}" 415 212)
 list(APPEND vrx_pictures "${png}")
 set_source_files_properties(${vrx_pictures} PROPERTIES GENERATED TRUE)
 qt_add_resources(vrx_ui vrx_pictures PREFIX "/vrxtool" BASE "${vrx_pictures_dir}" FILES ${vrx_pictures})
