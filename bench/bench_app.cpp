@@ -21,7 +21,7 @@
 #include "app/Forms.h"
 #include "app/Ui.h"
 #include "base/Messages.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 #include "setups/Setup.h"
 #include "setups/SetupLine.h"
 
@@ -116,7 +116,7 @@ std::string fail(const std::string& what) {
 // The setup editor's opening, fetch and send over `comm`, the way the main window hands the
 // link to the editor.
 // firstWriteAfter(t): when the program first wrote to the meter after t, if known.
-void measureSetups(const char* label, TfrmComm& comm, MeterState& state,
+void measureSetups(const char* label, MeterChannel& comm, MeterState& state,
                    const std::function<std::uint64_t()>& toMeter, const std::function<std::uint64_t()>& toProgram,
                    const std::function<double(double)>& firstWriteAfter = {}) {
     comm.openPort(1);
@@ -186,8 +186,9 @@ int runSetups() {
         if (!server.open(error)) fail(error);
         server.start();
         pointCom1At(server.slavePath());
-        MeterState state;
-        TfrmComm comm(state);
+        MeterChannel comm;
+        comm.core().stopTicks();
+        MeterState& state = comm.state();
         auto sent = [&] { return server.withSim([](MeterSim& m) { return std::uint64_t(m.receivedLog().size()); }); };
         // What the simulator answered: a fetch reply per setup fetched, "SOK" CR per store.
         auto answered = [&] {
@@ -210,8 +211,9 @@ int runSetups() {
         LineRelay line;
         if (!line.start(server.slavePath(), error)) fail(error);
         pointCom1At(line.programDevice());
-        MeterState state;
-        TfrmComm comm(state);
+        MeterChannel comm;
+        comm.core().stopTicks();
+        MeterState& state = comm.state();
         measureSetups("line", comm, state, [&] { return line.bytesToMeter(); }, [&] { return line.bytesToProgram(); },
                       [&](double t) {
                           const auto writes = line.programWrites();

@@ -5,7 +5,8 @@
 #include "app/Ports.h"
 #include "app/Settings.h"
 #include "app/Ui.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
+#include "display/QtRegional.h"
 #include "logging/Log.h"
 #include "logging/LogRecord.h"
 #include "monitor/Monitor.h"
@@ -14,7 +15,6 @@
 #include "setups/Setup.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -24,7 +24,7 @@
 namespace vrx {
 
 TfrmMain* frmMain = nullptr;
-TfrmComm* frmComm = nullptr;
+MeterChannel* frmComm = nullptr;
 TfrmSetup* frmSetup = nullptr;
 TfrmPassword* frmPassword = nullptr;
 TfrmAbout* frmAbout = nullptr;
@@ -34,8 +34,8 @@ TfrmPorts* frmPorts = nullptr;
 
 namespace {
 
-// The setup editor's link over the program's forms: the meter-link form for the transfers
-// and the detectors, the main window for its state and its display timer.
+// The setup editor's link: the main window's channel for the transfers, and the hand-back,
+// in whose course the main window shows itself again.
 SetupEditorLink setupEditorLinkToForms() {
     SetupEditorLink link;
     // A transfer on a port that has gone away throws; for the editor that is a transfer
@@ -56,28 +56,10 @@ SetupEditorLink setupEditorLinkToForms() {
             return false;
         }
     };
-    link.enableMeasurementDetectors = [] {
-        if (frmComm) frmComm->setMeasurementDetectorsEnabled(true);
-    };
-    link.flushInBuffer = [] {
-        if (frmComm) frmComm->flushInBuffer();
-    };
-    link.showMainWindow = [] {
-        if (frmMain) frmMain->show();
-    };
-    link.setCommNoMeter = [] {
-        if (frmMain) frmMain->meter.commState = commNoMeter;
-    };
-    link.startDisplayTimer = [] {
-        if (frmMain) frmMain->displayTimer->start(500);
-    };
-    link.resetLink = [] {
-        if (frmComm) frmComm->resetLink();
-    };
-    link.startDataPollTimer = [] {
-        if (!frmComm) return;
-        frmComm->dataPollTimer().setInterval(500);
-        frmComm->dataPollTimer().start();
+    link.giveBack = [] {
+        if (frmComm) frmComm->giveBack([] {
+            if (frmMain) frmMain->show();
+        });
     };
     return link;
 }
@@ -165,70 +147,39 @@ void openLogInMonitor() {
     frmMonitor->openLogDialog();
 }
 
-void createForms() {
+void createForms(MeterChannel* channel) {
     // A damaged settings file is told of once and set aside before any window reads it.
     checkProgramSettings();
-    frmMain = new TfrmMain;
-    // The link writes the meter's state into the main window, so it comes second.
-    frmComm = new TfrmComm(frmMain->meter);
+    // The meter first: the main window is handed its channel.
+    frmComm = channel ? channel : new MeterChannel(systemRegionalSettings());
+    frmMain = new TfrmMain(*frmComm);
     // The setup editor, the password dialog, the About box and the logging-frequency dialog
     // come when first asked for (setupForm() and the others above).
-
-    TfrmComm* comm = frmComm;
-    frmMain->link.openPort = [comm](int n) { return comm->openPort(n); };
-    frmMain->link.closePort = [comm] { comm->closePort(); };
-    frmMain->link.resetLink = [comm] { comm->resetLink(); };
-    // destroyForms() deletes the link form before the main window; whatever the window asks
-    // of the link in between finds none.
-    QPointer<TfrmComm> live = frmComm;
-    frmMain->link.readings = [live]() -> const LinkReadings& {
-        static const LinkReadings noLink;
-        return live ? live->readings() : noLink;
-    };
-    frmMain->link.sendInterrogation = [live] {
-        if (live) live->sendInterrogation();
-    };
-    frmMain->link.lendToEditor = [live] {
-        if (!live) return;
-        live->dataPollTimer().stop();
-        live->setMeasurementDetectorsEnabled(false);
-        live->flushInBuffer();
-    };
-    QObject::connect(frmComm, &TfrmComm::portLost, frmMain, &TfrmMain::commPortLost);
-    QObject::connect(frmComm, &TfrmComm::dataReplyArrived, frmMain, &TfrmMain::dataReplyArrived);
-    QObject::connect(frmComm, &TfrmComm::connectFailed, frmMain, &TfrmMain::commConnectFailed);
 
     // Where each COM item leads and whether a lost port is retried: as the user last chose.
     const PortSettings ports = loadPortSettings();
     for (int n = 1; n <= 4; ++n) frmComm->setComMapping(n, ports.comMappings[static_cast<std::size_t>(n - 1)]);
     frmComm->setAutoReconnect(ports.reconnectAutomatically);
     frmMain->ReconnectAutomatically1->setChecked(ports.reconnectAutomatically);
-    frmMain->link.setAutoReconnect = [live](bool on) {
-        if (live) live->setAutoReconnect(on);
-    };
-    frmMain->link.reconnecting = [live] { return live && live->isReconnecting(); };
-    frmMain->link.comAddress = [live](int n) { return live ? live->addressForCom(n).toStdString() : std::string(); };
     frmMain->showComDevices();
-    frmMain->editPorts = [comm] {
+    frmMain->editPorts = [] {
         if (!frmPorts) frmPorts = new TfrmPorts(frmMain);
         std::array<QString, 4> current;
-        for (int n = 1; n <= 4; ++n) current[static_cast<std::size_t>(n - 1)] = comm->comMapping(n);
+        for (int n = 1; n <= 4; ++n) current[static_cast<std::size_t>(n - 1)] = frmComm->comMapping(n);
         const auto chosen = frmPorts->editPorts(current);
         if (!chosen) return;
-        for (int n = 1; n <= 4; ++n) comm->setComMapping(n, (*chosen)[static_cast<std::size_t>(n - 1)]);
+        for (int n = 1; n <= 4; ++n) frmComm->setComMapping(n, (*chosen)[static_cast<std::size_t>(n - 1)]);
         saveComMappings(*chosen);
         frmMain->showComDevices();
     };
-    QObject::connect(frmComm, &TfrmComm::reconnecting, frmMain, &TfrmMain::commReconnecting);
-    QObject::connect(frmComm, &TfrmComm::reconnected, frmMain, &TfrmMain::commReconnected);
     // The Monitor's event list shows the gap; the log simply has no records for it.
-    QObject::connect(frmComm, &TfrmComm::reconnecting, frmMain, [](const QString& address, const QString& reason) {
+    QObject::connect(frmComm, &MeterChannel::reconnecting, frmMain, [](const QString& address, const QString& reason) {
         monitorSession().events.addEvent(QDateTime::currentMSecsSinceEpoch(),
                                          "Link lost: " + address.toStdString() +
                                              (reason.isEmpty() ? std::string() : " (" + reason.toStdString() + ")") +
                                              ", reconnecting");
     });
-    QObject::connect(frmComm, &TfrmComm::reconnected, frmMain, [](const QString& address) {
+    QObject::connect(frmComm, &MeterChannel::reconnected, frmMain, [](const QString& address) {
         monitorSession().events.addEvent(QDateTime::currentMSecsSinceEpoch(), "Link back: " + address.toStdString());
     });
 
@@ -274,8 +225,8 @@ void destroyForms() {
     destroy(frmAbout);
     destroy(frmPassword);
     destroy(frmSetup);
-    destroy(frmComm);  // closes the serial port
     destroy(frmMain);
+    destroy(frmComm);  // closes the serial port
 }
 
 }  // namespace vrx

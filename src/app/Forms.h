@@ -1,5 +1,5 @@
 #pragma once
-// The windows of the program. createForms() builds the main window and the meter-link form
+// The windows of the program. createForms() builds the meter's channel and the main window
 // at start-up, as main() does (tests call it too); the windows that most runs never open (the
 // setup editor, the password dialog, the About box, the logging-frequency dialog, the
 // Monitor) are built the first time they are asked for and then kept for the whole run.
@@ -7,14 +7,15 @@
 namespace vrx {
 
 class TfrmMain;
-class TfrmComm;
+class MeterChannel;
 class TfrmSetup;
 class TfrmPassword;
 class TfrmAbout;
 class TfrmLogFreq;
 
 extern TfrmMain* frmMain;
-extern TfrmComm* frmComm;
+// The main window's meter: its channel (the meter-link form of the window program).
+extern MeterChannel* frmComm;
 // Null until first asked for through the function beside it.
 extern TfrmSetup* frmSetup;
 extern TfrmPassword* frmPassword;
@@ -47,10 +48,11 @@ void showMonitor();
 // Asks for a log file and opens it in the Monitor (built and shown first).
 void openLogInMonitor();
 
-// Creates the main window and the meter-link form, and shows the main window.
-void createForms();
-// Destroys every window built, the main window last; destroying frmComm releases the serial
-// port.
+// Creates the meter's channel (null: one over the real ports; else this one, which the forms
+// then own) and the main window over it, and shows the main window.
+void createForms(MeterChannel* channel = nullptr);
+// Destroys every window built, the main window last, then the channel, which releases the
+// serial port.
 void destroyForms();
 
 }  // namespace vrx

@@ -37,7 +37,7 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdlib>
+#include <stdexcept>
 #include <utility>
 
 namespace vrx {
@@ -188,11 +188,14 @@ QAction* separator(QMenu* menu, const char* name) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* parent)
+TfrmMain::TfrmMain(MeterChannel& channel_, QWidget* parent)
     : QMainWindow(parent,
                   Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                       Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      regional(systemRegionalSettings()) {
+      channel(channel_),
+      meter(channel_.state()),
+      regional(channel_.core().regional()),
+      displayCycle(channel_.cycle()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(windowCaption);
 
@@ -232,11 +235,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     Logging->move(336, 104);
     Logging->hide();
 
-    // The display area: the cycle keeps the model of its texts and annunciators, the panel
-    // draws it over the bevel. While no meter is linked every tick asks for the meter again.
-    displayCycle.sendInterrogation = [this] {
-        if (link.sendInterrogation) link.sendInterrogation();
-    };
+    // The display area: the channel's cycle keeps the model of its texts and annunciators,
+    // the panel draws it over the bevel after each tick.
     // The data log counts the samples of the data state and writes its records from them.
     displayCycle.samples.subscribe(logControl);
     panelView = std::make_unique<PanelView>(clientArea, displayCycle.model());
@@ -372,20 +372,14 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TfrmMain::focusWindowChanged);
 
-    displayTimer = new QTimer(this);
+    // The channel ticks (from its creation); the panel follows each tick.
+    displayTimer = &channel.displayTimer();
     displayTimer->setObjectName(QStringLiteral("displayTimer"));
-    displayTimer->setInterval(500);
-    // Precise: a coarse timer may fire a 500 ms tick up to 25 ms off, which would undo the
-    // tick's placement just after the reply.
-    displayTimer->setTimerType(Qt::PreciseTimer);
-    tickClock_.start();
-    connect(displayTimer, &QTimer::timeout, this, [this] {
-        tickPhase_.ticked(tickClock_.elapsed());
-        // Moved to follow a reply: back to the period from here.
-        if (displayTimer->interval() != TickPhase::periodMs) displayTimer->setInterval(TickPhase::periodMs);
-        displayTimerTimer();
-    });
-    displayTimer->start();
+    channel.core().onTicked = [this] { renderTick(); };
+    connect(&channel, &MeterChannel::portLost, this, &TfrmMain::commPortLost);
+    connect(&channel, &MeterChannel::connectFailed, this, &TfrmMain::commConnectFailed);
+    connect(&channel, &MeterChannel::reconnecting, this, &TfrmMain::commReconnecting);
+    connect(&channel, &MeterChannel::reconnected, this, &TfrmMain::commReconnected);
 
     // Logging: "&Active?" and the "Logging" label show whether logging is on.
     logControl.onIndicatorChanged = [this](bool on) {
@@ -414,8 +408,9 @@ TfrmMain::TfrmMain(QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
-    // Logging: logControl closes a log file that is still open. It goes before the cycle whose
-    // samples it takes.
+    // The channel outlives the window: nothing of the window may be reached from its ticks.
+    channel.core().onTicked = nullptr;
+    // Logging: logControl closes a log file that is still open.
     displayCycle.samples.unsubscribe(logControl);
     displayCycle.samples.unsubscribe(*alarms);
 }
@@ -495,17 +490,20 @@ void TfrmMain::comClick(int n) {
     if (item->isChecked()) {
         item->setChecked(false);
         enableOthers(true);
-        link.closePort();  // also ends the retries of a lost port
+        channel.closePort();  // also ends the retries of a lost port
         setCaptionLine({});
-    } else if (link.openPort(n)) {  // an exception here leaves the menu as it was, unreset
+    } else if (const OpenOutcome outcome = channel.openPort(n)) {
         item->setChecked(true);
         enableOthers(false);
         if (std::exchange(lastPort_, n) != n) saveLastPort(n);
     } else {
-        // openPort has told the user why.
+        // A failure nobody expected goes to the standard error box and leaves the menu as it
+        // was, unreset.
+        if (outcome.kind == OpenOutcome::Kind::failed) throw std::runtime_error(outcome.text);
+        showMessage(outcome.text, outcome.caption);
         for (int k = 1; k <= 4; ++k) comItem(k)->setChecked(false);
     }
-    link.resetLink();
+    channel.resetLink();
 }
 
 void TfrmMain::unmarkComItems() {
@@ -515,7 +513,10 @@ void TfrmMain::unmarkComItems() {
     }
 }
 
-void TfrmMain::commConnectFailed() { unmarkComItems(); }
+void TfrmMain::commConnectFailed(const QString& /*address: named in the message*/, const QString& message) {
+    showMessage(message.toStdString(), networkErrorCaption);
+    unmarkComItems();
+}
 
 void TfrmMain::setCaptionLine(const QString& line) {
     setWindowTitle(line.isEmpty() ? windowCaption : windowCaption + QStringLiteral(" - ") + line);
@@ -540,13 +541,13 @@ void TfrmMain::ReconnectAutomatically1Click() {
     const bool on = !ReconnectAutomatically1->isChecked();
     ReconnectAutomatically1->setChecked(on);
     saveReconnectAutomatically(on);
-    const bool wasRetrying = link.reconnecting && link.reconnecting();
-    if (link.setAutoReconnect) link.setAutoReconnect(on);
+    const bool wasRetrying = channel.isReconnecting();
+    channel.setAutoReconnect(on);
     if (!on && wasRetrying) {
         // The port is closed now, as it would have been at the loss.
         unmarkComItems();
         setCaptionLine({});
-        if (link.resetLink) link.resetLink();
+        channel.resetLink();
     }
 }
 
@@ -635,9 +636,9 @@ void TfrmMain::About1Click() {
     about->exec();
 }
 
-void TfrmMain::displayTimerTimer() {
-    static const LinkReadings noLink;
-    displayCycle.displayTimerTimer(link.readings ? link.readings() : noLink);
+void TfrmMain::displayTimerTimer() { channel.core().displayTimerTimer(); }
+
+void TfrmMain::renderTick() {
     panelView->render(displayCycle.model());
     const PanelButtons& buttons = displayCycle.buttons();
     btnSetup->setVisible(buttons.setupVisible);
@@ -657,24 +658,13 @@ void TfrmMain::showLoggingTip() {
 
 void TfrmMain::showComDevices() {
     for (int n = 1; n <= 4; ++n) {
-        const std::string address = link.comAddress ? link.comAddress(n) : std::string();
+        const std::string address = channel.addressForCom(n).toStdString();
         const QString tip = address.empty()
                                 ? QStringLiteral("COM%1").arg(n)
                                 : QStringLiteral("COM%1 opens %2").arg(n).arg(QString::fromStdString(address));
         comItem(n)->setToolTip(tip);
         comItem(n)->setStatusTip(tip);
     }
-}
-
-void TfrmMain::dataReplyArrived() {
-    if (!displayTimer->isActive()) return;  // the setup editor has the link
-    const std::int64_t now = tickClock_.elapsed();
-    // A timer started anew (after the editor) counts as a tick at its start.
-    const std::int64_t dueByTimer = now + displayTimer->remainingTime();
-    if (std::abs(dueByTimer - tickPhase_.nextTick()) > TickPhase::periodMs / 2)
-        tickPhase_.restarted(dueByTimer - displayTimer->interval());
-    const std::int64_t next = tickPhase_.replyArrived(now);
-    if (next != dueByTimer) displayTimer->start(static_cast<int>(std::max<std::int64_t>(next - now, 0)));
 }
 
 void TfrmMain::btnFwdUnitsClick() {
@@ -690,8 +680,7 @@ void TfrmMain::btnRflUnitsClick() {
 void TfrmMain::btnSetupClick() {
     // The editor borrows the link: no display tick and no data request while it is open,
     // and only the setup and error replies get through.
-    displayTimer->stop();
-    if (link.lendToEditor) link.lendToEditor();
+    channel.lendToEditor();
     if (TfrmSetup* editor = setupForm()) editor->show();
     hide();
 }

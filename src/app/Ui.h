@@ -1,19 +1,18 @@
 #pragma once
-// The main window: the front panel of the meter, its menu bar and the block of shared state
-// that the meter link writes and the display and the data log read. One instance (frmMain)
-// lives for the whole run; closing it ends the program.
+// The main window: the front panel of the meter and its menu bar, over the meter's channel,
+// which it is handed: the channel owns the meter's shared state, its link and its display
+// tick, and the window draws the panel after each tick. One instance (frmMain) lives for the
+// whole run; closing it ends the program.
 
 #include "app/MainWindowAlarms.h"
-#include "app/MainWindowLink.h"
 #include "app/Settings.h"
 #include "base/MeterState.h"
 #include "base/RegionalSettings.h"
+#include "channel/MeterChannel.h"
 #include "display/DisplayCycle.h"
 #include "display/PanelView.h"
-#include "display/TickPhase.h"
 #include "logging/LogControl.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -39,22 +38,22 @@ class TLogSaveDialog;
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
+    // channel: the meter shown; it outlives the window.
+    explicit TfrmMain(MeterChannel& channel, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // Shared state: link state code and meter configuration.
-    MeterState meter;
-    // The PC's number, date and time formats for the readouts and the log.
-    RegionalSettings regional;
+    // The meter's channel: the port the Comm menu opens, the link, the display tick.
+    MeterChannel& channel;
+    // The channel's shared state: link state code and meter configuration.
+    MeterState& meter;
+    // The PC's number, date and time formats for the readouts and the log (the channel's).
+    RegionalSettings& regional;
 
-    // The display cycle: units chosen, the model of the display area, the button states, and
-    // the samples of its ticks, to which logControl subscribes.
-    DisplayCycle displayCycle{meter, regional};
+    // The channel's display cycle: units chosen, the model of the display area, the button
+    // states, and the samples of its ticks, to which logControl subscribes.
+    DisplayCycle& displayCycle;
     // Draws displayCycle's model on the client area.
     std::unique_ptr<PanelView> panelView;
-
-    // The meter link as the window uses it; see MainWindowLink.
-    MainWindowLink link;
 
     // Logging: the log file, its rate and the counting of data ticks ("&Logging" menu).
     LogControl logControl{regional};
@@ -87,6 +86,7 @@ public:
     // The "Log File..." dialog, made on first use and kept (see saveLogDialog()).
     TLogSaveDialog* dlgSaveLog = nullptr;
     TLogSaveDialog* saveLogDialog();
+    // The channel's display tick (500 ms, placed just after the data replies).
     QTimer* displayTimer;
 
     QMenuBar* MainMenu1;
@@ -121,7 +121,7 @@ public:
 
     // COM1..COM4 items by port number 1..4.
     QAction* comItem(int n) const;
-    // Puts the device each COM item opens into its tooltip and status tip (link.comAddress);
+    // Puts the device each COM item opens into its tooltip and status tip;
     // the Comm menu does it each time it opens.
     void showComDevices();
 
@@ -150,8 +150,8 @@ public slots:
     // The link lost the device of the open port (unplugged, or the network meter's
     // connection ended; reason says how): unmark, enable all, tell the user.
     void commPortLost(const QString& device, const QString& reason = {});
-    // Connecting to a network meter failed (the user has been told): unmark, enable all.
-    void commConnectFailed();
+    // Connecting to a network meter failed: tell the user why, unmark, enable all.
+    void commConnectFailed(const QString& address, const QString& message);
     // "&Ports...": the Ports dialog.
     void Ports1Click();
     // "Reconnect &Automatically": turns reconnection on or off and keeps the choice. Turned
@@ -183,10 +183,11 @@ public slots:
     // "A&bout": shows the About box.
     void About1Click();
 
-    // Every 500 ms: redraws the display from the link state, paces the log, interrogates.
+    // One display tick of the channel now: its sample goes to the subscribers (the log paces
+    // itself on it), then renderTick(). The channel's timer runs it every 500 ms.
     void displayTimerTimer();
-    // The link handled a data reply: the next tick moves to come just after it (TickPhase).
-    void dataReplyArrived();
+    // After each tick: draws the panel and sets the buttons from the cycle's model.
+    void renderTick();
     // Units keys: step the forward or reflected readout to its next unit.
     void btnFwdUnitsClick();
     void btnRflUnitsClick();
@@ -214,9 +215,6 @@ private:
     bool isOtherForm(const QWindow* window) const;
 
     std::vector<QPointer<QWidget>> otherForms_;
-    // When displayTimer fires: every 500 ms, in step with the data replies.
-    TickPhase tickPhase_;
-    QElapsedTimer tickClock_;
     QPointer<QWindow> lastFocus_;  // the program's last focused window
     bool shownOnce_ = false;
     QString logFolder_;  // where "L&og File..." opens; empty: the working folder

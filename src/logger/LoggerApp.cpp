@@ -66,7 +66,7 @@ bool LoggerApp::start() {
     for (const MeterSpec& spec : settings_.meters) {
         auto m = std::make_unique<Meter>();
         Meter& meter = *m;
-        meter.channel = std::make_unique<MeterChannel>(spec, settings_.intervalSeconds, regional_);
+        meter.channel = std::make_unique<LoggedMeter>(spec, settings_.intervalSeconds, regional_);
         if (!settings_.csvDir.empty()) {
             meter.csvPath = settings_.csvDir + "/" + spec.name + ".csv";
             // Reported on the writer's thread: carried over to this one.

@@ -1,12 +1,12 @@
 #pragma once
-// The logger as a whole: a channel per meter, and where each record goes (its log file,
+// The logger as a whole: a channel per meter (LoggedMeter), and where each record goes (its log file,
 // standard output, its MQTT publisher). SIGTERM and SIGINT end it cleanly, SIGHUP reopens
 // the log files; the signals reach the event loop through a pipe, so every handler runs on
 // the one thread like everything else.
 
 #include "base/RegionalSettings.h"
 #include "logger/LoggerSettings.h"
-#include "logger/MeterChannel.h"
+#include "logger/LoggedMeter.h"
 #include "logger/MqttPublisher.h"
 #include "logging/LogWriter.h"
 
@@ -35,7 +35,7 @@ public:
 
 private:
     struct Meter {
-        std::unique_ptr<MeterChannel> channel;
+        std::unique_ptr<LoggedMeter> channel;
         std::unique_ptr<MqttPublisher> mqtt;
         // The log file is written on a thread of its own: a slow medium never holds up the
         // polling of any meter.

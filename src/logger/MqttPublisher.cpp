@@ -1,6 +1,6 @@
 #include "logger/MqttPublisher.h"
 
-#include "logger/MeterChannel.h"
+#include "logger/LoggedMeter.h"
 #include "logger/ReadingMessages.h"
 
 #include <mosquitto.h>

@@ -6,7 +6,7 @@
 #include "logger/CommandLine.h"
 #include "logger/LoggerApp.h"
 #include "logger/LoggerSettings.h"
-#include "logger/MeterChannel.h"
+#include "logger/LoggedMeter.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -154,34 +154,22 @@ void SetupEditorFlow::btnSendClick() {
 
 void SetupEditorFlow::btnCloseClick() {
     if (busy_) return;
-    runStep(link_.enableMeasurementDetectors);
-    runStep(link_.flushInBuffer);
-    const std::weak_ptr<const bool> alive = alive_;
-    closingByButton_ = true;
+    // The window comes back through closeRequested(), which hands the link back.
     view_.closeWindow();
-    if (!alive.expired()) closingByButton_ = false;
 }
 
 bool SetupEditorFlow::closeRequested() {
     // No closing in the middle of a transfer; a close from the window system (Alt+F4) does
-    // what Close does, so the link is always handed back whole.
+    // what Close does, so the link is always handed back whole, in one piece.
     if (busy_) return false;
     if (!view_.windowVisible()) return true;
-    if (!closingByButton_) {
-        runStep(link_.enableMeasurementDetectors);
-        runStep(link_.flushInBuffer);
-    }
     FormClose();
     return true;
 }
 
 void SetupEditorFlow::FormClose() {
     getTimer_.stop();
-    runStep(link_.showMainWindow);
-    runStep(link_.setCommNoMeter);
-    runStep(link_.startDisplayTimer);
-    runStep(link_.resetLink);
-    runStep(link_.startDataPollTimer);
+    runStep(link_.giveBack);
 }
 
 }  // namespace vrx

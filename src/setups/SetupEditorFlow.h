@@ -80,7 +80,7 @@ public:
     // in the meter is not overwritten with empty fields; when the send has run through, one
     // message names the setups left unsent.
     void btnSendClick();
-    // The first half of the hand-back, then the window is asked to close.
+    // The window is asked to close (closeRequested() hands the link back).
     void btnCloseClick();
     // The window is asked to close, by Close or by the window system. False: it must stay
     // open. When the window is visible, the link has been handed back by the time this
@@ -115,7 +115,6 @@ private:
     LinkTimer& pauseTimer_;
     LinkTimer& getTimer_;
     bool busy_ = false;
-    bool closingByButton_ = false;
     // Expires with the flow. A transfer waits with events flowing, and the editor can be
     // destroyed meanwhile; a weak copy taken before the wait tells whether it still exists.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);

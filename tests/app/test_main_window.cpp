@@ -80,34 +80,52 @@ void settle() {
     for (int i = 0; i < 5; ++i) QTest::qWait(10);
 }
 
-// Stands in for the meter link: records the calls, opens what it is told to.
+// Stands in for the meter's ports: records what the window asks of its channel, opens what
+// it is told to. It outlives the channel, which the program's windows own.
 struct FakeLink {
     std::vector<std::string> calls;
     bool opens = true;
-    bool throwOnOpen = false;
-
-    void wire(TfrmMain& w) {
-        w.link.openPort = [this](int n) {
-            calls.push_back("open " + std::to_string(n));
-            if (throwOnOpen) throw std::runtime_error("COM" + std::to_string(n) + ": the driver said no");
-            return opens;
-        };
-        w.link.closePort = [this] { calls.push_back("close"); };
-        w.link.resetLink = [this] { calls.push_back("reset"); };
-    }
-
-    // The display tick's and the setup editor's side as well: the tick takes `readings`.
-    LinkReadings readings;
+    bool throwOnOpen = false;  // a failure nobody expected, for the standard error box
+    std::function<std::string(int n)> comAddress;
     std::function<void()> onLend;
-    void wireTickAndEditor(TfrmMain& w) {
-        w.link.readings = [this]() -> const LinkReadings& { return readings; };
-        w.link.sendInterrogation = [this] { calls.push_back("I"); };
-        w.link.lendToEditor = [this] {
-            calls.push_back("lend");
-            if (onLend) onLend();
-        };
-    }
 };
+
+class RecordingChannel : public MeterChannel {
+public:
+    explicit RecordingChannel(FakeLink& link) : link_(link) {}
+    OpenOutcome openPort(int n) override {
+        link_.calls.push_back("open " + std::to_string(n));
+        OpenOutcome outcome;
+        if (link_.throwOnOpen) {
+            outcome.kind = OpenOutcome::Kind::failed;
+            outcome.text = "COM" + std::to_string(n) + ": the driver said no";
+        } else if (!link_.opens) {
+            outcome.kind = OpenOutcome::Kind::refused;
+            outcome.text = portNotFoundText;
+            outcome.caption = portNotFoundCaption;
+        }
+        return outcome;
+    }
+    void closePort() override {
+        link_.calls.push_back("close");
+        MeterChannel::closePort();
+    }
+    void resetLink() override { link_.calls.push_back("reset"); }
+    QString addressForCom(int n) const override {
+        return link_.comAddress ? QString::fromStdString(link_.comAddress(n)) : MeterChannel::addressForCom(n);
+    }
+    void lendToEditor() override {
+        MeterChannel::lendToEditor();
+        link_.calls.push_back("lend");
+        if (link_.onLend) link_.onLend();
+    }
+
+private:
+    FakeLink& link_;
+};
+
+// The program's windows over a channel that records into `link`.
+void createFormsOn(FakeLink& link) { createForms(new RecordingChannel(link)); }
 
 std::vector<QAction*> comItems(const TfrmMain& w) { return {w.COM11, w.COM21, w.COM31, w.COM41}; }
 
@@ -126,8 +144,7 @@ std::string comMenuState(const TfrmMain& w) {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        createForms();
-        link.wire(*frmMain);
+        createFormsOn(link);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
     }
     void TearDown() override { destroyForms(); }
@@ -297,7 +314,7 @@ TEST_F(MainWindowTest, EveryMenuItemKeyAndButtonHasATooltip) {
 // stands when the Comm menu opens.
 TEST_F(MainWindowTest, ComItemsNameTheirDevice) {
     std::array<std::string, 5> mapped{"", "/dev/ttyUSB0", "/dev/ttyS1", "tcp://meter.lan:4001", "/dev/ttyS3"};
-    frmMain->link.comAddress = [&mapped](int n) { return mapped[static_cast<std::size_t>(n)]; };
+    link.comAddress = [&mapped](int n) { return mapped[static_cast<std::size_t>(n)]; };
     emit frmMain->Setup1->aboutToShow();
     for (int n = 1; n <= 4; ++n) {
         const QString want = QStringLiteral("COM%1 opens %2").arg(n).arg(QString::fromStdString(mapped[static_cast<std::size_t>(n)]));
@@ -391,31 +408,28 @@ TEST_F(MainWindowTest, LostPortIsUnmarkedAndNamedToTheUser) {
     EXPECT_EQ(link.calls, (std::vector<std::string>{"open 1", "reset"}));
 }
 
-TEST_F(MainWindowTest, DisplayTickTakesTheLinksReadingsAndAsksForTheMeterWhileUnlinked) {
+// The panel shows what the channel's tick made of the readings; the tick itself (and its
+// interrogation while no meter is linked) is the channel's, tested there.
+TEST_F(MainWindowTest, PanelShowsEachTicksReadings) {
     frmMain->displayTimer->stop();  // the ticks below are the only ones
-    link.wireTickAndEditor(*frmMain);
     MeterState& meter = frmMain->meter;
     meter.features = 3;
     meter.fwdFullScale = 100.0f;
     meter.rflFullScale = 10.0f;
     meter.setDynRange(30.0);
     meter.commState = commData;
-    link.readings = LinkReadings{25.0, 1.0, true};
-    frmMain->displayTimerTimer();
+    frmMain->displayCycle.displayTimerTimer(LinkReadings{25.0, 1.0, true});
+    frmMain->renderTick();
     const QString point = QString::fromStdString(frmMain->displayCycle.model().decimalSeparator());
     EXPECT_EQ(frmMain->panelView->text(fwdDisplay)->text(), "25" + point + "00");
     EXPECT_EQ(frmMain->panelView->text(rflDisplay)->text(), "1" + point + "000");
-    EXPECT_TRUE(link.calls.empty());
 
-    link.readings.linked = false;
     meter.commState = commNoMeter;
-    frmMain->displayTimerTimer();
-    EXPECT_EQ(link.calls, (std::vector<std::string>{"I"}));
+    frmMain->displayTimerTimer();  // a whole tick of the channel, the panel drawn after it
     EXPECT_FALSE(frmMain->panelView->label(segNoVRX)->isHidden());
 }
 
 TEST_F(MainWindowTest, KntSetupStopsTheTickAndLendsTheLinkBeforeTheEditorShows) {
-    link.wireTickAndEditor(*frmMain);
     bool tickingAtLend = true, editorAtLend = true;
     link.onLend = [&] {
         tickingAtLend = frmMain->displayTimer->isActive();
@@ -430,10 +444,11 @@ TEST_F(MainWindowTest, KntSetupStopsTheTickAndLendsTheLinkBeforeTheEditorShows) 
     setupForm()->hide();
 }
 
-// A window built alone, as the logging tests build it: no link to read, ask or lend.
-TEST(MainWindowWithoutLink, TicksAsWithNoMeterAndOpensTheEditorWithNothingToBorrow) {
+// A window built alone, as the logging tests build it, on a channel with no port open.
+TEST(MainWindowOnAClosedChannel, TicksAsWithNoMeterAndOpensTheEditorWithNothingToBorrow) {
     MessageRecorder recorder;
-    TfrmMain w;
+    MeterChannel channel;
+    TfrmMain w(channel);
     w.displayTimer->stop();
     w.meter.features = 3;
     w.meter.commState = commData;
@@ -550,7 +565,8 @@ TEST_F(MainWindowTest, PasswordDialogOpensOverTheSetupEditor) {
 // (as the setup editor does) is no start.
 TEST(MainWindowPrompt, ShownAtTheFirstShowingOnly) {
     MessageRecorder recorder;
-    TfrmMain w;
+    MeterChannel channel;
+    TfrmMain w(channel);
     w.show();
     ASSERT_TRUE(waitFor([&] { return recorder.prompts() == 1; }));
     w.hide();
@@ -606,9 +622,8 @@ TEST(MainWindowPrompt, ClosingThePromptDoesNotShowItAgain) {
         if (text == promptText && caption == promptCaption) ++shown;
         showMessageBox(text, caption);
     });
-    createForms();
     FakeLink link;
-    link.wire(*frmMain);
+    createFormsOn(link);
     ASSERT_TRUE(waitFor([&] { return shown == 1; }));
     ASSERT_TRUE(waitFor([] { return QGuiApplication::focusWindow() == frmMain->windowHandle(); }));
     settle();
@@ -695,8 +710,7 @@ TEST(StartUp, ClosingTheMainWindowEndsTheProgram) {
     FakeLink link;
     bool mainWindowSeen = false;
     const int code = runProgram([&] {
-        createForms();
-        link.wire(*frmMain);
+        createFormsOn(link);
         // The user picks a port, then chooses File, Exit.
         QTimer::singleShot(0, [&] {
             mainWindowSeen = frmMain->isVisible() && frmAbout == nullptr;

@@ -196,10 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  m.offset = 1.5f;
                                  m.setupNum = 7;
                                  m.commState = commData;
-                                 static const LinkReadings reading{47.25, 1.06, true};
-                                 frmMain->link.readings = []() -> const LinkReadings& { return reading; };
+                                 const LinkReadings reading{47.25, 1.06, true};
                                  frmMain->displayTimer->stop();
-                                 for (int i = 0; i < 3; ++i) frmMain->displayTimerTimer();
+                                 for (int i = 0; i < 3; ++i) frmMain->displayCycle.displayTimerTimer(reading);
+                                 frmMain->renderTick();
                                  return static_cast<QWidget*>(frmMain);
                              }},
                       Screen{"frequency",

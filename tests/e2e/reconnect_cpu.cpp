@@ -25,7 +25,7 @@
 #include "app/Forms.h"
 #include "app/Ui.h"
 #include "base/Messages.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 
 namespace {
 

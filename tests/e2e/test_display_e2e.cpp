@@ -14,7 +14,7 @@
 
 #include "app/Forms.h"
 #include "app/Ui.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 
 namespace vrx {
 namespace {
@@ -156,7 +156,7 @@ TEST_F(DisplayE2E, EveryTickShowsTheReplyOfItsPoll) {
     bool tickDueNext = false;
     int inStep = 0;  // ticks in a row that came so, one after another
     // After the main window's own handler of the reply.
-    QObject::connect(frmComm, &TfrmComm::dataReplyArrived, frmMain, [&] {
+    QObject::connect(frmComm, &MeterChannel::dataReplyArrived, frmMain, [&] {
         ++replies;
         tickDueNext = frmMain->displayTimer->remainingTime() <= TickPhase::afterReplyMs;
     });

@@ -22,7 +22,7 @@
 #include "../logging/LogTestFiles.h"
 #include "app/Forms.h"
 #include "app/Ui.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 #include "logging/LogControl.h"
 #include "setups/Setup.h"
 #include "setups/SetupFile.h"

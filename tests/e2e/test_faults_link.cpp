@@ -27,7 +27,7 @@
 #include "../logging/LogTestFiles.h"
 #include "app/Forms.h"
 #include "app/Ui.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 #include "setups/Setup.h"
 #include "setups/SetupGridModel.h"
 #include "setups/SetupLine.h"
@@ -73,7 +73,7 @@ protected:
     // Watches from the moment before the cable is pulled: reports of the lost port and the
     // process's CPU time.
     struct LossWatch {
-        QSignalSpy lost{frmComm, &TfrmComm::portLost};
+        QSignalSpy lost{frmComm, &MeterChannel::portLost};
         double cpuBefore = e2e::processCpuSeconds();
     };
 
@@ -211,29 +211,27 @@ TEST_F(CablePulledInEditor, DuringASetupSend) {
 struct LinkFaults : ::testing::Test {
     MessageRecorder messages;
     SimHarness sim;
-    MeterState state;
-    TfrmComm comm{state};
-    QTimer displayTimer;
+    MeterChannel comm;
+    MeterState& state = comm.state();
 
     LinkFaults() {
         sim.setReadings(12.5, 0.25);
-        displayTimer.setInterval(500);
-        QObject::connect(&displayTimer, &QTimer::timeout, [this] {
-            if (!comm.readings().linked) comm.sendInterrogation();
-        });
+        // The channel's own tick keeps the link alive (the interrogation while no meter is
+        // linked); it runs from where the test starts it.
+        comm.core().stopTicks();
     }
     bool hasReadings(double fwd, double rfl) const {
         return state.commState == commData && comm.readings().fwdReading == fwd && comm.readings().rflReading == rfl;
     }
     void link() {
         ASSERT_TRUE(comm.openPort(1));
-        displayTimer.start();
+        comm.core().startTicks();
         comm.resetLink();
         ASSERT_TRUE(waitUntil([&] { return hasReadings(12.5, 0.25); }, 10000))
             << "commState " << int(state.commState) << ", sent " << sim.received();
     }
     void pauseMeasurement() {
-        displayTimer.stop();
+        comm.core().stopTicks();
         comm.dataPollTimer().stop();
         comm.setMeasurementDetectorsEnabled(false);
     }
@@ -523,7 +521,7 @@ TEST_F(LinkFaults, StaleBytesInTheDeviceAreDiscardedOnOpen) {
     EXPECT_EQ(state.commState, commNoMeter);
     EXPECT_FALSE(comm.link().meterFound());
 
-    displayTimer.start();
+    comm.core().startTicks();
     comm.resetLink();
     ASSERT_TRUE(waitUntil([&] { return hasReadings(12.5, 0.25); }, 10000));
     EXPECT_EQ(state.fwdFullScale, 100.0f);

@@ -23,7 +23,7 @@
 #include "app/Forms.h"
 #include "app/Ui.h"
 #include "display/DisplayModel.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 #include "setups/Setup.h"
 #include "setups/SetupGridModel.h"
 

@@ -26,7 +26,7 @@
 
 #include "app/Forms.h"
 #include "app/Ui.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 
 namespace vrx {
 namespace {

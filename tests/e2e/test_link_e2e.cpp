@@ -1,8 +1,8 @@
-// The meter link end to end: the real TfrmComm and QSerialPort against the simulated meter
+// The meter link end to end: the real MeterChannel and QSerialPort against the simulated meter
 // on a pseudo-terminal.
 
 #include "SimHarness.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 
 #include <QByteArray>
 #include <QSerialPort>
@@ -77,11 +77,11 @@ TEST(SimHarness, ReplugPointsComOneAtTheNewDeviceAndRestoresItAtTheEnd)
     ::unsetenv("VRXTOOL_COM1");
 }
 
-// --- the real TfrmComm against the simulator ---------------------------------------------
+// --- the real MeterChannel against the simulator ---------------------------------------------
 
 namespace {
 
-using vrx::TfrmComm;
+using vrx::MeterChannel;
 using vrx::e2e::keepRunning;
 using vrx::e2e::MessageRecorder;
 
@@ -95,18 +95,15 @@ std::size_t countOf(const std::string& s, char c)
 struct LinkE2e : ::testing::Test {
     MessageRecorder messages;
     SimHarness sim;
-    vrx::MeterState state;
-    TfrmComm comm{state};
-    QTimer displayTimer;
+    MeterChannel comm;
+    vrx::MeterState& state = comm.state();
 
     LinkE2e()
     {
         sim.setReadings(12.5, 0.25);
-        displayTimer.setInterval(500);
-        QObject::connect(&displayTimer, &QTimer::timeout, [this] {
-            if (!comm.readings().linked)
-                comm.sendInterrogation();
-        });
+        // The channel's own tick keeps the link alive (the interrogation while no meter is
+        // linked); it runs from where the test starts it.
+        comm.core().stopTicks();
     }
 
     bool hasReadings(double fwd, double rfl) const
@@ -119,7 +116,7 @@ struct LinkE2e : ::testing::Test {
     void link()
     {
         ASSERT_TRUE(comm.openPort(1));
-        displayTimer.start();
+        comm.core().startTicks();
         comm.resetLink();
         ASSERT_TRUE(waitUntil([&] { return hasReadings(12.5, 0.25); }))
             << "commState " << int(state.commState) << ", sent " << sim.received();
@@ -128,7 +125,7 @@ struct LinkE2e : ::testing::Test {
     // What the setup editor does before transfers: the measurement side paused.
     void pauseMeasurement()
     {
-        displayTimer.stop();
+        comm.core().stopTicks();
         comm.dataPollTimer().stop();
         comm.setMeasurementDetectorsEnabled(false);
     }
@@ -239,16 +236,12 @@ TEST(LinkE2ePaced, LinksAtNineSixHundredBaud)
 {
     SimHarness sim(SimHarness::Options{true, 1});
     sim.setReadings(7.5, 0.125);
-    vrx::MeterState state;
-    TfrmComm comm(state);
-    QTimer displayTimer;
-    displayTimer.setInterval(500);
-    QObject::connect(&displayTimer, &QTimer::timeout, [&] {
-        if (!comm.readings().linked)
-            comm.sendInterrogation();
-    });
+    MeterChannel comm;
+    vrx::MeterState& state = comm.state();
+    // The channel's own tick keeps the link alive; it runs from where the test starts it.
+    comm.core().stopTicks();
     ASSERT_TRUE(comm.openPort(1));
-    displayTimer.start();
+    comm.core().startTicks();
     comm.resetLink();
     EXPECT_TRUE(waitUntil([&] {
         return state.commState == vrx::commData && comm.readings().fwdReading == 7.5 &&
@@ -344,7 +337,7 @@ TEST_F(LinkE2e, SilentSetupCommandsFailAfterFiveSecondsWhileTimersRun)
 TEST_F(LinkE2e, UnplugClosesThePortReportsOnceAndReplugLinksAgain)
 {
     link();
-    QSignalSpy lost(&comm, &TfrmComm::portLost);
+    QSignalSpy lost(&comm, &MeterChannel::portLost);
     const std::string device = sim.slavePath();
     sim.unplug();
     ASSERT_TRUE(waitUntil([&] { return lost.count() > 0; }));
@@ -363,21 +356,22 @@ TEST_F(LinkE2e, UnplugClosesThePortReportsOnceAndReplugLinksAgain)
     EXPECT_TRUE(waitUntil([&] { return hasReadings(1.0, 0.5); }));
 }
 
-TEST_F(LinkE2e, MissingDeviceAndDeviceInUseGiveTheirMessages)
+// The channel tells nobody: the refusal comes back with the text for the caller to show.
+TEST_F(LinkE2e, MissingDeviceAndDeviceInUseAreRefusedWithTheirMessages)
 {
     ::setenv("VRXTOOL_COM2", "/dev/vrx-no-such-port", 1);
-    EXPECT_FALSE(comm.openPort(2));
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0].text, "Error setting COM Port!  Please select a different port.");
-    EXPECT_EQ(messages.messages()[0].caption, "Error");
+    const vrx::OpenOutcome missing = comm.openPort(2);
+    EXPECT_EQ(missing.kind, vrx::OpenOutcome::Kind::refused);
+    EXPECT_EQ(missing.text, "Error setting COM Port!  Please select a different port.");
+    EXPECT_EQ(missing.caption, "Error");
     ::unsetenv("VRXTOOL_COM2");
 
-    messages.clear();
     QSerialPort other;  // another program holding the simulator's device
     other.setPortName(QString::fromStdString(sim.slavePath()));
     ASSERT_TRUE(other.open(QIODevice::ReadWrite));
-    EXPECT_FALSE(comm.openPort(1));
+    const vrx::OpenOutcome inUse = comm.openPort(1);
+    EXPECT_EQ(inUse.kind, vrx::OpenOutcome::Kind::refused);
+    EXPECT_EQ(inUse.caption, "Port in Use");
     EXPECT_FALSE(comm.isOpen());
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0].caption, "Port in Use");
+    EXPECT_TRUE(messages.messages().empty());
 }

@@ -14,7 +14,7 @@
 #include "../support/SampleWatch.h"
 #include "app/Forms.h"
 #include "app/Ui.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 
 namespace vrx {
 namespace {

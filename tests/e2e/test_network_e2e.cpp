@@ -27,7 +27,7 @@
 #include "../logging/LogTestFiles.h"
 #include "app/Forms.h"
 #include "app/Ui.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 #include "link/PortAddress.h"
 #include "setups/Setup.h"
 #include "setups/SetupGridModel.h"
@@ -128,8 +128,8 @@ TEST_F(NetworkE2E, AProxyStoppedAndStartedAgainIsFoundAgainAndLoggingResumesWhol
     const auto records = [&] { return e2e::crlfLines(test::readWhole(path)).size(); };
     ASSERT_TRUE(waitUntil([&] { return records() >= 4; }, 15000));
 
-    QSignalSpy retrying(frmComm, &TfrmComm::reconnecting);
-    QSignalSpy back(frmComm, &TfrmComm::reconnected);
+    QSignalSpy retrying(frmComm, &MeterChannel::reconnecting);
+    QSignalSpy back(frmComm, &MeterChannel::reconnected);
     proxy->stop();
     ASSERT_TRUE(waitUntil([&] { return retrying.count() == 1; }, 10000));
     EXPECT_EQ(retrying.at(0).at(0).toString(), proxy->address());
@@ -155,7 +155,7 @@ TEST_F(NetworkE2E, AProxyStoppedAndStartedAgainIsFoundAgainAndLoggingResumesWhol
 TEST_F(NetworkE2E, AProxyNotThereYetIsTriedUntilItIsWithoutAWordToTheUser) {
     // A program without a window starts before the proxy is up and keeps trying.
     proxy = std::make_unique<Ser2net>(sim.slavePath());
-    QSignalSpy back(frmComm, &TfrmComm::reconnected);
+    QSignalSpy back(frmComm, &MeterChannel::reconnected);
     frmComm->retryAddress(proxy->address());
     ASSERT_TRUE(waitUntil([] { return frmComm->reconnectPolicy().attempts() >= 2; }, 10000));  // refused twice
     EXPECT_TRUE(frmComm->isReconnecting());
@@ -188,7 +188,7 @@ TEST_P(ConnectFailures, AreToldWithTheAddressAndLeaveNothingMarked) {
     case ConnectFailure::other: break;
     }
     pointComOneAt(address);
-    QSignalSpy failed(frmComm, &TfrmComm::connectFailed);
+    QSignalSpy failed(frmComm, &MeterChannel::connectFailed);
     frmMain->COM11->trigger();
     // Connecting goes on in the background: the item is marked and the window keeps going.
     EXPECT_TRUE(frmMain->COM11->isChecked());
@@ -253,7 +253,7 @@ TEST_F(NetworkE2E, WithReconnectionOffAProxyThatGoesAwayIsAPulledCable) {
     ASSERT_TRUE(startProxy());
     frmMain->COM11->trigger();
     ASSERT_TRUE(linked());
-    QSignalSpy lost(frmComm, &TfrmComm::portLost);
+    QSignalSpy lost(frmComm, &MeterChannel::portLost);
     proxy->stop();
     ASSERT_TRUE(waitUntil([&] { return !recorder.messages().empty(); }, 10000));
     e2e::keepRunning(300);  // a second report would come now

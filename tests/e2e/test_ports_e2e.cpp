@@ -26,7 +26,7 @@
 #include "app/Ports.h"
 #include "app/Settings.h"
 #include "app/Ui.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 #include "monitor/MonitorSession.h"
 
 namespace vrx {

@@ -16,7 +16,7 @@
 
 #include "app/Forms.h"
 #include "app/Ui.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 #include "link/ReconnectPolicy.h"
 #include "setups/Setup.h"
 #include "setups/SetupRecord.h"
@@ -51,8 +51,8 @@ TEST_F(ReconnectE2E, OnTheUnpluggedDeviceIsLookedForEverySecondAndLinksAgainWith
     frmComm->setAutoReconnect(true);
     frmMain->COM11->trigger();
     ASSERT_TRUE(linked());
-    QSignalSpy retrying(frmComm, &TfrmComm::reconnecting);
-    QSignalSpy back(frmComm, &TfrmComm::reconnected);
+    QSignalSpy retrying(frmComm, &MeterChannel::reconnecting);
+    QSignalSpy back(frmComm, &MeterChannel::reconnected);
 
     device.unplug();
     ASSERT_TRUE(waitUntil([&] { return retrying.count() == 1; }));
@@ -93,7 +93,7 @@ TEST_F(ReconnectE2E, ASetupEditorThatHasTheLinkKeepsItAcrossTheReconnection) {
     QTest::mouseClick(frmMain->btnSetup, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return frmSetup->btnSend->isEnabled() && !frmSetup->transferring(); }, 30000));
 
-    QSignalSpy back(frmComm, &TfrmComm::reconnected);
+    QSignalSpy back(frmComm, &MeterChannel::reconnected);
     device.unplug();
     ASSERT_TRUE(waitUntil([] { return frmComm->isReconnecting(); }));
     ASSERT_TRUE(device.replug());

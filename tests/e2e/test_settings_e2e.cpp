@@ -20,7 +20,7 @@
 #include "app/Forms.h"
 #include "app/Settings.h"
 #include "app/Ui.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 #include "logging/Log.h"
 #include "setups/Setup.h"
 

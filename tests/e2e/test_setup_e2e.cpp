@@ -25,7 +25,7 @@
 
 #include "app/Forms.h"
 #include "app/Ui.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 #include "setups/Password.h"
 #include "setups/Setup.h"
 #include "setups/SetupGridModel.h"

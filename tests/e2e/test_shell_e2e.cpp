@@ -13,7 +13,7 @@
 #include "app/About.h"
 #include "app/Forms.h"
 #include "app/Ui.h"
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 
 namespace vrx {
 namespace {

@@ -5,9 +5,10 @@
 # folders on one floor do not include each other.
 #   0 base                      the ground floor: plain C++, shared by everything
 #   1 link display              the meter link; the readout and the samples
-#   2 logging setups help       subscribers and windows built on the link and the display
-#     monitor alarms
-#   3 app logger                the programs: start-up and wiring
+#   2 channel                   one meter: its state, link, tick and loan to the editor
+#   3 logging setups help       subscribers and windows built on a channel
+#     monitor alarms web
+#   4 app logger                the programs: start-up and wiring
 # vrx_core (every source compiled into it, and every project header those reach) includes no
 # Qt header.
 
@@ -16,13 +17,15 @@ cmake_minimum_required(VERSION 3.25)
 set(floor_base 0)
 set(floor_link 1)
 set(floor_display 1)
-set(floor_logging 2)
-set(floor_setups 2)
-set(floor_help 2)
-set(floor_monitor 2)
-set(floor_alarms 2)
-set(floor_app 3)
-set(floor_logger 3)
+set(floor_channel 2)
+set(floor_logging 3)
+set(floor_setups 3)
+set(floor_help 3)
+set(floor_monitor 3)
+set(floor_alarms 3)
+set(floor_web 3)
+set(floor_app 4)
+set(floor_logger 4)
 
 set(faults "")
 

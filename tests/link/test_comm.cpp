@@ -1,7 +1,7 @@
-// TfrmComm against a pseudo-terminal the test holds itself: the test plays the meter on the
+// MeterChannel against a pseudo-terminal the test holds itself: the test plays the meter on the
 // master side, the real QSerialPort opens the slave.
 
-#include "link/Comm.h"
+#include "channel/MeterChannel.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -37,7 +38,7 @@
 namespace {
 
 using vrx::Detector;
-using vrx::TfrmComm;
+using vrx::MeterChannel;
 
 using vrx::test::waitFor;
 
@@ -91,9 +92,8 @@ private:
 };
 
 struct CommFixture : ::testing::Test {
-    vrx::MeterState state;
     std::unique_ptr<Pty> pty = std::make_unique<Pty>();
-    std::unique_ptr<TfrmComm> comm;
+    std::unique_ptr<MeterChannel> comm;
     std::vector<std::pair<std::string, std::string>> messages;
     vrx::MessageSink previousSink;
 
@@ -102,7 +102,17 @@ struct CommFixture : ::testing::Test {
         qputenv("VRXTOOL_COM2", "/nonexistent/vrx-no-such-port");
         previousSink = vrx::setMessageSink(
             [this](const std::string& t, const std::string& c) { messages.emplace_back(t, c); });
-        comm = std::make_unique<TfrmComm>(state);
+        comm = std::make_unique<MeterChannel>();
+        // The test plays the meter and the tick: nothing is written unless it asks.
+        comm->core().stopTicks();
+    }
+    // What the main window does with an opening's outcome: a refusal told in a box, a failure
+    // nobody expected thrown to the standard error box.
+    bool open(int n) {
+        const vrx::OpenOutcome outcome = comm->openPort(n);
+        if (outcome.kind == vrx::OpenOutcome::Kind::failed) throw std::runtime_error(outcome.text);
+        if (outcome.kind == vrx::OpenOutcome::Kind::refused) messages.emplace_back(outcome.text, outcome.caption);
+        return static_cast<bool>(outcome);
     }
     ~CommFixture() override {
         comm.reset();
@@ -111,14 +121,14 @@ struct CommFixture : ::testing::Test {
 };
 
 TEST_F(CommFixture, DeviceNamesComeFromTheEnvironmentOrTheUsualTtys) {
-    EXPECT_EQ(TfrmComm::deviceForCom(1).toStdString(), pty->path());
+    EXPECT_EQ(MeterChannel::deviceForCom(1).toStdString(), pty->path());
     qunsetenv("VRXTOOL_COM4");
-    EXPECT_EQ(TfrmComm::deviceForCom(4), QStringLiteral("/dev/ttyS3"));
+    EXPECT_EQ(MeterChannel::deviceForCom(4), QStringLiteral("/dev/ttyS3"));
 }
 
 TEST_F(CommFixture, OpensThePtyAndRunsTheLinkUpToReadings) {
     pty->send("stale");  // waiting before the port opens: cleared on open
-    ASSERT_TRUE(comm->openPort(1));
+    ASSERT_TRUE(open(1));
     EXPECT_TRUE(comm->isOpen());
     EXPECT_EQ(comm->comNumber(), 1);
     EXPECT_TRUE(messages.empty());
@@ -131,13 +141,13 @@ TEST_F(CommFixture, OpensThePtyAndRunsTheLinkUpToReadings) {
     pty->send("4689 VRX\r\n");
     ASSERT_TRUE(pty->expect("C"));
     pty->send("CfwdFullScale=100\r\nCDynRange=20\r\n");
-    ASSERT_TRUE(waitFor([&] { return state.commState == vrx::commConfigured; }));
+    ASSERT_TRUE(waitFor([&] { return comm->state().commState == vrx::commConfigured; }));
     EXPECT_TRUE(comm->readings().linked);
-    EXPECT_EQ(state.fwdFullScale, 100.0f);
+    EXPECT_EQ(comm->state().fwdFullScale, 100.0f);
 
     ASSERT_TRUE(pty->expect("D"));  // the poll timer's first tick, 500 ms on
     pty->send("D 1.5,0.25\r\n");
-    ASSERT_TRUE(waitFor([&] { return state.commState == vrx::commData; }));
+    ASSERT_TRUE(waitFor([&] { return comm->state().commState == vrx::commData; }));
     EXPECT_EQ(comm->readings().fwdReading, 1.5);
     EXPECT_EQ(comm->readings().rflReading, 0.25);
 
@@ -149,7 +159,7 @@ TEST_F(CommFixture, OpensThePtyAndRunsTheLinkUpToReadings) {
 }
 
 TEST_F(CommFixture, MissingDeviceIsReportedAndLeavesNoPort) {
-    EXPECT_FALSE(comm->openPort(2));
+    EXPECT_FALSE(open(2));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, "Error setting COM Port!  Please select a different port.");
     EXPECT_EQ(messages[0].second, "Error");
@@ -158,7 +168,7 @@ TEST_F(CommFixture, MissingDeviceIsReportedAndLeavesNoPort) {
     EXPECT_FALSE(comm->detectorEnabled(Detector::pktData));  // until a later open succeeds
     comm->resetLink();  // nothing to write to, nothing thrown
 
-    ASSERT_TRUE(comm->openPort(1));
+    ASSERT_TRUE(open(1));
     EXPECT_TRUE(comm->detectorEnabled(Detector::pktData));
 }
 
@@ -173,7 +183,7 @@ TEST_F(CommFixture, MissingDeviceWhoseLockNameIsHeldIsStillMissing) {
     missing = QStringLiteral("/dev/") + missing.mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
     ASSERT_FALSE(QFileInfo::exists(missing));
     qputenv("VRXTOOL_COM2", QFile::encodeName(missing));
-    EXPECT_FALSE(comm->openPort(2));
+    EXPECT_FALSE(open(2));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, "Error setting COM Port!  Please select a different port.");
     EXPECT_EQ(messages[0].second, "Error");
@@ -183,7 +193,7 @@ TEST_F(CommFixture, MissingDeviceWhoseLockNameIsHeldIsStillMissing) {
 TEST_F(CommFixture, DeviceHeldByAnotherPortIsInUse) {
     QSerialPort other(QString::fromStdString(pty->path()));
     ASSERT_TRUE(other.open(QIODevice::ReadWrite));
-    EXPECT_FALSE(comm->openPort(1));
+    EXPECT_FALSE(open(1));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first,
               "Selected COM port is already in use by another application.  Please close the other "
@@ -202,7 +212,7 @@ TEST_F(CommFixture, OtherOpenFailuresThrowNamingTheDevice) {
     const QByteArray path = notASerialDevice.fileName().toLocal8Bit();
     qputenv("VRXTOOL_COM3", path);
     try {
-        comm->openPort(3);
+        open(3);
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find(path.toStdString()), std::string::npos) << e.what();
@@ -214,40 +224,40 @@ TEST_F(CommFixture, OtherOpenFailuresThrowNamingTheDevice) {
 TEST_F(CommFixture, ClosingKeepsDetectorFlagsAndAFailedOpenLeavesAllFiveOff) {
     const Detector all[] = {Detector::pktInterrogate, Detector::pktConfig, Detector::pktData,
                             Detector::pktError, Detector::pktSetup};
-    ASSERT_TRUE(comm->openPort(1));
+    ASSERT_TRUE(open(1));
     comm->setMeasurementDetectorsEnabled(false);
     comm->closePort();
     EXPECT_FALSE(comm->detectorEnabled(Detector::pktData));
     EXPECT_TRUE(comm->detectorEnabled(Detector::pktSetup));
 
-    ASSERT_TRUE(comm->openPort(1));
+    ASSERT_TRUE(open(1));
     for (Detector d : all) EXPECT_TRUE(comm->detectorEnabled(d));
     // Opening another device over the open one closes it first; failing, it leaves every
     // detector off until a later open succeeds.
     QTemporaryFile notASerialDevice;
     ASSERT_TRUE(notASerialDevice.open());
     qputenv("VRXTOOL_COM3", notASerialDevice.fileName().toLocal8Bit());
-    EXPECT_THROW(comm->openPort(3), std::runtime_error);
+    EXPECT_THROW(open(3), std::runtime_error);
     EXPECT_FALSE(comm->isOpen());
     EXPECT_EQ(comm->comNumber(), 0);
     for (Detector d : all) EXPECT_FALSE(comm->detectorEnabled(d));
-    EXPECT_FALSE(comm->openPort(2));
+    EXPECT_FALSE(open(2));
     for (Detector d : all) EXPECT_FALSE(comm->detectorEnabled(d));
 }
 
 TEST_F(CommFixture, UnplugClosesThePortAndReportsOnce) {
-    QSignalSpy lost(comm.get(), &TfrmComm::portLost);
-    ASSERT_TRUE(comm->openPort(1));
+    QSignalSpy lost(comm.get(), &MeterChannel::portLost);
+    ASSERT_TRUE(open(1));
     comm->resetLink();
     ASSERT_TRUE(pty->expect("I"));
     pty->send("4689\r\nCDynRange=20\r\n");
-    ASSERT_TRUE(waitFor([&] { return state.commState == vrx::commConfigured; }));
+    ASSERT_TRUE(waitFor([&] { return comm->state().commState == vrx::commConfigured; }));
 
     pty->closeMaster();
     ASSERT_TRUE(waitFor([&] { return lost.count() > 0; }));
     EXPECT_FALSE(comm->isOpen());
     EXPECT_EQ(comm->comNumber(), 0);
-    EXPECT_EQ(state.commState, vrx::commNoMeter);
+    EXPECT_EQ(comm->state().commState, vrx::commNoMeter);
     EXPECT_FALSE(comm->readings().linked);
     EXPECT_EQ(lost.at(0).at(0).toString().toStdString(), pty->path());
     QTest::qWait(300);  // a storm of errors would show up as more reports
@@ -299,7 +309,7 @@ struct SetupFixture : CommFixture {
     bool timedOut = false;  // setupTimer fired: the wait ran its full 5 s
 
     void SetUp() override {
-        ASSERT_TRUE(comm->openPort(1));
+        ASSERT_TRUE(open(1));
         comm->setMeasurementDetectorsEnabled(false);
         QObject::connect(&dynamic_cast<vrx::QtLinkTimer&>(comm->setupTimer()).timer(), &QTimer::timeout,
                          [this] { timedOut = true; });

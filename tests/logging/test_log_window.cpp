@@ -67,7 +67,8 @@ protected:
     }
 
     test::ScratchFolder dir;
-    TfrmMain w;
+    MeterChannel channel;
+    TfrmMain w{channel};
     std::vector<std::string> messages;
     std::function<void()> whileMessageOpen;
     MessageSink previous;

@@ -82,13 +82,7 @@ struct FakeMeter {
             lines[static_cast<std::size_t>(n - 1)] = text.substr(text.find(',') + 1);
             return true;
         };
-        l.enableMeasurementDetectors = [this] { calls.push_back("detectors"); };
-        l.flushInBuffer = [this] { calls.push_back("flush"); };
-        l.showMainWindow = [this] { calls.push_back("main"); };
-        l.setCommNoMeter = [this] { calls.push_back("commState=1"); };
-        l.startDisplayTimer = [this] { calls.push_back("displayTimer"); };
-        l.resetLink = [this] { calls.push_back("resetLink"); };
-        l.startDataPollTimer = [this] { calls.push_back("dataPollTimer"); };
+        l.giveBack = [this] { calls.push_back("giveBack"); };
         return l;
     }
 };
@@ -323,15 +317,13 @@ TEST_F(EditorTest, CloseHandsTheLinkBackInOrderAndIsRefusedDuringATransfer) {
 
     editor.btnCloseClick();
     EXPECT_FALSE(editor.isVisible());
-    EXPECT_EQ(meter.calls, (std::vector<std::string>{"detectors", "flush", "main", "commState=1", "displayTimer",
-                                                     "resetLink", "dataPollTimer"}));
+    EXPECT_EQ(meter.calls, (std::vector<std::string>{"giveBack"}));
 
     // A close from the window system hands the link back the same way.
     meter.calls.clear();
     openAndFetch();
     EXPECT_TRUE(editor.close());
-    EXPECT_EQ(meter.calls.size(), 7u);
-    EXPECT_EQ(meter.calls.front(), "detectors");
+    EXPECT_EQ(meter.calls, (std::vector<std::string>{"giveBack"}));
 }
 
 TEST_F(EditorTest, AnEditorClosedWhileMinimisedOpensNormallyNextTime) {

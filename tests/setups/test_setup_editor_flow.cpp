@@ -164,18 +164,14 @@ struct FakeMeter {
             stored.push_back(text);
             return true;
         };
-        l.enableMeasurementDetectors = [this] { journal.push_back("detectors"); };
-        l.flushInBuffer = [this] { journal.push_back("flush"); };
-        l.showMainWindow = [this] { journal.push_back("main"); };
-        l.setCommNoMeter = [this] { journal.push_back("commState=1"); };
-        l.startDisplayTimer = [this] { journal.push_back("displayTimer"); };
-        l.resetLink = [this] { journal.push_back("resetLink"); };
-        l.startDataPollTimer = [this] { journal.push_back("dataPollTimer"); };
+        l.giveBack = [this] { journal.push_back("giveBack"); };
         return l;
     }
 };
 
-const std::vector<std::string> handBack{"main", "commState=1", "displayTimer", "resetLink", "dataPollTimer"};
+// The hand-back's own order is the channel's (ChannelCore::giveBack); the flow hands the link
+// back once, after the window has closed.
+const std::vector<std::string> handBack{"giveBack"};
 
 class EditorFlow : public ::testing::Test {
 protected:
@@ -503,7 +499,7 @@ TEST_F(EditorFlow, CloseHandsTheLinkBackInOrder) {
     std::size_t mark = journal.size();
     flow->btnCloseClick();
     EXPECT_FALSE(window.visible);
-    std::vector<std::string> expected{"detectors", "flush", "close window"};
+    std::vector<std::string> expected{"close window"};
     expected.insert(expected.end(), handBack.begin(), handBack.end());
     EXPECT_EQ(since(mark), expected);
 
@@ -511,7 +507,7 @@ TEST_F(EditorFlow, CloseHandsTheLinkBackInOrder) {
     openAndFetch();
     mark = journal.size();
     EXPECT_TRUE(window.closeFromWindowSystem());
-    expected = {"detectors", "flush"};
+    expected.clear();
     expected.insert(expected.end(), handBack.begin(), handBack.end());
     EXPECT_EQ(since(mark), expected);
 
@@ -521,15 +517,13 @@ TEST_F(EditorFlow, CloseHandsTheLinkBackInOrder) {
     EXPECT_TRUE(since(mark).empty());
 }
 
-TEST_F(EditorFlow, ALinkWithoutHandBackStepsSkipsThem) {
+TEST_F(EditorFlow, ALinkWithoutHandBackClosesAllTheSame) {
     openAndFetch();
-    link.enableMeasurementDetectors = nullptr;
-    link.setCommNoMeter = nullptr;
-    link.startDataPollTimer = nullptr;
+    link.giveBack = nullptr;
     const std::size_t mark = journal.size();
     flow->btnCloseClick();
     EXPECT_FALSE(window.visible);
-    EXPECT_EQ(since(mark), (std::vector<std::string>{"flush", "close window", "main", "displayTimer", "resetLink"}));
+    EXPECT_EQ(since(mark), (std::vector<std::string>{"close window"}));
 }
 
 // ---- busy ---------------------------------------------------------------------------------

@@ -1,7 +1,15 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The meter-link form: never shown. It owns the serial port and the link's timers, and
-// hands bytes and ticks to the link logic (MeterLink), which acts back through the
-// MeterPort and LinkTimer interfaces implemented here.
+// One meter's channel as the Qt programs hold it: the port (a serial device or a meter on
+// the network), the link's timers, the display tick's timer and reconnection, all driving the
+// channel's logic (ChannelCore), which acts back through the MeterPort and LinkTimer
+// interfaces implemented here. No widgets: the window program hands one channel to its main
+// window (the meter-link form frmComm of the window program is that channel), vrx-logger
+// makes one per meter.
+//
+// Opening a port tells nobody anything: it returns an OpenOutcome, which the caller tells
+// its user in its own way (a message box, a line on standard error).
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -10,23 +18,25 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "base/MeterState.h"
+#include "base/RegionalSettings.h"
+#include "channel/ChannelCore.h"
 #include "link/LinkInterfaces.h"
-#include "link/MeterLink.h"
 #include "link/PortAddress.h"
 #include "link/QtLinkTimer.h"
-#include "link/SerialGathering.h"
 #include "link/ReconnectPolicy.h"
+#include "link/SerialGathering.h"
 #include "link/TcpPort.h"
 
 class QEventLoop;
 
 namespace vrx {
 
-// The texts openPort shows.
+// The texts of a refused opening.
 extern const char* const portNotFoundText;   // "Error setting COM Port!  Please ..."
 extern const char* const portNotFoundCaption;
 extern const char* const portInUseText;      // "Selected COM port is already in use ..."
@@ -35,34 +45,58 @@ extern const char* const portInUseCaption;
 extern const char* const portNameTooLongText;  // "The name of the serial device is too long: "
 extern const char* const networkErrorCaption;  // a network meter that cannot be reached
 
-class TfrmComm : public QObject, private MeterPort {
+// How an opening went.
+struct OpenOutcome {
+    enum class Kind {
+        opened,      // the serial device is open
+        connecting,  // connecting to a network meter has begun
+        refused,     // a failure the user is told of in a box: text, caption
+        failed,      // a failure nobody expected (text names the device and the reason): the
+                     // window program's standard error box
+    };
+    Kind kind = Kind::opened;
+    std::string text;
+    std::string caption;
+
+    // Open, or on the way to it.
+    explicit operator bool() const { return kind == Kind::opened || kind == Kind::connecting; }
+};
+
+class MeterChannel : public QObject, private MeterPort {
     Q_OBJECT
 public:
-    explicit TfrmComm(MeterState& state, QObject* parent = nullptr);
-    ~TfrmComm() override;
+    explicit MeterChannel(const RegionalSettings& regional = {}, QObject* parent = nullptr);
+    ~MeterChannel() override;
+
+    // The meter: its logic, its shared state, its display cycle and samples.
+    ChannelCore& core() { return core_; }
+    const ChannelCore& core() const { return core_; }
+    MeterState& state() { return core_.state(); }
+    const MeterState& state() const { return core_.state(); }
+    DisplayCycle& cycle() { return core_.cycle(); }
+    SampleStream& samples() { return core_.samples(); }
 
     // COMn: the device named by $VRXTOOL_COMn, else /dev/ttyS<n-1>.
     static QString deviceForCom(int n);
     // COMn as this program maps it: $VRXTOOL_COMn, else the entry set here (from the Ports
     // dialog), else /dev/ttyS<n-1>. A device path or tcp://host:port.
-    QString addressForCom(int n) const;
+    virtual QString addressForCom(int n) const;
     void setComMapping(int n, const QString& entry);
     QString comMapping(int n) const;
 
-    // Opens COMn at 9600 8N1; true if open afterwards. A missing port and a port in use are
-    // told to the user here and give false; any other failure throws std::runtime_error
-    // naming the device and the reason.
+    // Opens COMn at 9600 8N1. A missing port, a port in use, a name too long to lock and a
+    // malformed network address are refused with the text to tell; any other failure is
+    // `failed`, with a text naming the device and the reason.
     //
-    // COMn mapped to tcp://host:port: true means connecting has begun (at most
+    // COMn mapped to tcp://host:port: `connecting` means connecting has begun (at most
     // TcpPort::connectTimeoutMs); isOpen() turns true once connected, and the link then
-    // looks for the meter at once. A failure to connect is told to the user and reported
-    // with connectFailed(); a malformed address is told here and gives false.
-    bool openPort(int n);
+    // looks for the meter at once. A failure to connect is reported with connectFailed().
+    virtual OpenOutcome openPort(int n);
     // The same for an address given directly (a device path or tcp://host:port), with no COM
     // item behind it (comNumber() stays 0).
-    bool openAddress(const QString& entry);
+    OpenOutcome openAddress(const QString& entry);
     // Also stops reconnecting.
-    void closePort();
+    virtual void closePort();
     bool isOpen() const override;
     int comNumber() const { return comNumber_; }
     // Whether a network connection is being made for an openPort or openAddress.
@@ -76,20 +110,20 @@ public:
     // network meter with a backoff from 1 s to 30 s) until it opens, which reports
     // reconnected() and runs the usual link-up, or until closePort() or
     // setAutoReconnect(false) ends the retries.
-    void setAutoReconnect(bool on);
+    virtual void setAutoReconnect(bool on);
     // Closes whatever is open and tries entry (a device path or tcp://host:port) on the
     // same schedule as after a loss, until it opens (reconnected()) or closePort(): for a
     // program that starts before its meter is there.
     void retryAddress(const QString& entry);
     bool autoReconnect() const { return autoReconnect_; }
-    bool isReconnecting() const { return reconnect_.active(); }
+    virtual bool isReconnecting() const { return reconnect_.active(); }
     // The COM item being retried (0 for an address opened directly or when not retrying).
     int reconnectingCom() const { return reconnect_.active() ? retryCom_ : 0; }
     const ReconnectPolicy& reconnectPolicy() const { return reconnect_; }
 
-    void resetLink() { link_.protocol().resetLink(); }
-    void sendInterrogation() { link_.protocol().sendInterrogation(); }
-    const LinkReadings& readings() const { return link_.protocol().readings(); }
+    virtual void resetLink() { core_.resetLink(); }
+    void sendInterrogation() { core_.sendInterrogation(); }
+    const LinkReadings& readings() const { return core_.readings(); }
 
     // Setup transfer: each writes its command and waits (events keep flowing, the thread
     // sleeps) for the reply, the meter's setup error, or 5 s. The caller keeps a second
@@ -97,18 +131,23 @@ public:
     bool getSetup(int n, std::string& line);
     bool storeSetup(int index, const std::string& text);
 
-    // What the setup editor needs to borrow the link.
+    // The loan of the link to the setup editor and its hand-back (ChannelCore).
+    virtual void lendToEditor();
+    void giveBack(const std::function<void()>& showOwner = {});
+
     void setDetectorEnabled(Detector d, bool enabled);
-    bool detectorEnabled(Detector d) const { return link_.framer().enabled(d); }
+    bool detectorEnabled(Detector d) const { return core_.link().framer().enabled(d); }
     // pktInterrogate, pktConfig and pktData together.
     void setMeasurementDetectorsEnabled(bool enabled);
     LinkTimer& dataPollTimer() { return dataPollTimer_; }
+    // The display tick's timer (500 ms from creation, placed after the data replies).
+    QTimer& displayTimer() { return displayTimer_.timer(); }
     // Discards received bytes not yet delivered as packets.
     void flushInBuffer() override;
 
     // The link logic, for reading its state.
-    const LinkProtocol& link() const { return link_.protocol(); }
-    const SetupTransfer& setupTransfer() const { return link_.transfer(); }
+    const LinkProtocol& link() const { return core_.link().protocol(); }
+    const SetupTransfer& setupTransfer() const { return core_.link().transfer(); }
     LinkTimer& setupTimer() { return setupTimer_; }
 
 signals:
@@ -118,9 +157,9 @@ signals:
     // Emitted once; the port is closed and the link lost by then. reason: for a network
     // meter what ended the connection, empty for a serial device.
     void portLost(QString device, QString reason);
-    // Connecting to a network meter for openPort/openAddress failed; the user has been told
-    // and the port is closed.
-    void connectFailed(QString address);
+    // Connecting to a network meter for openPort/openAddress failed; the port is closed.
+    // message: what to tell the user (caption networkErrorCaption).
+    void connectFailed(QString address, QString message);
     // With reconnection on: the port was lost and is being retried (the link is lost).
     void reconnecting(QString address, QString reason);
     // A retry opened the port again; the link looks for the meter as after openPort.
@@ -130,7 +169,7 @@ private:
     void putString(std::string_view bytes) override;
     void flushOutBuffer() override;
 
-    bool openEntry(int n, const QString& entry);
+    OpenOutcome openEntry(int n, const QString& entry);
     bool settleSerialPort(std::string& reason);
     void linkUp(bool enableDetectors);
     void onConnected();
@@ -154,9 +193,10 @@ private:
     QElapsedTimer clock_;
     QtLinkTimer dataPollTimer_;
     QtLinkTimer setupTimer_;
+    QtLinkTimer displayTimer_;
     QTimer captureTimer_;  // fires when a held packet's capture time runs out
     std::int64_t armedDeadline_ = 0;
-    MeterLink link_;
+    ChannelCore core_;
 
     int comNumber_ = 0;
     QString device_;
@@ -173,7 +213,6 @@ private:
     ReconnectPolicy reconnect_;
     SerialGathering serialGathering_;
     QEventLoop* wait_ = nullptr;
-    bool dataReplySeen_ = false;  // in the bytes being handled
 };
 
 }  // namespace vrx

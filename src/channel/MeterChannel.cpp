@@ -1,4 +1,6 @@
-#include "link/Comm.h"
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "channel/MeterChannel.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -16,7 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/Messages.h"
 
 namespace vrx {
 
@@ -33,9 +34,6 @@ namespace {
 
 constexpr Detector allDetectors[] = {Detector::pktInterrogate, Detector::pktConfig, Detector::pktData,
                                      Detector::pktError, Detector::pktSetup};
-constexpr Detector measurementDetectors[] = {Detector::pktInterrogate, Detector::pktConfig,
-                                             Detector::pktData};
-
 enum class OpenFailure { notFound, inUse, nameTooLong, other };
 
 // Before it opens a device QSerialPort takes the lock file "LCK.." followed by the device's
@@ -94,46 +92,45 @@ OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QStrin
 
 }  // namespace
 
-TfrmComm::TfrmComm(MeterState& state, QObject* parent)
+MeterChannel::MeterChannel(const RegionalSettings& regional, QObject* parent)
     : QObject(parent),
-      link_(state, *this, dataPollTimer_, setupTimer_,
-            [this] { return static_cast<std::int64_t>(clock_.elapsed()); }),
+      core_(*this, dataPollTimer_, setupTimer_, displayTimer_,
+            [this] { return static_cast<std::int64_t>(clock_.elapsed()); }, regional),
       reconnect_(reconnectTimer_, {[this] { return retryDevicePresent(); }, [this] { attemptReconnect(); }}),
       serialGathering_(
           comPort,
           [this](const QByteArray& bytes) {
               acceptBytes(bytes);
-              return !link_.framer().holding();
+              return !core_.link().framer().holding();
           },
           [this] { onPortError(QSerialPort::ReadError); }) {
     clock_.start();
-    link_.transfer().setSettledHandler([this] {
+    core_.link().transfer().setSettledHandler([this] {
         if (wait_) wait_->quit();
     });
-    // Seen before the reply is handled; dataReplyArrived goes once the bytes read are.
-    link_.setPacketObserver([this](Detector d, const std::string&) {
-        if (d == Detector::pktData) dataReplySeen_ = true;
-    });
+    core_.onDataReply = [this] { emit dataReplyArrived(); };
 
     // The serial port's reading goes through serialGathering_, one read per reply.
-    connect(&comPort, &QSerialPort::errorOccurred, this, &TfrmComm::onPortError);
-    connect(&net_, &TcpPort::readyRead, this, &TfrmComm::onReadyRead);
-    connect(&net_, &TcpPort::connected, this, &TfrmComm::onConnected);
-    connect(&net_, &TcpPort::connectFailed, this, &TfrmComm::onConnectFailed);
+    connect(&comPort, &QSerialPort::errorOccurred, this, &MeterChannel::onPortError);
+    connect(&net_, &TcpPort::readyRead, this, &MeterChannel::onReadyRead);
+    connect(&net_, &TcpPort::connected, this, &MeterChannel::onConnected);
+    connect(&net_, &TcpPort::connectFailed, this, &MeterChannel::onConnectFailed);
     connect(&net_, &TcpPort::lost, this, [this](const QString& reason) { scheduleLoss(reason); });
     connect(&reconnectTimer_.timer(), &QTimer::timeout, this, [this] { reconnect_.timerTick(); });
-    connect(&dataPollTimer_.timer(), &QTimer::timeout, this, [this] { link_.dataPollTimerTimer(); });
-    connect(&setupTimer_.timer(), &QTimer::timeout, this, [this] { link_.setupTimerTimer(); });
+    connect(&dataPollTimer_.timer(), &QTimer::timeout, this, [this] { core_.dataPollTimerTimer(); });
+    connect(&setupTimer_.timer(), &QTimer::timeout, this, [this] { core_.setupTimerTimer(); });
+    connect(&displayTimer_.timer(), &QTimer::timeout, this, [this] { core_.displayTimerTimer(); });
     captureTimer_.setSingleShot(true);
     connect(&captureTimer_, &QTimer::timeout, this, [this] {
-        link_.checkTimeouts();
+        core_.checkTimeouts();
         armCaptureTimer();
     });
 
-    link_.protocol().resetLink();
+    // The display tick runs from creation, looking for a meter while none is linked.
+    core_.startTicks();
 }
 
-TfrmComm::~TfrmComm() {
+MeterChannel::~MeterChannel() {
     reconnect_.stop();
     net_.close();
     if (comPort.isOpen()) comPort.close();
@@ -149,26 +146,25 @@ QString comEntry(int n, const QString& saved) {
 }
 }  // namespace
 
-QString TfrmComm::deviceForCom(int n) { return comEntry(n, {}); }
+QString MeterChannel::deviceForCom(int n) { return comEntry(n, {}); }
 
-QString TfrmComm::addressForCom(int n) const {
+QString MeterChannel::addressForCom(int n) const {
     return comEntry(n, n >= 1 && n <= 4 ? comMapping_[n - 1] : QString());
 }
 
-void TfrmComm::setComMapping(int n, const QString& entry) {
+void MeterChannel::setComMapping(int n, const QString& entry) {
     if (n >= 1 && n <= 4) comMapping_[n - 1] = entry.trimmed();
 }
 
-QString TfrmComm::comMapping(int n) const { return n >= 1 && n <= 4 ? comMapping_[n - 1] : QString(); }
+QString MeterChannel::comMapping(int n) const { return n >= 1 && n <= 4 ? comMapping_[n - 1] : QString(); }
 
-bool TfrmComm::openPort(int n) { return openEntry(n, addressForCom(n)); }
+OpenOutcome MeterChannel::openPort(int n) { return openEntry(n, addressForCom(n)); }
 
-bool TfrmComm::openAddress(const QString& entry) { return openEntry(0, entry); }
+OpenOutcome MeterChannel::openAddress(const QString& entry) { return openEntry(0, entry); }
 
-bool TfrmComm::openEntry(int n, const QString& entry) {
+OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
     reconnect_.stop();
-    bool result = true;
-    for (Detector d : allDetectors) link_.framer().setEnabled(d, false);
+    for (Detector d : allDetectors) core_.link().framer().setEnabled(d, false);
     if (isOpen() || net_.connecting()) {
         flushInBuffer();
         flushOutBuffer();
@@ -177,6 +173,12 @@ bool TfrmComm::openEntry(int n, const QString& entry) {
 
     comNumber_ = n;
     device_ = entry;
+    OpenOutcome outcome;
+    auto refuse = [&outcome](OpenOutcome::Kind kind, std::string text, const char* caption) {
+        outcome.kind = kind;
+        outcome.text = std::move(text);
+        outcome.caption = caption;
+    };
     if (looksLikeNetworkAddress(entry.toStdString())) {
         // The link comes up when the connection does (onConnected); until then isOpen() is
         // false and nothing is written.
@@ -184,14 +186,15 @@ bool TfrmComm::openEntry(int n, const QString& entry) {
         if (parsed.address) {
             network_ = true;
             net_.connectTo(*parsed.address);
+            outcome.kind = OpenOutcome::Kind::connecting;
         } else {
             closeDevice();
-            showMessage((n > 0 ? "COM" + std::to_string(n) + " leads nowhere: " : std::string()) + parsed.reason,
-                        networkErrorCaption);
-            result = false;
+            refuse(OpenOutcome::Kind::refused,
+                   (n > 0 ? "COM" + std::to_string(n) + " leads nowhere: " : std::string()) + parsed.reason,
+                   networkErrorCaption);
         }
         QCoreApplication::processEvents();
-        return result;
+        return outcome;
     }
 
     comPort.setPortName(device_);
@@ -202,33 +205,34 @@ bool TfrmComm::openEntry(int n, const QString& entry) {
         std::string reason;
         const OpenFailure failure = classifyOpenFailure(error, comPort.errorString(), device_, reason);
         comPort.clearError();
+        const std::string device = device_.toStdString();
         closeDevice();
-        if (failure == OpenFailure::other) {
-            throw std::runtime_error("Cannot open the serial port " + device_.toStdString() +
-                                     (n > 0 ? " (COM" + std::to_string(n) + ")" : std::string()) + ": " + reason);
-        }
-        if (failure == OpenFailure::notFound)
-            showMessage(portNotFoundText, portNotFoundCaption);
+        if (failure == OpenFailure::other)
+            refuse(OpenOutcome::Kind::failed,
+                   "Cannot open the serial port " + device +
+                       (n > 0 ? " (COM" + std::to_string(n) + ")" : std::string()) + ": " + reason,
+                   "");
+        else if (failure == OpenFailure::notFound)
+            refuse(OpenOutcome::Kind::refused, portNotFoundText, portNotFoundCaption);
         else if (failure == OpenFailure::nameTooLong)
-            showMessage(portNameTooLongText + device_.toStdString(), portNotFoundCaption);
+            refuse(OpenOutcome::Kind::refused, portNameTooLongText + device, portNotFoundCaption);
         else
-            showMessage(portInUseText, portInUseCaption);
-        result = false;
+            refuse(OpenOutcome::Kind::refused, portInUseText, portInUseCaption);
     } else {
         std::string reason;
-        if (!settleSerialPort(reason)) {
+        if (settleSerialPort(reason)) {
+            linkUp(true);
+        } else {
             closeDevice();
-            throw std::runtime_error("Cannot set up the serial port " + device_.toStdString() +
-                                     " for 9600 baud 8N1: " + reason);
+            refuse(OpenOutcome::Kind::failed,
+                   "Cannot set up the serial port " + device_.toStdString() + " for 9600 baud 8N1: " + reason, "");
         }
     }
-
-    if (result) linkUp(true);
     QCoreApplication::processEvents();
-    return result;
+    return outcome;
 }
 
-bool TfrmComm::settleSerialPort(std::string& reason) {
+bool MeterChannel::settleSerialPort(std::string& reason) {
     const bool settled = comPort.setBaudRate(QSerialPort::Baud9600) &&
                          comPort.setDataBits(QSerialPort::Data8) &&
                          comPort.setParity(QSerialPort::NoParity) &&
@@ -251,29 +255,29 @@ bool TfrmComm::settleSerialPort(std::string& reason) {
 // A port has just opened (or a connection just been made): the detectors search afresh.
 // openPort enables all five; a reconnection keeps them as they were at the loss, so a setup
 // editor that has the link keeps it (no data replies framed, no polling started under it).
-void TfrmComm::linkUp(bool enableDetectors) {
+void MeterChannel::linkUp(bool enableDetectors) {
     if (!network_) serialGathering_.opened();
     ++openGeneration_;
     lossPending_ = false;
-    link_.framer().reset();
+    core_.link().framer().reset();
     if (enableDetectors)
-        for (Detector d : allDetectors) link_.framer().setEnabled(d, true);
+        for (Detector d : allDetectors) core_.link().framer().setEnabled(d, true);
 }
 
-void TfrmComm::onConnected() {
+void MeterChannel::onConnected() {
     const bool reconnecting = reconnect_.attempting();
     linkUp(!reconnecting || retryOpensAnew_);
     if (reconnecting) {
         reconnect_.attemptSucceeded();
-        link_.protocol().resetLink();
+        core_.resetLink();
         emit reconnected(device_);
         return;
     }
     // openPort's caller reset the link while nothing could be written: look for the meter now.
-    link_.protocol().resetLink();
+    core_.resetLink();
 }
 
-void TfrmComm::onConnectFailed(ConnectFailure /*failure: named in the message*/, const QString& message) {
+void MeterChannel::onConnectFailed(ConnectFailure /*failure: named in the message*/, const QString& message) {
     if (reconnect_.active()) {
         network_ = false;
         reconnect_.attemptFailed();
@@ -281,16 +285,15 @@ void TfrmComm::onConnectFailed(ConnectFailure /*failure: named in the message*/,
     }
     const QString address = device_;
     closeDevice();
-    showMessage(message.toStdString(), networkErrorCaption);
-    emit connectFailed(address);
+    emit connectFailed(address, message);
 }
 
-void TfrmComm::closePort() {
+void MeterChannel::closePort() {
     reconnect_.stop();
     closeDevice();
 }
 
-void TfrmComm::closeDevice() {
+void MeterChannel::closeDevice() {
     // Closing drops every partial packet; the detectors keep their enabled flags. A loss
     // report still queued belongs to the port closed here.
     ++openGeneration_;
@@ -298,14 +301,14 @@ void TfrmComm::closeDevice() {
     if (comPort.isOpen()) comPort.close();
     net_.close();
     network_ = false;
-    link_.framer().reset();
+    core_.link().framer().reset();
     armCaptureTimer();
     comNumber_ = 0;
 }
 
-bool TfrmComm::isOpen() const { return network_ ? net_.isOpen() : comPort.isOpen(); }
+bool MeterChannel::isOpen() const { return network_ ? net_.isOpen() : comPort.isOpen(); }
 
-void TfrmComm::putString(std::string_view bytes) {
+void MeterChannel::putString(std::string_view bytes) {
     if (network_) {
         net_.putString(bytes);
         return;
@@ -315,29 +318,29 @@ void TfrmComm::putString(std::string_view bytes) {
         onPortError(QSerialPort::WriteError);
 }
 
-void TfrmComm::flushInBuffer() {
+void MeterChannel::flushInBuffer() {
     if (network_)
         net_.flushInBuffer();
     else if (comPort.isOpen())
         comPort.clear(QSerialPort::Input);
     serialGathering_.reset();
-    link_.framer().flush();
+    core_.link().framer().flush();
     armCaptureTimer();
 }
 
-void TfrmComm::flushOutBuffer() {
+void MeterChannel::flushOutBuffer() {
     if (network_)
         net_.flushOutBuffer();
     else if (comPort.isOpen())
         comPort.clear(QSerialPort::Output);
 }
 
-void TfrmComm::setAutoReconnect(bool on) {
+void MeterChannel::setAutoReconnect(bool on) {
     autoReconnect_ = on;
     if (!on && reconnect_.active()) closePort();
 }
 
-void TfrmComm::retryAddress(const QString& entry) {
+void MeterChannel::retryAddress(const QString& entry) {
     reconnect_.stop();
     closeDevice();
     retryCom_ = 0;
@@ -347,15 +350,15 @@ void TfrmComm::retryAddress(const QString& entry) {
     reconnect_.begin(looksLikeNetworkAddress(entry.toStdString()));
 }
 
-QString TfrmComm::retryEntry() const { return retryCom_ > 0 ? addressForCom(retryCom_) : retryEntry_; }
+QString MeterChannel::retryEntry() const { return retryCom_ > 0 ? addressForCom(retryCom_) : retryEntry_; }
 
-bool TfrmComm::retryDevicePresent() const {
+bool MeterChannel::retryDevicePresent() const {
     const QString entry = retryEntry();
     if (looksLikeNetworkAddress(entry.toStdString())) return true;
     return ::access(QFile::encodeName(entry).constData(), F_OK) == 0;
 }
 
-void TfrmComm::attemptReconnect() {
+void MeterChannel::attemptReconnect() {
     const QString entry = retryEntry();
     device_ = entry;
     if (looksLikeNetworkAddress(entry.toStdString())) {
@@ -381,28 +384,38 @@ void TfrmComm::attemptReconnect() {
     comNumber_ = retryCom_;
     linkUp(retryOpensAnew_);
     reconnect_.attemptSucceeded();
-    link_.protocol().resetLink();
+    core_.resetLink();
     emit reconnected(entry);
 }
 
-void TfrmComm::setDetectorEnabled(Detector d, bool enabled) {
-    link_.framer().setEnabled(d, enabled);
+void MeterChannel::setDetectorEnabled(Detector d, bool enabled) {
+    core_.link().framer().setEnabled(d, enabled);
     armCaptureTimer();
 }
 
-void TfrmComm::setMeasurementDetectorsEnabled(bool enabled) {
-    for (Detector d : measurementDetectors) link_.framer().setEnabled(d, enabled);
+void MeterChannel::setMeasurementDetectorsEnabled(bool enabled) {
+    core_.setMeasurementDetectorsEnabled(enabled);
     armCaptureTimer();
 }
 
-void TfrmComm::onReadyRead() {
+void MeterChannel::lendToEditor() {
+    core_.lendToEditor();
+    armCaptureTimer();
+}
+
+void MeterChannel::giveBack(const std::function<void()>& showOwner) {
+    core_.giveBack(showOwner);
+    armCaptureTimer();
+}
+
+void MeterChannel::onReadyRead() {
     // readyRead is not raised again while we are inside it: always take everything.
     acceptBytes(network_ ? net_.readAll() : comPort.readAll());
 }
 
-void TfrmComm::acceptBytes(const QByteArray& bytes) {
+void MeterChannel::acceptBytes(const QByteArray& bytes) {
     try {
-        link_.accept(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        core_.accept(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (...) {
         // A handler failed. Let the error reach the application's error box from a clean
         // event of our own rather than unwinding through QSerialPort's notifier.
@@ -410,11 +423,10 @@ void TfrmComm::acceptBytes(const QByteArray& bytes) {
             this, [e = std::current_exception()] { std::rethrow_exception(e); }, Qt::QueuedConnection);
     }
     armCaptureTimer();
-    if (std::exchange(dataReplySeen_, false)) emit dataReplyArrived();
 }
 
-void TfrmComm::armCaptureTimer() {
-    const auto deadline = link_.deadline();
+void MeterChannel::armCaptureTimer() {
+    const auto deadline = core_.deadline();
     if (!deadline) {
         captureTimer_.stop();
         return;
@@ -425,7 +437,7 @@ void TfrmComm::armCaptureTimer() {
     captureTimer_.start(static_cast<int>(std::max<std::int64_t>(left, 0)) + 1);
 }
 
-void TfrmComm::onPortError(QSerialPort::SerialPortError error) {
+void MeterChannel::onPortError(QSerialPort::SerialPortError error) {
     // DTR/RTS on a pseudo-terminal; and errors while opening are openPort's to report.
     if (error == QSerialPort::NoError || error == QSerialPort::UnsupportedOperationError) return;
     if (!comPort.isOpen()) return;
@@ -435,7 +447,7 @@ void TfrmComm::onPortError(QSerialPort::SerialPortError error) {
     scheduleLoss({});
 }
 
-void TfrmComm::scheduleLoss(const QString& reason) {
+void MeterChannel::scheduleLoss(const QString& reason) {
     if (lossPending_) return;
     lossPending_ = true;
     lossReason_ = reason;
@@ -443,7 +455,7 @@ void TfrmComm::scheduleLoss(const QString& reason) {
     QMetaObject::invokeMethod(this, [this, generation] { handlePortLost(generation); }, Qt::QueuedConnection);
 }
 
-void TfrmComm::handlePortLost(std::uint64_t generation) {
+void MeterChannel::handlePortLost(std::uint64_t generation) {
     lossPending_ = false;
     // Closed or reopened meanwhile. (The network port reports its loss already closed.)
     if (generation != openGeneration_ || (!network_ && !comPort.isOpen())) return;
@@ -453,7 +465,7 @@ void TfrmComm::handlePortLost(std::uint64_t generation) {
     const int com = comNumber_;
     comPort.clearError();
     closeDevice();
-    link_.portLost();
+    core_.portLost();
     if (autoReconnect_) {
         retryCom_ = com;
         retryEntry_ = device;
@@ -465,27 +477,27 @@ void TfrmComm::handlePortLost(std::uint64_t generation) {
     emit portLost(device, reason);
 }
 
-bool TfrmComm::getSetup(int n, std::string& line) {
-    link_.transfer().beginGet(n);
+bool MeterChannel::getSetup(int n, std::string& line) {
+    core_.link().transfer().beginGet(n);
     waitForTransfer();
-    return link_.transfer().finishGet(line);
+    return core_.link().transfer().finishGet(line);
 }
 
-bool TfrmComm::storeSetup(int /*index: the number travels inside text*/, const std::string& text) {
-    link_.transfer().beginStore(text);
+bool MeterChannel::storeSetup(int /*index: the number travels inside text*/, const std::string& text) {
+    core_.link().transfer().beginStore(text);
     // Sleeps until the acknowledgement like the fetch does, rather than polling for it.
     waitForTransfer();
-    return link_.transfer().finishStore();
+    return core_.link().transfer().finishStore();
 }
 
-void TfrmComm::waitForTransfer() {
+void MeterChannel::waitForTransfer() {
     QEventLoop loop;
     struct Restore {
         QEventLoop*& slot;
         QEventLoop* outer;
         ~Restore() { slot = outer; }
     } restore{wait_, std::exchange(wait_, &loop)};
-    while (link_.transfer().waiting()) {
+    while (core_.link().transfer().waiting()) {
         // Non-zero: the application is quitting, and every further exec() would return at
         // once without handling an event. The transfer ends there, unanswered.
         if (loop.exec() != 0) break;

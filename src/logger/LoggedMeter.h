@@ -1,0 +1,60 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// One meter of the logger: its channel over the named device or network address, which ticks
+// as the window program's does (a sample every 500 ms, placed just after the data reply), and
+// the pace of its records. The port is opened at start and, while it is missing or lost,
+// tried again by the channel's own reconnection (a device once a second, a network meter
+// with a growing pause); meanwhile the ticks go on in the no-meter state. Every record and
+// every change of the link state goes to the handlers; every trouble to standard error in one
+// line with the meter's name.
+
+#include "base/MeterSample.h"
+#include "base/RegionalSettings.h"
+#include "channel/MeterChannel.h"
+#include "logger/LoggerSettings.h"
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vrx::logger {
+
+// One line on standard error: "vrx-logger: <text>".
+void reportError(std::string_view text);
+
+class LoggedMeter : public QObject, private SampleSubscriber {
+    Q_OBJECT
+public:
+    LoggedMeter(const MeterSpec& spec, int intervalSeconds, const RegionalSettings& regional,
+                QObject* parent = nullptr);
+    ~LoggedMeter() override;
+
+    // Opens the device (or starts waiting for it).
+    void start();
+    // Stops the ticks and closes the device; no more records.
+    void stop();
+
+    const std::string& name() const { return spec_.name; }
+    std::string_view stateWord() const;
+    MeterChannel& channel() { return channel_; }
+
+    std::function<void(const MeterSample&)> onRecord;
+    std::function<void(std::string_view word)> onState;
+
+private:
+    void onSample(const MeterSample& sample) override;
+    void say(const std::string& text);
+    void waitFor(const std::string& why);
+
+    MeterSpec spec_;
+    MeterChannel channel_;
+    int intervalTicks_;
+    int tickCount_;
+    std::string_view lastWord_;  // empty: none reported yet
+    bool waiting_ = false;       // a wait or a loss has been said; its end is said too
+};
+
+}  // namespace vrx::logger
