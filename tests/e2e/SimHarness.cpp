@@ -1,5 +1,7 @@
 #include "SimHarness.h"
 
+#include "support/WaitFor.h"
+
 #include "base/Messages.h"
 
 #include <QCoreApplication>
@@ -97,7 +99,7 @@ bool SimHarness::replug()
 
 bool waitUntil(const std::function<bool()>& cond, int timeoutMs)
 {
-    return QTest::qWaitFor(cond, timeoutMs);
+    return test::waitFor(cond, timeoutMs);
 }
 
 void keepRunning(int ms)

@@ -1,5 +1,6 @@
-// Soak on a fake clock: the simulated meter and the meter link on a virtual wire, with the
-// display cycle and the data log wired to them as in the program, without Qt or a device,
+// Soak on a fake clock: the simulated meter and a whole channel (link, display cycle and its
+// reply-phased tick) on a virtual wire, with the data log on its samples as in the program,
+// without Qt or a device,
 // driven millisecond by millisecond through an hour of simulated time (VRX_SOAK_SIM_MINUTES)
 // with a random fault every simulated minute. Proves that every data tick that was due a
 // record has exactly one in the log, that the log holds only whole records, and that memory
@@ -7,13 +8,12 @@
 
 #include "MeterSim.h"
 #include "base/MeterState.h"
-#include "display/DisplayCycle.h"
 #include "logging/LogControl.h"
 
 #include "../logging/LogTestFiles.h"
 #include "../support/SampleWatch.h"
 #include "FaultSupport.h"
-#include "support/VirtualWire.h"
+#include "support/VirtualChannel.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +36,8 @@ TEST(SoakFakeClock, AnHourThroughLinkDisplayAndLog) {
     const std::string path = (std::filesystem::temp_directory_path() / "vrx-soak-fake-clock.log").string();
     std::filesystem::remove(path);
 
-    testing::VirtualWire wire;
+    testing::VirtualChannel wire;
     MeterSim& sim = wire.sim;
-    MeterState& state = wire.state;
-    LinkProtocol& link = wire.link.protocol();
     sim.seedNoise(2026);
     RegionalSettings regional;
 
@@ -47,24 +45,14 @@ TEST(SoakFakeClock, AnHourThroughLinkDisplayAndLog) {
     log.logFileName = path;
     log.setFrequency(7, 0);  // 60 records a minute: one every second data tick
 
-    DisplayCycle cycle(state, regional);
-    cycle.clock = [&] {
-        SampleTime t;
-        t.utcMs = wire.clock.now();
-        const std::int64_t s = t.utcMs / 1000;
-        t.local.hour = static_cast<int>(s / 3600 % 24);
-        t.local.minute = static_cast<int>(s / 60 % 60);
-        t.local.second = static_cast<int>(s % 60);
-        return t;
-    };
     long dataTicks = 0, due = 0, mismatches = 0;
-    cycle.sendInterrogation = [&] { link.sendInterrogation(); };
-    test::SampleWatch logTick(cycle.samples, [&](const MeterSample& sample) {
+    test::SampleWatch logTick(wire.core.samples(), [&](const MeterSample& sample) {
         if (sample.commState != commData) return;
         // 60 a minute from the first data tick on: every even-numbered data tick is due.
         const bool isDue = dataTicks % 2 == 0;
         const auto before = std::filesystem::file_size(path);
         log.onSample(sample);
+        log.drainLog();  // the writer's thread has put the record on the medium
         ++dataTicks;
         if (isDue) {
             ++due;
@@ -75,7 +63,6 @@ TEST(SoakFakeClock, AnHourThroughLinkDisplayAndLog) {
 
     log.Active1Click();
     ASSERT_TRUE(log.logActive);
-    link.resetLink();
 
     std::mt19937 rng(4689);
     const auto faultFor = [&](int kind) {
@@ -93,26 +80,17 @@ TEST(SoakFakeClock, AnHourThroughLinkDisplayAndLog) {
         return f;
     };
 
-    const std::int64_t end = std::int64_t{minutes} * 60'000;
-    std::int64_t nextDisplay = 500;
     long rssAtFiveMinutes = 0;
     std::string faultLog;
-    for (std::int64_t now = 0; now <= end; ++now) {
-        wire.clock.set(now);
-        // A fault for the first 10 s of every simulated minute.
-        if (now % 60'000 == 0) {
-            const int kind = static_cast<int>(rng() % 9);
-            sim.faults() = faultFor(kind);
-            faultLog += std::to_string(kind);
-        } else if (now % 60'000 == 10'000) {
-            sim.faults() = MeterSim::Faults{};
-        }
-        wire.process();
-        if (now == nextDisplay) {
-            nextDisplay += 500;
-            cycle.displayTimerTimer(link.readings());
-        }
-        if (now == 5 * 60'000) rssAtFiveMinutes = e2e::residentKb();
+    // A fault for the first 10 s of every simulated minute.
+    for (int minute = 0; minute < minutes; ++minute) {
+        const int kind = static_cast<int>(rng() % 9);
+        sim.faults() = faultFor(kind);
+        faultLog += std::to_string(kind);
+        wire.runFor(10'000);
+        sim.faults() = MeterSim::Faults{};
+        wire.runFor(50'000);
+        if (minute == 4) rssAtFiveMinutes = e2e::residentKb();
     }
     log.FormCloseQuery();
     const long rssAtEnd = e2e::residentKb();

@@ -1,6 +1,7 @@
 #include "LoggerRig.h"
 
 #include "support/LocalListen.h"
+#include "support/WaitFor.h"
 
 #include <mosquitto.h>
 
@@ -74,14 +75,7 @@ MosquittoLib& lib() {
 
 }  // namespace
 
-bool waitFor(const std::function<bool()>& cond, int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!cond()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+bool waitFor(const std::function<bool()>& cond, int ms) { return vrx::test::waitFor(cond, ms); }
 
 std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

@@ -2,6 +2,7 @@
 // Shared pieces of the setup editor tests: a message recorder, and an action run while a
 // modal dialog's exec() is waiting.
 
+#include "support/WaitFor.h"
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -42,16 +43,6 @@ private:
     MessageSink previous_;
 };
 
-// Handles events until done() holds or the time is up; returns done().
-template <typename Done>
-bool waitFor(Done done, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired()) return done();
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 // Runs act(dialog) as soon as dialog is shown, from inside its exec(); if the dialog is
 // still up afterwards (the action left it open), a fallback closes it so no test hangs.
