@@ -6,6 +6,10 @@
 #   scripts/bench-logger.sh [BUILD_DIR]
 #   VRX_BENCH_LOGGER_SECONDS=N   length of the measured window (default 300)
 #   VRX_BENCH_LOGGER_METERS=N    simulated meters (default 16)
+#   VRX_BENCH_LOGGER=PATH        the vrx-logger to measure (default: the one built here), so
+#                                that two builds can be measured side by side
+# Also prints how old each record's reading is: from the last byte of the data reply that
+# the simulator sent to the time the record carries.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${VRX_BENCH_BUILD_DIR:-$root/build-bench}}
@@ -57,7 +61,7 @@ pids+=($!)
 
 args=()
 for i in $(seq 1 "$meters"); do
-  "$build/sim/vrx-sim" --path-file "$work/sim$i.path" >/dev/null 2>&1 &
+  "$build/sim/vrx-sim" --path-file "$work/sim$i.path" --reply-log "$work/sim$i.replies" >/dev/null 2>&1 &
   pids+=($!)
 done
 for i in $(seq 1 "$meters"); do
@@ -65,8 +69,8 @@ for i in $(seq 1 "$meters"); do
   args+=(--meter "m$i=$(cat "$work/sim$i.path")")
 done
 mkdir "$work/logs"
-"$build/src/logger/vrx-logger" "${args[@]}" --interval 1 --csv "$work/logs" \
-  --mqtt "mqtt://127.0.0.1:$port/bench" >"$work/logger.out" 2>"$work/logger.err" &
+"${VRX_BENCH_LOGGER:-$build/src/logger/vrx-logger}" "${args[@]}" --interval 1 --csv "$work/logs" \
+  --mqtt "mqtt://127.0.0.1:$port/bench" --stdout jsonl >"$work/logger.out" 2>"$work/logger.err" &
 logger=$!
 pids+=($logger)
 
@@ -102,6 +106,35 @@ wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
 cpu=$(awk -v c=$((c1 - c0)) -v t="$ticks" -v w="$wall" 'BEGIN { printf "%.3f", 100 * c / t / w }')
 rate=$(awk -v n=$((r1 - r0)) -v w="$wall" -v m="$meters" 'BEGIN { printf "%.3f", n / w / m }')
 messages=$(wc -l <"$work/messages")
+# Each record's age: its time less the end of the latest reply its meter's simulator had sent
+# by then.
+read -r ageMedian ageMax ageCount < <(/usr/bin/python3 - "$work" "$meters" <<'PY'
+import bisect, datetime, json, sys
+work, meters = sys.argv[1], int(sys.argv[2])
+replies = {}
+for i in range(1, meters + 1):
+    with open(f"{work}/sim{i}.replies") as f:
+        replies[f"m{i}"] = sorted(int(line) for line in f if line.strip())
+ages = []
+with open(f"{work}/logger.out") as f:
+    for line in f:
+        try:
+            record = json.loads(line)
+        except ValueError:
+            continue
+        t = datetime.datetime.strptime(record["time"], "%Y-%m-%dT%H:%M:%S.%fZ").replace(tzinfo=datetime.timezone.utc)
+        ms = int(t.timestamp() * 1000 + 0.5)
+        sent = replies.get(record.get("meter"), [])
+        k = bisect.bisect_right(sent, ms)
+        if k:
+            ages.append(ms - sent[k - 1])
+ages.sort()
+if ages:
+    print(ages[len(ages) // 2], ages[-1], len(ages))
+else:
+    print("- - 0")
+PY
+)
 echo "@ logger_meters $meters"
 echo "@ logger_seconds $wall"
 echo "@ logger_cpu_pct $cpu"
@@ -109,6 +142,8 @@ echo "@ logger_rss_max_kb $rssMax"
 echo "@ logger_rss_end_kb $rssEnd"
 echo "@ logger_records_per_meter_s $rate"
 echo "@ logger_messages $messages"
+echo "@ logger_record_age_median_ms $ageMedian"
+echo "@ logger_record_age_max_ms $ageMax"
 echo "$(nproc) CPUs; load average $loadBefore at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end."
 printf '%-50s %-26s %-36s\n' "Figure" "Measured" "Aim"
 printf '%-50s %-26s %-36s\n' "vrx-logger CPU, $meters meters, $(printf %.0f "$wall") s" "$cpu % of a core" "under 2 %"
@@ -116,4 +151,5 @@ printf '%-50s %-26s %-36s\n' "vrx-logger resident memory, largest / at the end" 
   "$(awk -v a="$rssMax" -v b="$rssEnd" 'BEGIN { printf "%.1f / %.1f MB", a / 1024, b / 1024 }')" "under 40 MB"
 printf '%-50s %-26s %-36s\n' "records a second per meter" "$rate" "1"
 printf '%-50s %-26s %-36s\n' "messages the subscriber received" "$messages" "every record (and states)"
+printf '%-50s %-26s %-36s\n' "age of a record's reading, median / largest" "$ageMedian / $ageMax ms ($ageCount)" "median at most 50 ms"
 if [ -s "$work/logger.err" ]; then echo "vrx-logger said:" >&2; cat "$work/logger.err" >&2; fi

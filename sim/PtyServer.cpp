@@ -1,5 +1,7 @@
 #include "PtyServer.h"
 
+#include <string_view>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -270,7 +272,11 @@ void PtyServer::loop()
             if (allowed > 0) {
                 const ssize_t n = ::write(master_, tx_.data(), allowed);
                 if (n > 0) {
+                    const bool replyEnded =
+                        options_.onReplySent &&
+                        std::string_view(tx_.data(), static_cast<std::size_t>(n)).find('\n') != std::string_view::npos;
                     tx_.erase(0, static_cast<std::size_t>(n));
+                    if (replyEnded) options_.onReplySent();
                     nextByteNs_ += n * byteNs;
                 } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                     waitWritable = true;

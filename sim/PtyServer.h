@@ -27,6 +27,9 @@ class PtyServer {
 public:
     struct Options {
         bool pace = true;  // 9600 baud 8N1: one byte every 1.0417 ms
+        // Runs on the server's thread right after the last byte of a reply (its LF) has been
+        // written to the line.
+        std::function<void()> onReplySent;
     };
 
     PtyServer();

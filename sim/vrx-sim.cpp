@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -36,6 +37,7 @@ const char* usage =
     "  --setups F           load the 20 setups from setup file F (one line per setup)\n"
     "  --save-setups F      save the 20 setups to F on exit\n"
     "  --control F          create FIFO F and read control commands from it (see below)\n"
+    "  --reply-log F        append the time (ms since 1970, UTC) each reply ended to F\n"
     "  --fwd W --rfl W      fixed forward and reflected readings in W (default: varying;\n"
     "                       --fwd alone: reflected 1.5 % of it)\n"
     "  --config KEY=VALUE   set a configuration line (fwdFullScale, fwdRflRatio, DynRange,\n"
@@ -76,7 +78,7 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     vrx::PtyServer::Options options;
-    std::string pathFile, setupsFile, saveFile, controlPath;
+    std::string pathFile, setupsFile, saveFile, controlPath, replyLog;
     std::vector<std::string> controlLines;  // option-given settings, applied as commands
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -124,6 +126,8 @@ int main(int argc, char** argv)
             controlLines.push_back("setup silent");
         } else if (a == "--bang") {
             controlLines.push_back("bang on");
+        } else if (a == "--reply-log") {
+            replyLog = value("a file");
         } else if (a == "--late") {
             controlLines.push_back("late " + value("milliseconds"));
         } else if (a == "--duplicate") {
@@ -140,6 +144,22 @@ int main(int argc, char** argv)
         }
     }
 
+    // For the benchmarks: when each reply left, to set against when the program showed it.
+    std::FILE* replyLogFile = nullptr;
+    if (!replyLog.empty()) {
+        replyLogFile = std::fopen(replyLog.c_str(), "a");
+        if (!replyLogFile) {
+            std::fprintf(stderr, "vrx-sim: cannot open %s: %s\n", replyLog.c_str(), std::strerror(errno));
+            return 1;
+        }
+        options.onReplySent = [replyLogFile] {
+            timespec t{};
+            ::clock_gettime(CLOCK_REALTIME, &t);
+            std::fprintf(replyLogFile, "%lld\n",
+                         static_cast<long long>(t.tv_sec) * 1000 + static_cast<long long>(t.tv_nsec / 1000000));
+            std::fflush(replyLogFile);
+        };
+    }
     vrx::PtyServer pty(options);
     for (const auto& line : controlLines) {
         const auto result = pty.withSim([&](vrx::MeterSim& sim) { return vrx::applySimControl(sim, line, 0); });

@@ -1,6 +1,7 @@
 #pragma once
 // The narrow interfaces through which the link logic acts on the world. The Qt adapter
-// (TfrmComm) implements them over QSerialPort and QTimer; tests implement them with fakes.
+// (MeterChannel) implements them over QSerialPort, TcpPort and QTimer; tests implement them
+// with fakes.
 
 #include <cstdint>
 #include <functional>
