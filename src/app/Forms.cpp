@@ -2,10 +2,10 @@
 
 #include "alarms/AlarmEventText.h"
 #include "app/About.h"
-#include "app/Ports.h"
 #include "app/Settings.h"
 #include "app/Ui.h"
 #include "link/Comm.h"
+#include "link/Ports.h"
 #include "logging/Log.h"
 #include "logging/LogRecord.h"
 #include "monitor/Monitor.h"
