@@ -12,7 +12,7 @@
 #include "alarms/AlarmRules.h"
 #include "alarms/AlarmWatch.h"
 #include "base/MeterSample.h"
-#include "logging/LogWriter.h"
+#include "base/LogWriter.h"
 
 #include <QObject>
 

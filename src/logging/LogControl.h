@@ -13,7 +13,7 @@
 #include "base/MeterSample.h"
 #include "base/RegionalSettings.h"
 #include "logging/LogRecord.h"
-#include "logging/LogWriter.h"
+#include "base/LogWriter.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "logging/LogWriter.h"
+#include "base/LogWriter.h"
 
 #include <utility>
 #include <vector>

@@ -1,9 +1,9 @@
 // The log's writer thread: records in order, each synced to the medium after its write, a
 // slow medium that holds up the writer and never the caller, the first failure reported once,
 // and everything queued written before the end.
-#include "logging/LogWriter.h"
+#include "base/LogWriter.h"
 
-#include "LogTestFiles.h"
+#include "logging/LogTestFiles.h"
 #include "support/FileSyncSeam.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #pragma once
-// The log file written by a thread of its own, so that a slow medium (a USB stick, a network
+// A log file (LogFile) written by a thread of its own, so that a slow medium (a USB stick, a network
 // folder: hundreds of milliseconds, even seconds, per sync) never holds up the thread that
 // makes the records. Opening stays with the caller, so it learns at once whether the file can
 // be opened; the header, the records and the close go to the writer through a bounded queue,
@@ -12,7 +12,7 @@
 // (later records of that session are dropped) and is reported once through the failure
 // handler, on the writer's thread: the owner passes it on to its own thread.
 
-#include "logging/LogFile.h"
+#include "base/LogFile.h"
 
 #include <condition_variable>
 #include <cstddef>
