@@ -121,7 +121,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     displayCycle.samples.subscribe(logControl);
     panelView = std::make_unique<PanelView>(clientArea, displayCycle.model());
     // The alarms look at every tick's sample after the log; the panel shows their colours.
-    alarms = std::make_unique<MainWindowAlarms>(*this);
+    alarms = std::make_unique<MainWindowAlarms>(
+        MainWindowAlarms::Window{*panelView, displayCycle, this, regional, openProgramSettings});
     displayCycle.samples.subscribe(*alarms);
 
     MainMenu1 = menuBar();

@@ -3,7 +3,7 @@
 // that the meter link writes and the display and the data log read. One instance (frmMain)
 // lives for the whole run; closing it ends the program.
 
-#include "app/MainWindowAlarms.h"
+#include "alarms/MainWindowAlarms.h"
 #include "app/MainWindowLink.h"
 #include "app/Settings.h"
 #include "base/MeterState.h"
