@@ -30,14 +30,16 @@ constexpr int ticksPerBeep = 4;
 
 MainWindowAlarms::MainWindowAlarms(Window window) : watch(monotonicMs), window_(std::move(window)) {
     watch.onEvent = [this](const AlarmEvent& e) { handleEvent(e); };
-    // Called on the writer's thread; acted on here, on the window's.
-    eventWriter_.setFailureHandler([this](std::uint64_t session, LogWriter::Failure, const std::string& why) {
+    // The writer's failures are acted on here, on the window's thread.
+    eventWriter_.setFailureWake([this] {
         QMetaObject::invokeMethod(
             this,
-            [this, session, why] {
-                // Not for a file that logging has switched away from meanwhile.
-                if (session == eventWriter_.session() && !eventFileName_.empty() && !eventFileFailed_)
-                    eventFileFailed(why);
+            [this] {
+                eventWriter_.deliverFailures([this](std::uint64_t session, LogWriter::Failure, const std::string& why) {
+                    // Not for a file that logging has switched away from meanwhile.
+                    if (session == eventWriter_.session() && !eventFileName_.empty() && !eventFileFailed_)
+                        eventFileFailed(why);
+                });
             },
             Qt::QueuedConnection);
     });
