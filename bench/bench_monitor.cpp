@@ -5,7 +5,7 @@
 
 #include "BenchOut.h"
 #include "display/Samples.h"
-#include "logging/LogFile.h"
+#include "base/LogFile.h"
 #include "logging/LogRecord.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitorSession.h"

@@ -273,10 +273,10 @@ void PtyServer::loop()
                 const ssize_t n = ::write(master_, tx_.data(), allowed);
                 if (n > 0) {
                     const bool replyEnded =
-                        options_.onReplySent &&
+                        onReplySent_ &&
                         std::string_view(tx_.data(), static_cast<std::size_t>(n)).find('\n') != std::string_view::npos;
                     tx_.erase(0, static_cast<std::size_t>(n));
-                    if (replyEnded) options_.onReplySent();
+                    if (replyEnded) onReplySent_();
                     nextByteNs_ += n * byteNs;
                 } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                     waitWritable = true;

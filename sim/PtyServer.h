@@ -27,9 +27,6 @@ class PtyServer {
 public:
     struct Options {
         bool pace = true;  // 9600 baud 8N1: one byte every 1.0417 ms
-        // Runs on the server's thread right after the last byte of a reply (its LF) has been
-        // written to the line.
-        std::function<void()> onReplySent;
     };
 
     PtyServer();
@@ -43,6 +40,10 @@ public:
     bool open(std::string& error);
     // The device the program opens, for example /dev/pts/7; empty while unplugged.
     std::string slavePath() const;
+
+    // Runs on the server's thread right after the last byte of a reply (its LF) has been
+    // written to the line. Set before the loop runs.
+    void setReplySentHandler(std::function<void()> handler) { onReplySent_ = std::move(handler); }
 
     // Runs the loop on the calling thread until requestStop.
     void run();
@@ -94,6 +95,7 @@ private:
     std::int64_t nowNs() const;
 
     Options options_;
+    std::function<void()> onReplySent_;
     MeterSim sim_;
     mutable std::mutex simMutex_;
 

@@ -152,15 +152,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "vrx-sim: cannot open %s: %s\n", replyLog.c_str(), std::strerror(errno));
             return 1;
         }
-        options.onReplySent = [replyLogFile] {
+    }
+    vrx::PtyServer pty(options);
+    if (replyLogFile) {
+        pty.setReplySentHandler([replyLogFile] {
             timespec t{};
             ::clock_gettime(CLOCK_REALTIME, &t);
             std::fprintf(replyLogFile, "%lld\n",
                          static_cast<long long>(t.tv_sec) * 1000 + static_cast<long long>(t.tv_nsec / 1000000));
             std::fflush(replyLogFile);
-        };
+        });
     }
-    vrx::PtyServer pty(options);
     for (const auto& line : controlLines) {
         const auto result = pty.withSim([&](vrx::MeterSim& sim) { return vrx::applySimControl(sim, line, 0); });
         if (!result.ok) {

@@ -2,11 +2,11 @@
 
 #include "alarms/AlarmEventText.h"
 #include "app/About.h"
-#include "app/Ports.h"
 #include "app/Settings.h"
 #include "app/Ui.h"
 #include "channel/MeterChannel.h"
 #include "display/QtRegional.h"
+#include "link/Ports.h"
 #include "logging/Log.h"
 #include "logging/LogRecord.h"
 #include "monitor/Monitor.h"

@@ -32,9 +32,14 @@ int intIn(const QSettings& s, const QString& key, int low, int high, int fallbac
 
 std::string shown(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 
+const QString organisation = QStringLiteral("VRXTool");
+const QString application = QStringLiteral("VRXTool");
+
 }  // namespace
 
-QSettings programSettings() { return QSettings(QStringLiteral("VRXTool"), QStringLiteral("VRXTool")); }
+QSettings programSettings() { return QSettings(organisation, application); }
+
+std::unique_ptr<QSettings> openProgramSettings() { return std::make_unique<QSettings>(organisation, application); }
 
 namespace {
 

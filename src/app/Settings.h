@@ -10,12 +10,15 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 namespace vrx {
 
 class TfrmSetup;
 
 QSettings programSettings();
+// The same, for a part of the program that is handed its settings file (the alarms).
+std::unique_ptr<QSettings> openProgramSettings();
 
 struct PortSettings {
     std::array<QString, 4> comMappings;   // COM1..COM4: a device path, tcp://host:port, or empty

@@ -4,7 +4,7 @@
 // tick, and the window draws the panel after each tick. One instance (frmMain) lives for the
 // whole run; closing it ends the program.
 
-#include "app/MainWindowAlarms.h"
+#include "alarms/MainWindowAlarms.h"
 #include "app/Settings.h"
 #include "base/MeterState.h"
 #include "base/RegionalSettings.h"

@@ -69,11 +69,16 @@ bool LoggerApp::start() {
         meter.channel = std::make_unique<LoggedMeter>(spec, settings_.intervalSeconds, regional_);
         if (!settings_.csvDir.empty()) {
             meter.csvPath = settings_.csvDir + "/" + spec.name + ".csv";
-            // Reported on the writer's thread: carried over to this one.
-            meter.csv.setFailureHandler([this, &meter](std::uint64_t session, LogWriter::Failure failure,
-                                                       const std::string& why) {
+            // Kept by the writer's thread and taken here, on this one.
+            meter.csv.setFailureWake([this, &meter] {
                 QMetaObject::invokeMethod(
-                    this, [this, &meter, session, failure, why] { csvFailed(meter, session, failure, why); },
+                    this,
+                    [this, &meter] {
+                        meter.csv.deliverFailures([this, &meter](std::uint64_t session, LogWriter::Failure failure,
+                                                                 const std::string& why) {
+                            csvFailed(meter, session, failure, why);
+                        });
+                    },
                     Qt::QueuedConnection);
             });
             if (!openCsv(meter, true)) return false;

@@ -8,7 +8,7 @@
 #include "logger/LoggerSettings.h"
 #include "logger/LoggedMeter.h"
 #include "logger/MqttPublisher.h"
-#include "logging/LogWriter.h"
+#include "base/LogWriter.h"
 
 #include <QObject>
 

@@ -8,28 +8,12 @@
 
 namespace vrx {
 
-LogControl::LogControl(const RegionalSettings& regional) : regional_(regional) {
-    writer_.setFailureHandler([this](std::uint64_t session, LogWriter::Failure failure, const std::string& why) {
-        std::function<void()> wake;
-        {
-            std::lock_guard<std::mutex> lock(reportMutex_);
-            reports_.push_back({session, failure, why});
-            wake = wake_;
-        }
-        if (wake) wake();
-    });
-}
+LogControl::LogControl(const RegionalSettings& regional) : regional_(regional) {}
 
-LogControl::~LogControl() {
-    // Nobody to wake any more; the writer still finishes its queue as it goes.
-    std::lock_guard<std::mutex> lock(reportMutex_);
-    wake_ = nullptr;
-}
+// The writer finishes its queue as it goes, waking nobody.
+LogControl::~LogControl() = default;
 
-void LogControl::setReportWake(std::function<void()> wake) {
-    std::lock_guard<std::mutex> lock(reportMutex_);
-    wake_ = std::move(wake);
-}
+void LogControl::setReportWake(std::function<void()> wake) { writer_.setFailureWake(std::move(wake)); }
 
 void LogControl::setIndicator(bool checked) {
     if (activeChecked_ == checked) return;
@@ -58,21 +42,16 @@ void LogControl::openFailed(const std::string& errorText) {
 }
 
 void LogControl::deliverReports() {
-    std::vector<Report> reports;
-    {
-        std::lock_guard<std::mutex> lock(reportMutex_);
-        reports.swap(reports_);
-    }
-    for (const Report& r : reports) {
+    writer_.deliverFailures([this](std::uint64_t session, LogWriter::Failure failure, const std::string& why) {
         // A session the user has switched off meanwhile still had records that did not reach
         // the file: that is told too, once; only the session in force is switched off.
-        const bool current = logActive && r.session == writer_.session();
+        const bool current = logActive && session == writer_.session();
         if (current) switchOff();
-        if (r.failure == LogWriter::Failure::header)
-            openFailed(r.errorText);
+        if (failure == LogWriter::Failure::header)
+            openFailed(why);
         else
             showMessage(logFailedText, logErrorCaption);
-    }
+    });
 }
 
 void LogControl::drainLog() {

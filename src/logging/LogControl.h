@@ -13,14 +13,12 @@
 #include "base/MeterSample.h"
 #include "base/RegionalSettings.h"
 #include "logging/LogRecord.h"
-#include "logging/LogWriter.h"
+#include "base/LogWriter.h"
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace vrx {
 
@@ -114,12 +112,6 @@ public:
     std::string logFileName = "vrx.log";
 
 private:
-    struct Report {
-        std::uint64_t session;
-        LogWriter::Failure failure;
-        std::string errorText;
-    };
-
     void setIndicator(bool checked);
     void switchOff();
     void failed();
@@ -130,10 +122,6 @@ private:
     std::string loggingPath_;
     std::uint64_t recordsSinceSwitchOn_ = 0;
 
-    std::mutex reportMutex_;
-    std::vector<Report> reports_;
-    std::function<void()> wake_;
-    // Last: it goes first, draining into the reports above.
     LogWriter writer_;
 };
 

@@ -1,17 +1,24 @@
 // The Qt side of the alarms on the offscreen platform: the settings dialog, the stored
-// settings, and the action runner with real processes.
+// settings, the action runner with real processes, and the main window's alarms on nothing
+// but the panel, the window and the settings file they are given.
 
 #include "alarms/AlarmAction.h"
 #include "alarms/AlarmSettingsStore.h"
 #include "alarms/AlarmsDialog.h"
+#include "alarms/MainWindowAlarms.h"
 
 #include "base/Messages.h"
+#include "display/DisplayCycle.h"
+#include "display/PanelView.h"
+#include "display/Samples.h"
 #include "logging/LogTestFiles.h"
+#include "support/TestMeter.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -20,6 +27,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -270,6 +278,80 @@ TEST_F(AlarmActions, NoMoreThanAFewRunAtOnce) {
     ASSERT_TRUE(waitFor([&] { return !outcomes.empty(); }, 20000));
     EXPECT_EQ(outcomes[0], "not started: 8 actions still running");
     // The runner's end kills the rest (the fixture's destructor would hang on them otherwise).
+}
+
+// --- the main window's alarms ------------------------------------------------------------
+
+// The alarms with a panel, a window and a settings file of their own: no main window.
+class MainWindowAlarmsTest : public testing::Test {
+protected:
+    MainWindowAlarmsTest() { alarms.alert = [this] { ++alerts; }; }
+
+    void sample(double fwd, double rfl) {
+        alarms.onSample(makeSample(SampleTime{}, meter, LinkReadings{fwd, rfl, true}));
+    }
+    bool marked(TextId id) const {
+        return panel.text(id)->palette().color(QPalette::WindowText) == PanelView::alarmColour();
+    }
+
+    test::ScratchFolder dir;
+    const QString settingsFile = QString::fromStdString(dir.file("VRXTool.conf"));
+    QWidget window;
+    MeterState meter = test::meter(3);
+    RegionalSettings regional;
+    DisplayCycle cycle{meter, regional};
+    PanelView panel{&window, cycle.model()};
+    MainWindowAlarms alarms{{panel, cycle, &window, regional, [this] { return openSettings(); }}};
+    int alerts = 0;
+
+    std::unique_ptr<QSettings> openSettings() const {
+        return std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
+    }
+};
+
+// Which readout shows an alarm depends on what the display cycle shows in it now.
+TEST_F(MainWindowAlarmsTest, ATripMarksTheReadoutsTheCycleShowsItOnAndAsksForAttentionOnce) {
+    const struct {
+        const char* name;
+        AlarmKind kind;
+        AlarmLimit limit;
+        double fwd, rfl;  // W
+        std::uint8_t fwdIsPower;
+        bool fwdMarked, rflMarked;
+    } cases[] = {
+        {"forward power", AlarmKind::forwardAbove, {true, 50, 5, 0, false}, 80, 1, 1, true, false},
+        {"VSWR beside a forward power", AlarmKind::vswrAbove, {true, 2, 0.2, 0, false}, 50, 8, 1, false, true},
+        {"VSWR on the forward readout", AlarmKind::vswrAbove, {true, 2, 0.2, 0, false}, 50, 8, 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts = 0;
+        cycle.fwdIsPower = c.fwdIsPower;
+        AlarmSettings s;
+        s[c.kind] = c.limit;
+        alarms.applySettings(s);
+        sample(c.fwd, c.rfl);
+        ASSERT_TRUE(alarms.watch.isActive(c.kind));
+        EXPECT_EQ(marked(fwdDisplay), c.fwdMarked);
+        EXPECT_EQ(marked(rflDisplay), c.rflMarked);
+        sample(c.fwd, c.rfl);
+        EXPECT_EQ(alerts, 1);
+        // Back inside the limit: the colours go.
+        sample(10, 0.01);
+        EXPECT_FALSE(alarms.watch.isActive(c.kind));
+        EXPECT_FALSE(marked(fwdDisplay));
+        EXPECT_FALSE(marked(rflDisplay));
+    }
+}
+
+TEST_F(MainWindowAlarmsTest, SettingsAreKeptInTheFileItIsGiven) {
+    const AlarmSettings s = someSettings();
+    alarms.applySettings(s);
+    std::string problem;
+    EXPECT_EQ(readAlarmSettings(*openSettings(), problem), s);
+    MainWindowAlarms later{{panel, cycle, &window, regional, [this] { return openSettings(); }}};
+    later.loadSettings();
+    EXPECT_EQ(later.watch.settings(), s);
 }
 
 }  // namespace

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "app/Forms.h"
-#include "app/Ports.h"
 #include "app/Settings.h"
 #include "app/Ui.h"
 #include "channel/MeterChannel.h"
+#include "link/Ports.h"
 #include "monitor/MonitorSession.h"
 
 namespace vrx {

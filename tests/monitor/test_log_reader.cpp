@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "display/Samples.h"
-#include "logging/LogFile.h"
+#include "base/LogFile.h"
 #include "logging/LogRecord.h"
 #include "monitor/LogReader.h"
 #include "monitor/TrendData.h"

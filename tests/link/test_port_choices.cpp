@@ -1,7 +1,7 @@
 // The Ports dialog's logic: stable names found through a by-id folder of links, the entry
 // offered for a device, and the four entries checked together.
 
-#include "app/PortChoices.h"
+#include "link/PortChoices.h"
 
 #include <gtest/gtest.h>
 

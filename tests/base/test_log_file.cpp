@@ -1,6 +1,6 @@
-#include "logging/LogFile.h"
+#include "base/LogFile.h"
 
-#include "LogTestFiles.h"
+#include "logging/LogTestFiles.h"
 
 #include <gtest/gtest.h>
 

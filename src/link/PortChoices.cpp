@@ -1,4 +1,4 @@
-#include "app/PortChoices.h"
+#include "link/PortChoices.h"
 
 #include <algorithm>
 #include <system_error>

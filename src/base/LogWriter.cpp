@@ -1,4 +1,4 @@
-#include "logging/LogWriter.h"
+#include "base/LogWriter.h"
 
 #include <utility>
 #include <vector>
@@ -8,6 +8,11 @@ namespace vrx {
 LogWriter::LogWriter(std::size_t capacity) : capacity_(capacity) {}
 
 LogWriter::~LogWriter() {
+    {
+        // The owner is going: what fails while the queue is finished is told to nobody.
+        std::lock_guard<std::mutex> lock(mutex_);
+        wakeOwner_ = nullptr;
+    }
     close();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -20,6 +25,20 @@ LogWriter::~LogWriter() {
 void LogWriter::setFailureHandler(FailureHandler handler) {
     std::lock_guard<std::mutex> lock(mutex_);
     onFailure_ = std::move(handler);
+}
+
+void LogWriter::setFailureWake(std::function<void()> wake) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wakeOwner_ = std::move(wake);
+}
+
+void LogWriter::deliverFailures(const FailureHandler& handler) {
+    std::vector<Kept> kept;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        kept.swap(kept_);
+    }
+    for (const Kept& k : kept) handler(k.session, k.failure, k.errorText);
 }
 
 bool LogWriter::open(const std::string& path, std::string header) {
@@ -121,11 +140,19 @@ void LogWriter::syncPending(std::shared_ptr<Session>& unsynced) {
 void LogWriter::report(Session& session, Failure failure) {
     session.failed = true;
     FailureHandler handler;
+    std::function<void()> wake;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         handler = onFailure_;
+        if (!handler) {
+            kept_.push_back({session.id, failure, session.file.errorText()});
+            wake = wakeOwner_;
+        }
     }
-    if (handler) handler(session.id, failure, session.file.errorText());
+    if (handler)
+        handler(session.id, failure, session.file.errorText());
+    else if (wake)
+        wake();
 }
 
 }  // namespace vrx

@@ -1,4 +1,4 @@
-#include "app/Ports.h"
+#include "link/Ports.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -7,12 +7,16 @@
 // active alarms through the two hooks.
 //
 // With every alarm off (the default) nothing of this shows, writes or runs.
+//
+// It knows the main window only through what it is given (Window): the panel it colours,
+// the window its dialog belongs to, the settings file.
 
 #include "alarms/AlarmEventText.h"
 #include "alarms/AlarmRules.h"
 #include "alarms/AlarmWatch.h"
+#include "base/LogWriter.h"
 #include "base/MeterSample.h"
-#include "logging/LogWriter.h"
+#include "base/RegionalSettings.h"
 
 #include <QObject>
 
@@ -24,16 +28,32 @@
 #include <string>
 #include <vector>
 
+class QSettings;
+class QWidget;
+
 namespace vrx {
 
 class AlarmActionRunner;
+class DisplayCycle;
+class PanelView;
 class TfrmAlarms;
-class TfrmMain;
 
 class MainWindowAlarms : public QObject, public SampleSubscriber {
     Q_OBJECT
 public:
-    explicit MainWindowAlarms(TfrmMain& window);
+    // What the alarms use of the main window; all of it outlives them.
+    struct Window {
+        PanelView& panel;  // the readouts and link segments shown in the alarm colour
+        // Whether each readout shows a power now: that decides which alarms it shows.
+        const DisplayCycle& cycle;
+        // The parent of the settings dialog, and what asks the taskbar for attention.
+        QWidget* widget;
+        const RegionalSettings& regional;  // the dialog's decimal separator
+        // The program's settings file, opened afresh for each read or write.
+        std::function<std::unique_ptr<QSettings>()> openSettings;
+    };
+
+    explicit MainWindowAlarms(Window window);
     ~MainWindowAlarms() override;
 
     AlarmWatch watch;
@@ -80,7 +100,7 @@ private:
     void refresh();
     AlarmActionRunner& runner();
 
-    TfrmMain& window_;
+    Window window_;
     TfrmAlarms* dialog_ = nullptr;
     std::unique_ptr<AlarmActionRunner> runner_;
     // The event file, written by a thread of its own as the log is.

@@ -1,9 +1,9 @@
 // The log's writer thread: records in order, each synced to the medium after its write, a
 // slow medium that holds up the writer and never the caller, the first failure reported once,
 // and everything queued written before the end.
-#include "logging/LogWriter.h"
+#include "base/LogWriter.h"
 
-#include "LogTestFiles.h"
+#include "logging/LogTestFiles.h"
 #include "support/FileSyncSeam.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,6 +156,53 @@ TEST_F(LogWriterTest, EverythingQueuedIsWrittenBeforeTheWriterEnds) {
     std::string expected = headerLine;
     for (int i = 0; i < 200; ++i) expected += std::to_string(i) + "\r\n";
     EXPECT_EQ(readWhole(path), expected);
+}
+
+// Without a failure handler, the failure waits for the owner: the wake says so on the
+// writer's thread, and deliverFailures hands it over on the caller's, once, in order.
+TEST_F(LogWriterTest, AFailureKeptForTheOwnerIsHandedOverOnTheCallersThreadOnce) {
+    LogWriter owned;
+    std::mutex wakeMutex;
+    std::vector<std::thread::id> wokenOn;
+    owned.setFailureWake([&] {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        wokenOn.push_back(std::this_thread::get_id());
+    });
+    const std::string second = dir.file("second.log");
+    ASSERT_TRUE(owned.open(path));
+    owned.drain();
+    seam.failFrom(seam.count() + 1, ENOSPC);
+    ASSERT_TRUE(owned.write("1"));
+    owned.drain();
+    ASSERT_TRUE(owned.open(second));  // a new file fails its header too
+    owned.drain();
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        ASSERT_EQ(wokenOn.size(), 2u);
+        for (const std::thread::id& id : wokenOn) EXPECT_NE(id, std::this_thread::get_id());
+    }
+    std::vector<Report> delivered;
+    std::vector<std::thread::id> deliveredOn;
+    const auto take = [&](std::uint64_t s, LogWriter::Failure f, const std::string& why) {
+        delivered.push_back({s, f, why});
+        deliveredOn.push_back(std::this_thread::get_id());
+    };
+    owned.deliverFailures(take);
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[0].session, 1u);
+    EXPECT_EQ(delivered[0].failure, LogWriter::Failure::record);
+    EXPECT_EQ(delivered[1].session, 2u);
+    EXPECT_EQ(delivered[1].failure, LogWriter::Failure::header);
+    EXPECT_EQ(delivered[1].errorText, "No space left on device");
+    for (const std::thread::id& id : deliveredOn) EXPECT_EQ(id, std::this_thread::get_id());
+    owned.deliverFailures(take);
+    EXPECT_EQ(delivered.size(), 2u);
+    // With a handler, nothing is kept and nobody is woken.
+    writer.setFailureWake([] { ADD_FAILURE() << "woken with a handler set"; });
+    ASSERT_TRUE(writer.open(dir.file("third.log")));  // its header fails as well
+    writer.drain();
+    EXPECT_EQ(reported().size(), 1u);
+    writer.deliverFailures([](std::uint64_t, LogWriter::Failure, const std::string&) { ADD_FAILURE() << "kept"; });
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#include "logging/LogFile.h"
+#include "base/LogFile.h"
 
 #include "base/FileSync.h"
-#include "logging/LogRecord.h"
+#include "base/LogFormat.h"
 
 #include <cerrno>
 #include <csignal>

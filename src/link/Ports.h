@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/PortChoices.h"
+#include "link/PortChoices.h"
 
 class QLabel;
 class QLineEdit;

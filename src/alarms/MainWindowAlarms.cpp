@@ -1,18 +1,18 @@
-#include "app/MainWindowAlarms.h"
+#include "alarms/MainWindowAlarms.h"
 
 #include "alarms/AlarmAction.h"
 #include "alarms/AlarmEventText.h"
 #include "alarms/AlarmSettingsStore.h"
 #include "alarms/AlarmsDialog.h"
-#include "app/Settings.h"
-#include "app/Ui.h"
 #include "base/Messages.h"
+#include "display/DisplayCycle.h"
 #include "display/PanelView.h"
 
 #include <QApplication>
 #include <QSettings>
 
 #include <chrono>
+#include <utility>
 
 namespace vrx {
 
@@ -28,24 +28,26 @@ constexpr int ticksPerBeep = 4;
 
 }  // namespace
 
-MainWindowAlarms::MainWindowAlarms(TfrmMain& window) : watch(monotonicMs), window_(window) {
+MainWindowAlarms::MainWindowAlarms(Window window) : watch(monotonicMs), window_(std::move(window)) {
     watch.onEvent = [this](const AlarmEvent& e) { handleEvent(e); };
-    // Called on the writer's thread; acted on here, on the window's.
-    eventWriter_.setFailureHandler([this](std::uint64_t session, LogWriter::Failure, const std::string& why) {
+    // The writer's failures are acted on here, on the window's thread.
+    eventWriter_.setFailureWake([this] {
         QMetaObject::invokeMethod(
             this,
-            [this, session, why] {
-                // Not for a file that logging has switched away from meanwhile.
-                if (session == eventWriter_.session() && !eventFileName_.empty() && !eventFileFailed_)
-                    eventFileFailed(why);
+            [this] {
+                eventWriter_.deliverFailures([this](std::uint64_t session, LogWriter::Failure, const std::string& why) {
+                    // Not for a file that logging has switched away from meanwhile.
+                    if (session == eventWriter_.session() && !eventFileName_.empty() && !eventFileFailed_)
+                        eventFileFailed(why);
+                });
             },
             Qt::QueuedConnection);
     });
-    alert = [this] { QApplication::alert(&window_, 0); };
+    alert = [this] { QApplication::alert(window_.widget, 0); };
     beep = [] { QApplication::beep(); };
     chooseSettings = [this](const AlarmSettings& current) -> std::optional<AlarmSettings> {
         // Built on first use: most runs never open it.
-        if (!dialog_) dialog_ = new TfrmAlarms(&window_, window_.regional.decimalSeparator);
+        if (!dialog_) dialog_ = new TfrmAlarms(window_.widget, window_.regional.decimalSeparator);
         return dialog_->editSettings(current);
     };
 }
@@ -53,9 +55,9 @@ MainWindowAlarms::MainWindowAlarms(TfrmMain& window) : watch(monotonicMs), windo
 MainWindowAlarms::~MainWindowAlarms() = default;
 
 void MainWindowAlarms::loadSettings() {
-    QSettings settings = programSettings();
+    const std::unique_ptr<QSettings> settings = window_.openSettings();
     std::string problem;
-    const AlarmSettings s = readAlarmSettings(settings, problem);
+    const AlarmSettings s = readAlarmSettings(*settings, problem);
     watch.setSettings(s);
     if (!problem.empty())
         // Not from inside start-up: the box runs an event loop of its own.
@@ -64,10 +66,10 @@ void MainWindowAlarms::loadSettings() {
 
 void MainWindowAlarms::applySettings(const AlarmSettings& s) {
     watch.setSettings(s);
-    QSettings settings = programSettings();
-    writeAlarmSettings(settings, s);
-    if (settings.status() != QSettings::NoError)
-        showMessage("The alarm settings could not be saved in " + settings.fileName().toStdString() +
+    const std::unique_ptr<QSettings> settings = window_.openSettings();
+    writeAlarmSettings(*settings, s);
+    if (settings->status() != QSettings::NoError)
+        showMessage("The alarm settings could not be saved in " + settings->fileName().toStdString() +
                         "; they hold until the program ends.",
                     "Alarm Settings");
     refresh();
@@ -95,9 +97,9 @@ void MainWindowAlarms::acknowledge() {
 }
 
 void MainWindowAlarms::refresh() {
-    const DisplayCycle& cycle = window_.displayCycle;
+    const DisplayCycle& cycle = window_.cycle;
     const AlarmMarks m = alarmMarks(watch, cycle.fwdIsPower == 0, cycle.rflIsPower == 0);
-    PanelView& panel = *window_.panelView;
+    PanelView& panel = window_.panel;
     panel.showAlarm(fwdDisplay, m.fwdReadout);
     panel.showAlarm(rflDisplay, m.rflReadout);
     panel.showAlarm(segNoVRX, m.noVrx);

@@ -1,5 +1,5 @@
 #pragma once
-// The log file written by a thread of its own, so that a slow medium (a USB stick, a network
+// A log file (LogFile) written by a thread of its own, so that a slow medium (a USB stick, a network
 // folder: hundreds of milliseconds, even seconds, per sync) never holds up the thread that
 // makes the records. Opening stays with the caller, so it learns at once whether the file can
 // be opened; the header, the records and the close go to the writer through a bounded queue,
@@ -9,10 +9,11 @@
 // record that queued up meanwhile, so the queue does not grow).
 //
 // A session runs from open() to close(). Its first failure ends it on the writer's side
-// (later records of that session are dropped) and is reported once through the failure
-// handler, on the writer's thread: the owner passes it on to its own thread.
+// (later records of that session are dropped) and is reported once: to the failure handler
+// on the writer's thread when there is one; otherwise it is kept until the owner takes it
+// on its own thread (deliverFailures), and the owner is woken to do so.
 
-#include "logging/LogFile.h"
+#include "base/LogFile.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vrx {
 
@@ -43,8 +45,15 @@ public:
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
 
-    // Set before the first open(); called on the writer's thread.
+    // Set before the first open(); called on the writer's thread, in place of keeping the
+    // failure for deliverFailures().
     void setFailureHandler(FailureHandler handler);
+    // Called on the writer's thread when a failure has been kept; it must make
+    // deliverFailures() run on the owner's thread soon, and not call it itself. Nobody is
+    // woken once the writer is ending.
+    void setFailureWake(std::function<void()> wake);
+    // Hands the failures kept so far to `handler`, in order, on the calling thread.
+    void deliverFailures(const FailureHandler& handler);
 
     // Ends an open session, then opens `path` for appending (on the calling thread); a file
     // created here gets `header` (logHeader when empty) as the writer's first line. False
@@ -72,6 +81,11 @@ private:
         std::uint64_t id = 0;
         bool failed = false;
     };
+    struct Kept {
+        std::uint64_t session;
+        Failure failure;
+        std::string errorText;
+    };
     struct Job {
         enum class Kind { header, record, close } kind;
         std::shared_ptr<Session> session;
@@ -86,6 +100,8 @@ private:
 
     const std::size_t capacity_;
     FailureHandler onFailure_;
+    std::function<void()> wakeOwner_;
+    std::vector<Kept> kept_;  // failures for the owner, under mutex_
     std::shared_ptr<Session> session_;  // the caller's side
     std::uint64_t sessionCount_ = 0;
     std::string error_;
