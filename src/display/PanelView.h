@@ -20,7 +20,8 @@ class QWidget;
 
 namespace vrx {
 
-// The font of each look; the one place where the faces are chosen.
+// The font of each look of the display area (the picture buttons take theirs from
+// windowFont, display/ButtonArt.h).
 QFont panelFont(Look look);
 
 // The ink of the key labels on their box (the window-text colour): the desktop's
