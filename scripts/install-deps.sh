@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   fonts-liberation fonts-dejavu-core
   fp-utils libchm-dev libchm-bin
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libqcustomplot-dev libqcustomplot2.1-qt6
   ser2net
   dpkg-dev file lintian desktop-file-utils appstream debootstrap

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors and runs every test: the suite,
+# Installs what is missing, checks the layout of the C++ files (scripts/check-format.sh),
+# builds with warnings as errors and runs every test: the suite,
 # the same suite under AddressSanitizer and UndefinedBehaviorSanitizer (leak checking on),
 # and each fuzz target for a bounded time.
 #   VRX_QUICK=1           only the plain suite
@@ -10,6 +11,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 export QT_QPA_PLATFORM=offscreen
 jobs=${VRX_JOBS:-$(nproc)}
+
+echo "== layout"
+"$root/scripts/check-format.sh"
 
 run_suite() {
   local dir=$1; shift

@@ -53,6 +53,8 @@ constexpr std::uint8_t noSensor = commNoSensor;
 
 // Forward 50 W; reflected 8 W is VSWR 2.333 and return loss 7.96 dB, 4.5 W VSWR 1.857 and
 // 10.46 dB, 2 W VSWR 1.5 and 13.98 dB.
+// Kept in its own layout: each case is a timeline of samples, one case a paragraph.
+// clang-format off
 const SequenceCase sequences[] = {
     {"TripsAfterTheDelayAndNotBefore", AlarmKind::vswrAbove, limitOf(2.0, 0.2, 2.0),
      {{0, data, 50, 8, P}, {1000, data, 50, 8, P}, {1999, data, 50, 8, P}, {2000, data, 50, 8, T, "T"},
@@ -110,6 +112,7 @@ const SequenceCase sequences[] = {
     {"NoSensorDoesNotTripNoVrx", AlarmKind::noVrx, limitOf(0.0, 0, 0),
      {{0, noSensor, 0, 0, N}, {60000, noSensor, 0, 0, N}, {60500, noMeter, 0, 0, T, "T"}}},
 };
+// clang-format on
 
 class AlarmSequences : public testing::TestWithParam<SequenceCase> {};
 

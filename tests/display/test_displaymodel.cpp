@@ -231,6 +231,8 @@ TEST(DisplayModel, UnitTablesSpellEachUnit) {
 }
 
 TEST(DisplayModel, FeatureAnnunciators) {
+    // Kept in its own layout: one case a line, the expected keys in columns.
+    // clang-format off
     struct {
         std::uint16_t features;
         std::uint8_t measType;
@@ -246,6 +248,7 @@ TEST(DisplayModel, FeatureAnnunciators) {
         {64 | 128, 1, false, false, false, false, false, false},
         {64, 3, false, false, false, false, false, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         MeterState cfg = withFeatures(c.features);
         cfg.measType = c.measType;

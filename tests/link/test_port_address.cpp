@@ -72,6 +72,8 @@ TEST_P(RefusedEntries, AreRefusedWithTheirReason) {
     EXPECT_NE(parsed.reason.find(c.because), std::string::npos) << c.entry << " gave: " << parsed.reason;
 }
 
+// Kept in its own layout: one refused entry a line, with the reason it gives.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     PortAddress, RefusedEntries,
     ::testing::Values(
@@ -107,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"tcp://a..b:20", "not a host name or an IP address"},
         Refused{"tcp://my_meter:20", "not a host name or an IP address"},
         Refused{"tcp://h\xC3\xA9te:20", "not a host name or an IP address"}));
+// clang-format on
 
 TEST(PortAddress, PathsUpToTheSystemLimitPassAndLongerOnesAreRefused) {
     const std::string atLimit = "/" + std::string(4094, 'a');
