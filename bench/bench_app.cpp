@@ -37,8 +37,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -214,12 +214,13 @@ int runSetups() {
         MeterChannel comm;
         comm.core().stopTicks();
         MeterState& state = comm.state();
-        measureSetups("line", comm, state, [&] { return line.bytesToMeter(); }, [&] { return line.bytesToProgram(); },
-                      [&](double t) {
-                          const auto writes = line.programWrites();
-                          const auto next = std::upper_bound(writes.begin(), writes.end(), t);
-                          return next == writes.end() ? t - 1 : *next;
-                      });
+        measureSetups(
+            "line", comm, state, [&] { return line.bytesToMeter(); }, [&] { return line.bytesToProgram(); },
+            [&](double t) {
+                const auto writes = line.programWrites();
+                const auto next = std::upper_bound(writes.begin(), writes.end(), t);
+                return next == writes.end() ? t - 1 : *next;
+            });
         line.stop();
         server.stop();
     }
@@ -459,7 +460,8 @@ int runHour() {
             m.inject(reply, now);
         });
         if (!pumpUntil([&] { return std::abs(frmComm->readings().fwdReading - fwd) < 1e-9; }))
-            fail("a data reply was not handled: " + std::to_string(i) + " " + std::to_string(frmComm->readings().fwdReading) + " state " + std::to_string(frmMain->meter.commState));
+            fail("a data reply was not handled: " + std::to_string(i) + " " +
+                 std::to_string(frmComm->readings().fwdReading) + " state " + std::to_string(frmMain->meter.commState));
         frmMain->displayTimerTimer();
     }
     const double elapsed = monotonicSeconds() - t0;
@@ -547,12 +549,18 @@ int main(int argc, char** argv) {
     if (!mkdtemp(scratch) || chdir(scratch) != 0) fail("no scratch folder");
     vrx::Application app(argc, argv);
     int code = 1;
-    if (what == "setups") code = runSetups();
-    else if (what == "latency") code = runLatency();
-    else if (what == "hour") code = runHour();
-    else if (what == "cpu" && argc >= 4) code = runCpu(argv[2], std::atoi(argv[3]));
-    else if (what == "flush" && argc >= 3) code = runFlush(std::atoi(argv[2]));
-    else fail("unknown figure " + what);
+    if (what == "setups")
+        code = runSetups();
+    else if (what == "latency")
+        code = runLatency();
+    else if (what == "hour")
+        code = runHour();
+    else if (what == "cpu" && argc >= 4)
+        code = runCpu(argv[2], std::atoi(argv[3]));
+    else if (what == "flush" && argc >= 3)
+        code = runFlush(std::atoi(argv[2]));
+    else
+        fail("unknown figure " + what);
     std::remove("vrx.log");
     rmdir(scratch);
     return code;

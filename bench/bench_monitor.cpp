@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchOut.h"
-#include "display/Samples.h"
 #include "base/LogFile.h"
+#include "display/Samples.h"
 #include "logging/LogRecord.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitorSession.h"
@@ -123,7 +123,8 @@ long statusKb(const char* key) {
 
 // A week at one record a second, written by the logging code, opened in the Monitor window.
 int weekLog() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vrx-bench-week-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vrx-bench-week-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "week.log").string();
     {
@@ -165,7 +166,8 @@ int weekLog() {
     const long peak = statusKb("VmHWM:");
     result("monitor_weeklog_s", seconds);
     result("monitor_weeklog_lines", 604'800);
-    if (monitor.tabs->count() == 2) result("monitor_weeklog_records", static_cast<double>(monitor.viewAt(1)->trendData()->store.size()));
+    if (monitor.tabs->count() == 2)
+        result("monitor_weeklog_records", static_cast<double>(monitor.viewAt(1)->trendData()->store.size()));
     result("monitor_weeklog_peak_bytes", static_cast<double>(peak - rssBefore) * 1024.0);
     result("monitor_weeklog_file_bytes", static_cast<double>(std::filesystem::file_size(path)));
     std::filesystem::remove_all(dir);

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s logic|panel|paint N\n", argv[0]);
         return 2;
     }
-    const Mode mode = std::strcmp(argv[1], "logic") == 0 ? Mode::logic
+    const Mode mode = std::strcmp(argv[1], "logic") == 0   ? Mode::logic
                       : std::strcmp(argv[1], "panel") == 0 ? Mode::panel
                                                            : Mode::paint;
     const long n = std::max(1L, std::atol(argv[2]));

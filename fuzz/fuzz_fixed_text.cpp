@@ -20,7 +20,10 @@ bool plainShape(const std::string& t, int decimals) {
     if (i >= t.size() || t[i] != ',') return false;
     ++i;
     std::size_t frac = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') { ++i; ++frac; }
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+        ++i;
+        ++frac;
+    }
     return i == t.size() && frac == static_cast<std::size_t>(decimals);
 }
 

@@ -79,15 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (whole.packets != parts.packets || whole.written != parts.written) std::abort();
     const vrx::MeterState& a = whole.state;
     const vrx::MeterState& b = parts.state;
-    if (a.commState != b.commState || !same(a.fwdFullScale, b.fwdFullScale) ||
-        !same(a.rflFullScale, b.rflFullScale) || !same(a.fwdRflRatio, b.fwdRflRatio) ||
-        a.features != b.features || a.elemType != b.elemType || a.measType != b.measType ||
-        a.setupNum != b.setupNum || !same(a.offset, b.offset) || !same(a.fwdFloor, b.fwdFloor) ||
-        !same(a.rflFloor, b.rflFloor))
+    if (a.commState != b.commState || !same(a.fwdFullScale, b.fwdFullScale) || !same(a.rflFullScale, b.rflFullScale) ||
+        !same(a.fwdRflRatio, b.fwdRflRatio) || a.features != b.features || a.elemType != b.elemType ||
+        a.measType != b.measType || a.setupNum != b.setupNum || !same(a.offset, b.offset) ||
+        !same(a.fwdFloor, b.fwdFloor) || !same(a.rflFloor, b.rflFloor))
         std::abort();
     if (!same(whole.readings.fwdReading, parts.readings.fwdReading) ||
-        !same(whole.readings.rflReading, parts.readings.rflReading) ||
-        whole.readings.linked != parts.readings.linked)
+        !same(whole.readings.rflReading, parts.readings.rflReading) || whole.readings.linked != parts.readings.linked)
         std::abort();
     for (int i = 0; i < 6; ++i)
         if (whole.flags[i] != parts.flags[i]) std::abort();
@@ -95,7 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         whole.pollActive != parts.pollActive)
         std::abort();
     // Readings are what the meter sent or 0: a converted reading is always finite.
-    if (!std::isfinite(whole.readings.fwdReading) || !std::isfinite(whole.readings.rflReading))
-        std::abort();
+    if (!std::isfinite(whole.readings.fwdReading) || !std::isfinite(whole.readings.rflReading)) std::abort();
     return 0;
 }

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (++steps > size + 2) std::abort();
     if (loader.verdict() == vrx::LogFileLoader::Verdict::reading) std::abort();
     if (loader.records() + loader.skipped() > loader.lines()) std::abort();
-    if (loader.skipped() > 0 && (loader.firstSkippedLine() == 0 || loader.firstSkippedLine() > loader.lines())) std::abort();
+    if (loader.skipped() > 0 && (loader.firstSkippedLine() == 0 || loader.firstSkippedLine() > loader.lines()))
+        std::abort();
     for (std::uint64_t offset : loader.lineStarts()) {
         if (offset == vrx::LogFileLoader::noLine) continue;
         if (offset >= size || (offset > 0 && data[offset - 1] != '\n')) std::abort();

@@ -10,23 +10,19 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path =
-        "/tmp/vrx_fuzz_setup_file_" + std::to_string(::getpid()) + ".txt";
+    static const std::string path = "/tmp/vrx_fuzz_setup_file_" + std::to_string(::getpid()) + ".txt";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
 
     int expected = 0;
-    const vrx::SetupReadResult r = vrx::readSetupFile(
-        path, [&](int row, const std::optional<vrx::TSetupRecord>&) {
-            if (row != expected || row >= vrx::setupCount) std::abort();
-            ++expected;
-        });
+    const vrx::SetupReadResult r = vrx::readSetupFile(path, [&](int row, const std::optional<vrx::TSetupRecord>&) {
+        if (row != expected || row >= vrx::setupCount) std::abort();
+        ++expected;
+    });
     if (r.rowsApplied != expected) std::abort();
-    if (!r.ok() && r.status != vrx::SetupReadResult::Status::openFailed &&
-        r.failedRow != expected)
-        std::abort();
+    if (!r.ok() && r.status != vrx::SetupReadResult::Status::openFailed && r.failedRow != expected) std::abort();
     if (r.ok() && expected != vrx::setupCount) std::abort();
     std::remove(path.c_str());
     return 0;

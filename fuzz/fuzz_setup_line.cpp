@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!r.decoded()) return 0;
 
     const vrx::TSetupRecord& rec = r.record;
-    for (const auto* f : {&rec.name, &rec.freqRange, &rec.sensorType, &rec.elementTypes,
-                          &rec.comments, &rec.password}) {
+    for (const auto* f :
+         {&rec.name, &rec.freqRange, &rec.sensorType, &rec.elementTypes, &rec.comments, &rec.password}) {
         if (!f->has_value() || (*f)->size() > vrx::setupTextMaxLength) std::abort();
     }
     // What was decoded can be written and read back: the result decodes again (unless the

@@ -15,31 +15,25 @@ namespace {
 constexpr char CR = '\r';
 constexpr char LF = '\n';
 
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-        if (up(a[i]) != up(b[i]))
-            return false;
+        if (up(a[i]) != up(b[i])) return false;
     }
     return true;
 }
 
 // Watts with four decimals and the period, whatever the locale.
-std::string formatReading(double value)
-{
+std::string formatReading(double value) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
-    if (res.ec != std::errc())
-        return "0";
+    if (res.ec != std::errc()) return "0";
     return std::string(buf, res.ptr);
 }
 
 // A setup number as the program writes it: decimal digits, 1 to 20.
-std::optional<int> parseSetupNumber(std::string_view text)
-{
+std::optional<int> parseSetupNumber(std::string_view text) {
     int n = 0;
     auto res = std::from_chars(text.data(), text.data() + text.size(), n);
     if (res.ec != std::errc() || res.ptr != text.data() + text.size() || n < 1 || n > MeterSim::setupCount)
@@ -51,14 +45,11 @@ std::optional<int> parseSetupNumber(std::string_view text)
 
 MeterSim::MeterSim()
     : config_{{"fwdFullScale", "100"}, {"fwdRflRatio", "10"}, {"DynRange", "30"}, {"offset", "0"},
-              {"Features", "195"},     {"elemType", "1"},     {"measType", "1"},  {"setupNum", "1"}}
-{
-    for (int n = 1; n <= setupCount; ++n)
-        setSetupLine(n, defaultSetupLine(n));
+              {"Features", "195"},     {"elemType", "1"},     {"measType", "1"},  {"setupNum", "1"}} {
+    for (int n = 1; n <= setupCount; ++n) setSetupLine(n, defaultSetupLine(n));
 }
 
-std::string MeterSim::defaultSetupLine(int n)
-{
+std::string MeterSim::defaultSetupLine(int n) {
     // Plain ASCII setups a user can recognise in the editor: name, protect, three losses and
     // the coupler offset, frequency range, sensor type, element types, forward scale,
     // comment, password (empty: unlocked).
@@ -66,8 +57,7 @@ std::string MeterSim::defaultSetupLine(int n)
     return "\"Setup " + num + "\",N,0.5,0,0.1,0,\"1.8-30\",\"DPS\",\"100W\",100,\"bench " + num + "\",\"\"";
 }
 
-void MeterSim::setConfig(const std::string& key, const std::string& value)
-{
+void MeterSim::setConfig(const std::string& key, const std::string& value) {
     for (auto& kv : config_) {
         if (kv.first == key) {
             kv.second = value;
@@ -77,33 +67,22 @@ void MeterSim::setConfig(const std::string& key, const std::string& value)
     config_.emplace_back(key, value);
 }
 
-void MeterSim::removeConfig(const std::string& key)
-{
+void MeterSim::removeConfig(const std::string& key) {
     std::erase_if(config_, [&](const auto& kv) { return kv.first == key; });
 }
 
-std::optional<std::string> MeterSim::config(const std::string& key) const
-{
+std::optional<std::string> MeterSim::config(const std::string& key) const {
     for (const auto& kv : config_)
-        if (kv.first == key)
-            return kv.second;
+        if (kv.first == key) return kv.second;
     return std::nullopt;
 }
 
-void MeterSim::setReadings(double fwd, double rfl)
-{
-    readings_ = std::make_pair(fwd, rfl);
-}
+void MeterSim::setReadings(double fwd, double rfl) { readings_ = std::make_pair(fwd, rfl); }
 
-void MeterSim::clearReadings()
-{
-    readings_.reset();
-}
+void MeterSim::clearReadings() { readings_.reset(); }
 
-std::pair<double, double> MeterSim::readingsAt(std::int64_t nowMs) const
-{
-    if (readings_)
-        return *readings_;
+std::pair<double, double> MeterSim::readingsAt(std::int64_t nowMs) const {
+    if (readings_) return *readings_;
     // About 50 W forward drifting by +-20 W over half a minute, and a reflected power of
     // 1 to 2 % of it: a live but plausible transmitter into a good load.
     const double t = static_cast<double>(nowMs) / 1000.0;
@@ -112,8 +91,7 @@ std::pair<double, double> MeterSim::readingsAt(std::int64_t nowMs) const
     return {fwd, rfl};
 }
 
-bool MeterSim::loadSetups(const std::string& path, std::string& error)
-{
+bool MeterSim::loadSetups(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open " + path + " for reading";
@@ -126,8 +104,7 @@ bool MeterSim::loadSetups(const std::string& path, std::string& error)
     char c;
     bool any = false;
     auto finish = [&] {
-        if (!line.empty() && line.back() == CR)
-            line.pop_back();
+        if (!line.empty() && line.back() == CR) line.pop_back();
         setSetupLine(n++, line);
         line.clear();
         any = false;
@@ -138,8 +115,7 @@ bool MeterSim::loadSetups(const std::string& path, std::string& error)
             continue;
         }
         any = true;
-        if (line.size() < maxLine)
-            line.push_back(c);
+        if (line.size() < maxLine) line.push_back(c);
     }
     if (n <= setupCount && any)  // a last line without its line end
         finish();
@@ -150,8 +126,7 @@ bool MeterSim::loadSetups(const std::string& path, std::string& error)
     return true;
 }
 
-bool MeterSim::saveSetups(const std::string& path, std::string& error) const
-{
+bool MeterSim::saveSetups(const std::string& path, std::string& error) const {
     // Write beside the target and rename, so that a failed save leaves the old file whole.
     const std::string tmp = path + ".tmp";
     {
@@ -180,17 +155,13 @@ bool MeterSim::saveSetups(const std::string& path, std::string& error) const
     return true;
 }
 
-void MeterSim::receive(std::string_view bytes, std::int64_t nowMs)
-{
+void MeterSim::receive(std::string_view bytes, std::int64_t nowMs) {
     received_.append(bytes);
-    if (received_.size() > maxReceivedLog)
-        received_.erase(0, received_.size() - maxReceivedLog);
-    for (char c : bytes)
-        handleByte(c, nowMs);
+    if (received_.size() > maxReceivedLog) received_.erase(0, received_.size() - maxReceivedLog);
+    for (char c : bytes) handleByte(c, nowMs);
 }
 
-void MeterSim::handleByte(char c, std::int64_t nowMs)
-{
+void MeterSim::handleByte(char c, std::int64_t nowMs) {
     if (faults_.silent) {
         inCommand_ = false;
         command_.clear();
@@ -205,58 +176,49 @@ void MeterSim::handleByte(char c, std::int64_t nowMs)
             return;
         }
         inCommand_ = false;
-        if (!dropCommand_)
-            handleSetupCommand(command_, nowMs);
+        if (!dropCommand_) handleSetupCommand(command_, nowMs);
         dropCommand_ = false;
         command_.clear();
         return;
     }
     switch (c) {
-    case 'I':
-        ++counters_.interrogations;
-        reply("4689" + identity_ + "\r\n", nowMs);
-        break;
-    case 'C':
-        ++counters_.configRequests;
-        for (const auto& [key, value] : config_)
-            reply("C" + key + "=" + value + "\r\n", nowMs);
-        break;
-    case 'D':
-        ++counters_.dataRequests;
-        reply(faults_.noSensor ? std::string("ERRsensor\r\n") : dataReply(nowMs), nowMs);
-        break;
-    case 'S':
-        inCommand_ = true;
-        dropCommand_ = false;
-        command_.clear();
-        break;
-    default:
-        break;  // the meter ignores what it does not know (CR, LF, noise)
+        case 'I':
+            ++counters_.interrogations;
+            reply("4689" + identity_ + "\r\n", nowMs);
+            break;
+        case 'C':
+            ++counters_.configRequests;
+            for (const auto& [key, value] : config_) reply("C" + key + "=" + value + "\r\n", nowMs);
+            break;
+        case 'D':
+            ++counters_.dataRequests;
+            reply(faults_.noSensor ? std::string("ERRsensor\r\n") : dataReply(nowMs), nowMs);
+            break;
+        case 'S':
+            inCommand_ = true;
+            dropCommand_ = false;
+            command_.clear();
+            break;
+        default: break;  // the meter ignores what it does not know (CR, LF, noise)
     }
 }
 
-std::string MeterSim::dataReply(std::int64_t nowMs) const
-{
-    if (dataBody_)
-        return "D" + *dataBody_ + "\r\n";
+std::string MeterSim::dataReply(std::int64_t nowMs) const {
+    if (dataBody_) return "D" + *dataBody_ + "\r\n";
     const auto [fwd, rfl] = readingsAt(nowMs);
     const char flag = faults_.bangInData ? '!' : dataFlag_;
     return std::string("D") + flag + formatReading(fwd) + "," + formatReading(rfl) + "\r\n";
 }
 
-void MeterSim::handleSetupCommand(const std::string& cmd, std::int64_t nowMs)
-{
+void MeterSim::handleSetupCommand(const std::string& cmd, std::int64_t nowMs) {
     const std::string_view text(cmd);
     const auto comma = text.find(',');
     const std::string_view head = text.substr(0, comma);
     const bool isFetch = equalsNoCase(head, "GET");
     const bool isStore = equalsNoCase(head, "STO");
-    if (isFetch)
-        ++counters_.fetches;
-    if (isStore)
-        ++counters_.stores;
-    if (faults_.setup == SetupFault::silent)
-        return;
+    if (isFetch) ++counters_.fetches;
+    if (isStore) ++counters_.stores;
+    if (faults_.setup == SetupFault::silent) return;
     const std::string errSetup = "ERRsetup\r\n";
     if (faults_.setup == SetupFault::errSetup || comma == std::string_view::npos || (!isFetch && !isStore)) {
         reply(errSetup, nowMs);
@@ -282,13 +244,11 @@ void MeterSim::handleSetupCommand(const std::string& cmd, std::int64_t nowMs)
     reply(storeAck_ + "\r", nowMs);
 }
 
-void MeterSim::reply(const std::string& bytes, std::int64_t nowMs)
-{
+void MeterSim::reply(const std::string& bytes, std::int64_t nowMs) {
     const int copies = faults_.duplicate ? 2 : 1;
     const std::int64_t base = nowMs + std::max(0, faults_.lateMs);
     for (int k = 0; k < copies; ++k) {
-        if (faults_.noiseBytes > 0)
-            queue(noise(faults_.noiseBytes, faults_.noiseAnyByte), base);
+        if (faults_.noiseBytes > 0) queue(noise(faults_.noiseBytes, faults_.noiseAnyByte), base);
         if (faults_.splitBytes) {
             const int gap = std::max(1, faults_.splitGapMs);
             std::int64_t due = base;
@@ -302,18 +262,11 @@ void MeterSim::reply(const std::string& bytes, std::int64_t nowMs)
     }
 }
 
-void MeterSim::inject(std::string_view bytes, std::int64_t nowMs)
-{
-    queue(std::string(bytes), nowMs);
-}
+void MeterSim::inject(std::string_view bytes, std::int64_t nowMs) { queue(std::string(bytes), nowMs); }
 
-void MeterSim::injectNoise(int count, bool anyByte, std::int64_t nowMs)
-{
-    queue(noise(count, anyByte), nowMs);
-}
+void MeterSim::injectNoise(int count, bool anyByte, std::int64_t nowMs) { queue(noise(count, anyByte), nowMs); }
 
-std::string MeterSim::noise(int count, bool anyByte)
-{
+std::string MeterSim::noise(int count, bool anyByte) {
     // Without anyByte, noise holds no byte that can start a reply the program listens for
     // ("4689", "C", "D"/"d", "ERR"/"err", "S"/"s"), so a working link must shrug it off.
     static constexpr std::string_view quiet =
@@ -329,17 +282,13 @@ std::string MeterSim::noise(int count, bool anyByte)
     return s;
 }
 
-void MeterSim::queue(std::string bytes, std::int64_t dueMs)
-{
-    if (bytes.empty())
-        return;
-    if (!out_.empty())
-        dueMs = std::max(dueMs, out_.back().dueMs);
+void MeterSim::queue(std::string bytes, std::int64_t dueMs) {
+    if (bytes.empty()) return;
+    if (!out_.empty()) dueMs = std::max(dueMs, out_.back().dueMs);
     out_.push_back({dueMs, std::move(bytes)});
 }
 
-std::string MeterSim::takeDue(std::int64_t nowMs)
-{
+std::string MeterSim::takeDue(std::int64_t nowMs) {
     std::string s;
     while (!out_.empty() && out_.front().dueMs <= nowMs) {
         s += out_.front().bytes;
@@ -348,20 +297,14 @@ std::string MeterSim::takeDue(std::int64_t nowMs)
     return s;
 }
 
-std::optional<std::int64_t> MeterSim::nextDue() const
-{
-    if (out_.empty())
-        return std::nullopt;
+std::optional<std::int64_t> MeterSim::nextDue() const {
+    if (out_.empty()) return std::nullopt;
     return out_.front().dueMs;
 }
 
-void MeterSim::clearOutput()
-{
-    out_.clear();
-}
+void MeterSim::clearOutput() { out_.clear(); }
 
-void MeterSim::reset()
-{
+void MeterSim::reset() {
     clearOutput();
     inCommand_ = false;
     dropCommand_ = false;

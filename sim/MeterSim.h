@@ -15,8 +15,8 @@
 
 #include <array>
 #include <cstddef>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <random>
 #include <string>
@@ -42,13 +42,13 @@ public:
     };
 
     struct Faults {
-        bool silent = false;        // answer nothing at all
-        bool noSensor = false;      // "ERRsensor" CR LF in place of data replies
+        bool silent = false;    // answer nothing at all
+        bool noSensor = false;  // "ERRsensor" CR LF in place of data replies
         SetupFault setup = SetupFault::none;
-        bool bangInData = false;    // data replies carry "!" (the meter asks to be re-read)
-        int lateMs = 0;             // every reply goes out this much later
-        bool duplicate = false;     // every reply is sent twice
-        bool splitBytes = false;    // replies go out byte by byte, splitGapMs apart
+        bool bangInData = false;  // data replies carry "!" (the meter asks to be re-read)
+        int lateMs = 0;           // every reply goes out this much later
+        bool duplicate = false;   // every reply is sent twice
+        bool splitBytes = false;  // replies go out byte by byte, splitGapMs apart
         int splitGapMs = 2;
         int noiseBytes = 0;         // random bytes put on the line before every reply
         bool noiseAnyByte = false;  // noise may hold any byte (else none that starts a reply)
@@ -148,10 +148,10 @@ private:
     Faults faults_;
     std::mt19937 rng_{4689};
 
-    bool inCommand_ = false;     // gathering an "S..." command up to its CR
-    bool dropCommand_ = false;   // the command grew too long: drop it at its CR
+    bool inCommand_ = false;    // gathering an "S..." command up to its CR
+    bool dropCommand_ = false;  // the command grew too long: drop it at its CR
     std::string command_;
-    std::deque<Chunk> out_;      // FIFO, due times never decrease
+    std::deque<Chunk> out_;  // FIFO, due times never decrease
     std::string received_;
     Counters counters_;
 };

@@ -31,33 +31,25 @@ constexpr std::size_t maxBacklog = 1 << 20;
 
 PtyServer::PtyServer() : PtyServer(Options{}) {}
 
-PtyServer::PtyServer(Options options) : options_(options)
-{
+PtyServer::PtyServer(Options options) : options_(options) {
     epochNs_ = nowNs();
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
-PtyServer::~PtyServer()
-{
+PtyServer::~PtyServer() {
     stop();
     closeMaster();
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
-std::int64_t PtyServer::nowNs() const
-{
+std::int64_t PtyServer::nowNs() const {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-std::int64_t PtyServer::nowMs() const
-{
-    return (nowNs() - epochNs_) / 1'000'000;
-}
+std::int64_t PtyServer::nowMs() const { return (nowNs() - epochNs_) / 1'000'000; }
 
-bool PtyServer::open(std::string& error)
-{
+bool PtyServer::open(std::string& error) {
     if (wakeFd_ < 0) {
         error = std::string("eventfd: ") + std::strerror(errno);
         return false;
@@ -67,8 +59,7 @@ bool PtyServer::open(std::string& error)
     return ok;
 }
 
-bool PtyServer::openMaster(std::string& error)
-{
+bool PtyServer::openMaster(std::string& error) {
     closeMaster();
     termios raw{};
     ::cfmakeraw(&raw);
@@ -101,8 +92,7 @@ bool PtyServer::openMaster(std::string& error)
     return true;
 }
 
-void PtyServer::closeMaster()
-{
+void PtyServer::closeMaster() {
     if (master_ >= 0) {
         ::close(master_);
         master_ = -1;
@@ -114,32 +104,27 @@ void PtyServer::closeMaster()
     setConnected(false);
 }
 
-std::string PtyServer::slavePath() const
-{
+std::string PtyServer::slavePath() const {
     std::lock_guard<std::mutex> lock(pathMutex_);
     return slavePath_;
 }
 
-bool PtyServer::isPlugged() const
-{
+bool PtyServer::isPlugged() const {
     std::lock_guard<std::mutex> lock(pathMutex_);
     return !slavePath_.empty();
 }
 
-void PtyServer::unplug()
-{
+void PtyServer::unplug() {
     runInLoop([this] { closeMaster(); });
 }
 
-bool PtyServer::replug(std::string& error)
-{
+bool PtyServer::replug(std::string& error) {
     bool ok = false;
     runInLoop([&] { ok = openMaster(error); });
     return ok;
 }
 
-void PtyServer::setConnected(bool connected)
-{
+void PtyServer::setConnected(bool connected) {
     // When the program lets go of the device, the meter forgets the half-received command
     // and the replies meant for it, so the next connection starts clean. Bytes queued
     // while no one listens wait for the next connection.
@@ -151,43 +136,35 @@ void PtyServer::setConnected(bool connected)
     connected_.store(connected);
 }
 
-void PtyServer::watch(int fd, std::function<void(std::string_view)> onData)
-{
+void PtyServer::watch(int fd, std::function<void(std::string_view)> onData) {
     watchFd_ = fd;
     onWatch_ = std::move(onData);
 }
 
-void PtyServer::wake()
-{
+void PtyServer::wake() {
     if (wakeFd_ >= 0) {
         const std::uint64_t one = 1;
         [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
     }
 }
 
-void PtyServer::requestStop()
-{
+void PtyServer::requestStop() {
     stop_.store(true);
     wake();
 }
 
-void PtyServer::start()
-{
-    if (thread_.joinable())
-        return;
+void PtyServer::start() {
+    if (thread_.joinable()) return;
     stop_.store(false);
     thread_ = std::thread([this] { run(); });
 }
 
-void PtyServer::stop()
-{
+void PtyServer::stop() {
     requestStop();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
-        thread_.join();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-void PtyServer::runInLoop(const std::function<void()>& task)
-{
+void PtyServer::runInLoop(const std::function<void()>& task) {
     std::unique_lock<std::mutex> lock(taskMutex_);
     if (!loopRunning_ || std::this_thread::get_id() == loopThread_) {
         lock.unlock();
@@ -200,8 +177,7 @@ void PtyServer::runInLoop(const std::function<void()>& task)
     taskDone_.wait(lock, [&] { return t.done; });
 }
 
-void PtyServer::runTasks()
-{
+void PtyServer::runTasks() {
     std::unique_lock<std::mutex> lock(taskMutex_);
     while (!tasks_.empty()) {
         Task* t = tasks_.front();
@@ -214,8 +190,7 @@ void PtyServer::runTasks()
     }
 }
 
-void PtyServer::run()
-{
+void PtyServer::run() {
     {
         std::lock_guard<std::mutex> lock(taskMutex_);
         loopRunning_ = true;
@@ -229,8 +204,7 @@ void PtyServer::run()
     runTasks();  // anyone still waiting gets served
 }
 
-void PtyServer::loop()
-{
+void PtyServer::loop() {
     char buf[4096];
     while (!stop_.load()) {
         wakeups_.fetch_add(1, std::memory_order_relaxed);
@@ -242,8 +216,7 @@ void PtyServer::loop()
         if (master_ >= 0) {
             pollfd p{master_, POLLIN, 0};
             const bool hangup = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-            if (hangup == connected_.load())
-                setConnected(!hangup);
+            if (hangup == connected_.load()) setConnected(!hangup);
         }
 
         std::optional<std::int64_t> due;
@@ -253,8 +226,7 @@ void PtyServer::loop()
                 tx_ += sim_.takeDue(nowMsSim);
                 // A client that writes but never reads: the line drops what it cannot
                 // hold rather than the simulator growing without end.
-                if (tx_.size() > maxBacklog)
-                    tx_.erase(0, tx_.size() - maxBacklog);
+                if (tx_.size() > maxBacklog) tx_.erase(0, tx_.size() - maxBacklog);
             }
             due = sim_.nextDue();
         }
@@ -264,8 +236,7 @@ void PtyServer::loop()
         if (connected_.load() && !tx_.empty()) {
             std::size_t allowed = tx_.size();
             if (options_.pace) {
-                if (nextByteNs_ < now - byteNs)
-                    nextByteNs_ = now;  // the line was idle: start now, not in the past
+                if (nextByteNs_ < now - byteNs) nextByteNs_ = now;  // the line was idle: start now, not in the past
                 allowed = nextByteNs_ <= now ? static_cast<std::size_t>((now - nextByteNs_) / byteNs + 1) : 0;
                 allowed = std::min(allowed, tx_.size());
             }
@@ -289,8 +260,7 @@ void PtyServer::loop()
         // How long to sleep: until the next paced byte, the next queued reply, a re-check
         // for a client, or a wake-up from another thread.
         std::int64_t sleepNs = idleNs;
-        if (master_ >= 0 && !connected_.load())
-            sleepNs = noClientRecheckNs;
+        if (master_ >= 0 && !connected_.load()) sleepNs = noClientRecheckNs;
         if (connected_.load() && !tx_.empty() && !waitWritable)
             sleepNs = std::min(sleepNs, options_.pace ? std::max<std::int64_t>(0, nextByteNs_ - nowNs()) : 0);
         if (connected_.load() && due)
@@ -300,15 +270,12 @@ void PtyServer::loop()
         nfds_t nfds = 0;
         fds[nfds++] = {wakeFd_, POLLIN, 0};
         const int masterIndex = (master_ >= 0 && connected_.load()) ? static_cast<int>(nfds) : -1;
-        if (masterIndex >= 0)
-            fds[nfds++] = {master_, static_cast<short>(POLLIN | (waitWritable ? POLLOUT : 0)), 0};
+        if (masterIndex >= 0) fds[nfds++] = {master_, static_cast<short>(POLLIN | (waitWritable ? POLLOUT : 0)), 0};
         const int watchIndex = watchFd_ >= 0 ? static_cast<int>(nfds) : -1;
-        if (watchIndex >= 0)
-            fds[nfds++] = {watchFd_, POLLIN, 0};
+        if (watchIndex >= 0) fds[nfds++] = {watchFd_, POLLIN, 0};
         const timespec ts{static_cast<time_t>(sleepNs / 1'000'000'000), static_cast<long>(sleepNs % 1'000'000'000)};
         const int ready = ::ppoll(fds, nfds, &ts, nullptr);
-        if (ready <= 0)
-            continue;
+        if (ready <= 0) continue;
 
         if (fds[0].revents & POLLIN) {
             std::uint64_t count;
@@ -327,8 +294,7 @@ void PtyServer::loop()
         }
         if (watchIndex >= 0 && (fds[watchIndex].revents & POLLIN)) {
             const ssize_t n = ::read(watchFd_, buf, sizeof buf);
-            if (n > 0 && onWatch_)
-                onWatch_(std::string_view(buf, static_cast<std::size_t>(n)));
+            if (n > 0 && onWatch_) onWatch_(std::string_view(buf, static_cast<std::size_t>(n)));
         } else if (watchIndex >= 0 && (fds[watchIndex].revents & (POLLHUP | POLLERR | POLLNVAL))) {
             watchFd_ = -1;  // a watched descriptor that can only hang up is given up, not spun on
         }

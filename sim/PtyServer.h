@@ -68,8 +68,7 @@ public:
     // Runs f(MeterSim&) under the server's lock and wakes the loop, so that replies or
     // injected bytes queued by f go out at once.
     template <class F>
-    auto withSim(F&& f)
-    {
+    auto withSim(F&& f) {
         struct Waker {
             PtyServer* s;
             ~Waker() { s->wake(); }

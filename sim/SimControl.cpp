@@ -7,18 +7,14 @@ namespace vrx {
 
 namespace {
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
 }
 
 // Splits off the first word; the rest keeps its inner blanks (values, injected text).
-std::string_view firstWord(std::string_view& s)
-{
+std::string_view firstWord(std::string_view& s) {
     s = trim(s);
     const auto sp = s.find_first_of(" \t");
     std::string_view word = s.substr(0, sp);
@@ -26,20 +22,17 @@ std::string_view firstWord(std::string_view& s)
     return word;
 }
 
-bool parseDouble(std::string_view s, double& v)
-{
+bool parseDouble(std::string_view s, double& v) {
     auto res = std::from_chars(s.data(), s.data() + s.size(), v);
     return !s.empty() && res.ec == std::errc() && res.ptr == s.data() + s.size();
 }
 
-bool parseInt(std::string_view s, int& v, int lo, int hi)
-{
+bool parseInt(std::string_view s, int& v, int lo, int hi) {
     auto res = std::from_chars(s.data(), s.data() + s.size(), v);
     return !s.empty() && res.ec == std::errc() && res.ptr == s.data() + s.size() && v >= lo && v <= hi;
 }
 
-bool parseOnOff(std::string_view s, bool& v)
-{
+bool parseOnOff(std::string_view s, bool& v) {
     if (s == "on" || s == "1" || s == "yes") {
         v = true;
         return true;
@@ -56,8 +49,7 @@ SimControlResult fail(std::string m) { return {false, std::move(m)}; }
 
 }  // namespace
 
-bool unescapeBytes(std::string_view text, std::string& bytes)
-{
+bool unescapeBytes(std::string_view text, std::string& bytes) {
     bytes.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -65,35 +57,30 @@ bool unescapeBytes(std::string_view text, std::string& bytes)
             bytes.push_back(c);
             continue;
         }
-        if (++i >= text.size())
-            return false;
+        if (++i >= text.size()) return false;
         switch (text[i]) {
-        case 'r': bytes.push_back('\r'); break;
-        case 'n': bytes.push_back('\n'); break;
-        case 't': bytes.push_back('\t'); break;
-        case '\\': bytes.push_back('\\'); break;
-        case 'x': {
-            if (i + 2 >= text.size())
-                return false;
-            unsigned v = 0;
-            const char* first = text.data() + i + 1;
-            const char* last = first + 2;
-            auto res = std::from_chars(first, last, v, 16);
-            if (res.ec != std::errc() || res.ptr != last)
-                return false;
-            bytes.push_back(static_cast<char>(v));
-            i += 2;
-            break;
-        }
-        default:
-            return false;
+            case 'r': bytes.push_back('\r'); break;
+            case 'n': bytes.push_back('\n'); break;
+            case 't': bytes.push_back('\t'); break;
+            case '\\': bytes.push_back('\\'); break;
+            case 'x': {
+                if (i + 2 >= text.size()) return false;
+                unsigned v = 0;
+                const char* first = text.data() + i + 1;
+                const char* last = first + 2;
+                auto res = std::from_chars(first, last, v, 16);
+                if (res.ec != std::errc() || res.ptr != last) return false;
+                bytes.push_back(static_cast<char>(v));
+                i += 2;
+                break;
+            }
+            default: return false;
         }
     }
     return true;
 }
 
-const char* simControlHelp()
-{
+const char* simControlHelp() {
     return "  silent on|off          answer nothing\n"
            "  nosensor on|off        answer data requests with ERRsensor\n"
            "  setup ok|error|silent  how setup commands are answered\n"
@@ -113,8 +100,7 @@ const char* simControlHelp()
            "  unplug | replug        close the terminal (cable out) or open a new one\n";
 }
 
-SimControlResult applySimControl(MeterSim& sim, std::string_view line, std::int64_t nowMs)
-{
+SimControlResult applySimControl(MeterSim& sim, std::string_view line, std::int64_t nowMs) {
     std::string_view rest = line;
     const std::string_view cmd = firstWord(rest);
     auto& f = sim.faults();
@@ -122,25 +108,17 @@ SimControlResult applySimControl(MeterSim& sim, std::string_view line, std::int6
     double v = 0;
 
     auto onOff = [&](bool& field, const char* what) {
-        if (!parseOnOff(rest, field))
-            return fail(std::string(cmd) + " needs on or off");
+        if (!parseOnOff(rest, field)) return fail(std::string(cmd) + " needs on or off");
         return ok(std::string(what) + (field ? " on" : " off"));
     };
 
-    if (cmd.empty())
-        return fail("empty command");
-    if (cmd == "silent")
-        return onOff(f.silent, "silent");
-    if (cmd == "nosensor")
-        return onOff(f.noSensor, "no sensor");
-    if (cmd == "bang")
-        return onOff(f.bangInData, "! in data replies");
-    if (cmd == "duplicate")
-        return onOff(f.duplicate, "duplicate replies");
-    if (cmd == "split")
-        return onOff(f.splitBytes, "replies byte by byte");
-    if (cmd == "noiseany")
-        return onOff(f.noiseAnyByte, "noise of any byte");
+    if (cmd.empty()) return fail("empty command");
+    if (cmd == "silent") return onOff(f.silent, "silent");
+    if (cmd == "nosensor") return onOff(f.noSensor, "no sensor");
+    if (cmd == "bang") return onOff(f.bangInData, "! in data replies");
+    if (cmd == "duplicate") return onOff(f.duplicate, "duplicate replies");
+    if (cmd == "split") return onOff(f.splitBytes, "replies byte by byte");
+    if (cmd == "noiseany") return onOff(f.noiseAnyByte, "noise of any byte");
     if (cmd == "setup") {
         if (rest == "ok")
             f.setup = MeterSim::SetupFault::none;
@@ -153,14 +131,12 @@ SimControlResult applySimControl(MeterSim& sim, std::string_view line, std::int6
         return ok("setup commands: " + std::string(rest));
     }
     if (cmd == "late") {
-        if (!parseInt(rest, n, 0, 600000))
-            return fail("late needs milliseconds, 0 to 600000");
+        if (!parseInt(rest, n, 0, 600000)) return fail("late needs milliseconds, 0 to 600000");
         f.lateMs = n;
         return ok("replies " + std::to_string(n) + " ms late");
     }
     if (cmd == "noise" || cmd == "injectnoise") {
-        if (!parseInt(rest, n, 0, 100000))
-            return fail(std::string(cmd) + " needs a byte count, 0 to 100000");
+        if (!parseInt(rest, n, 0, 100000)) return fail(std::string(cmd) + " needs a byte count, 0 to 100000");
         if (cmd == "noise") {
             f.noiseBytes = n;
             return ok(std::to_string(n) + " noise bytes before every reply");
@@ -169,13 +145,11 @@ SimControlResult applySimControl(MeterSim& sim, std::string_view line, std::int6
         return ok("injected " + std::to_string(n) + " noise bytes");
     }
     if (cmd == "fwd" || cmd == "rfl") {
-        if (!parseDouble(rest, v))
-            return fail(std::string(cmd) + " needs watts");
+        if (!parseDouble(rest, v)) return fail(std::string(cmd) + " needs watts");
         auto [fwd, rfl] = sim.readingsAt(nowMs);
         if (cmd == "fwd") {
             // Fixing the forward reading alone keeps the usual 1.5 % reflected with it.
-            if (!sim.readingsFixed())
-                rfl = 0.015 * v;
+            if (!sim.readingsFixed()) rfl = 0.015 * v;
             fwd = v;
         } else {
             rfl = v;
@@ -184,8 +158,7 @@ SimControlResult applySimControl(MeterSim& sim, std::string_view line, std::int6
         return ok(std::string(cmd) + " " + std::string(rest) + " W");
     }
     if (cmd == "readings") {
-        if (rest != "vary")
-            return fail("readings needs vary");
+        if (rest != "vary") return fail("readings needs vary");
         sim.clearReadings();
         return ok("readings vary");
     }
@@ -195,28 +168,24 @@ SimControlResult applySimControl(MeterSim& sim, std::string_view line, std::int6
             return ok("data replies carry readings");
         }
         std::string body;
-        if (!unescapeBytes(rest, body))
-            return fail("bad escape in data text");
+        if (!unescapeBytes(rest, body)) return fail("bad escape in data text");
         sim.setDataBody(body);
         return ok("data replies: D" + std::string(rest));
     }
     if (cmd == "config") {
         const std::string key(firstWord(rest));
-        if (key.empty())
-            return fail("config needs KEY VALUE");
+        if (key.empty()) return fail("config needs KEY VALUE");
         sim.setConfig(key, std::string(rest));
         return ok("C" + key + "=" + std::string(rest));
     }
     if (cmd == "unconfig") {
-        if (rest.empty())
-            return fail("unconfig needs KEY");
+        if (rest.empty()) return fail("unconfig needs KEY");
         sim.removeConfig(std::string(rest));
         return ok("no " + std::string(rest) + " line");
     }
     if (cmd == "inject") {
         std::string bytes;
-        if (!unescapeBytes(rest, bytes))
-            return fail("bad escape in inject text");
+        if (!unescapeBytes(rest, bytes)) return fail("bad escape in inject text");
         sim.inject(bytes, nowMs);
         return ok("injected " + std::to_string(bytes.size()) + " bytes");
     }

@@ -20,10 +20,8 @@ namespace {
 
 vrx::PtyServer* server = nullptr;
 
-extern "C" void onSignal(int)
-{
-    if (server)
-        server->requestStop();
+extern "C" void onSignal(int) {
+    if (server) server->requestStop();
 }
 
 const char* usage =
@@ -57,25 +55,20 @@ const char* usage =
     "\n"
     "Control commands, one per line written to the FIFO (echo silent on > F):\n";
 
-bool writePathFile(const std::string& file, const std::string& path)
-{
-    if (file.empty())
-        return true;
+bool writePathFile(const std::string& file, const std::string& path) {
+    if (file.empty()) return true;
     // Written beside and renamed, so a reader never sees half a path.
     const std::string tmp = file + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f)
-        return false;
+    if (!f) return false;
     const bool ok = std::fputs((path + "\n").c_str(), f) >= 0;
-    if (std::fclose(f) != 0 || !ok)
-        return false;
+    if (std::fclose(f) != 0 || !ok) return false;
     return std::rename(tmp.c_str(), file.c_str()) == 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     vrx::PtyServer::Options options;
     std::string pathFile, setupsFile, saveFile, controlPath, replyLog;
@@ -208,14 +201,12 @@ int main(int argc, char** argv)
         }
         pty.watch(controlFd, [&](std::string_view data) {
             controlBuffer.append(data);
-            if (controlBuffer.size() > 65536)
-                controlBuffer.clear();  // no line end in sight: drop it
+            if (controlBuffer.size() > 65536) controlBuffer.clear();  // no line end in sight: drop it
             std::size_t nl;
             while ((nl = controlBuffer.find('\n')) != std::string::npos) {
                 const std::string line = controlBuffer.substr(0, nl);
                 controlBuffer.erase(0, nl + 1);
-                if (line.find_first_not_of(" \t\r") == std::string::npos)
-                    continue;
+                if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
                 if (line == "unplug") {
                     pty.unplug();
                     std::fprintf(stderr, "vrx-sim: unplugged\n");
@@ -226,8 +217,8 @@ int main(int argc, char** argv)
                     else
                         std::fprintf(stderr, "vrx-sim: replug failed: %s\n", err.c_str());
                 } else {
-                    const auto result = pty.withSim(
-                        [&](vrx::MeterSim& sim) { return vrx::applySimControl(sim, line, pty.nowMs()); });
+                    const auto result =
+                        pty.withSim([&](vrx::MeterSim& sim) { return vrx::applySimControl(sim, line, pty.nowMs()); });
                     std::fprintf(stderr, "vrx-sim: %s\n", result.message.c_str());
                 }
             }
@@ -235,7 +226,7 @@ int main(int argc, char** argv)
     }
 
     server = &pty;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGINT, &sa, nullptr);

@@ -69,9 +69,12 @@ public:
         });
         connect(p, &QProcess::finished, p, [end, killed, timer, timeoutText](int code, QProcess::ExitStatus status) {
             timer->stop();
-            if (*killed) end(timeoutText);
-            else if (status == QProcess::CrashExit) end("ended by a signal");
-            else end("exit status " + std::to_string(code));
+            if (*killed)
+                end(timeoutText);
+            else if (status == QProcess::CrashExit)
+                end("ended by a signal");
+            else
+                end("exit status " + std::to_string(code));
         });
         p->start();
         timer->start();
@@ -105,7 +108,8 @@ AlarmActionRunner::AlarmActionRunner(QObject* parent)
 }
 
 AlarmActionRunner::~AlarmActionRunner() {
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->stopAll(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_] { w->stopAll(); }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
     delete thread_;
@@ -124,8 +128,9 @@ void AlarmActionRunner::run(const AlarmAction& action, const AlarmEvent& trip) {
             Qt::QueuedConnection);
     };
     const int timeout = timeoutMs;
-    QMetaObject::invokeMethod(worker_, [w = worker_, action, trip, timeout, done] { w->start(action, trip, timeout, done); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, action, trip, timeout, done] { w->start(action, trip, timeout, done); },
+        Qt::QueuedConnection);
 }
 
 }  // namespace vrx

@@ -107,8 +107,10 @@ std::string alarmEventSummary(const AlarmEvent& e) {
 std::string alarmBannerText(AlarmKind kind, const AlarmWatch& watch) {
     const AlarmStatus& st = watch.status(kind);
     std::string s = alarmWithLimitText(kind, watch.settings()[kind].limit);
-    if (st.state == AlarmState::held) s += " (held)";
-    else if (st.acknowledged) s += " (acknowledged)";
+    if (st.state == AlarmState::held)
+        s += " (held)";
+    else if (st.acknowledged)
+        s += " (acknowledged)";
     return s;
 }
 

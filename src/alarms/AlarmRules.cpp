@@ -109,7 +109,8 @@ std::optional<std::string> checkAlarmLimit(AlarmKind kind, const AlarmLimit& a) 
             break;
         case AlarmKind::returnLossBelow:
             if (!(a.limit > 0.0))
-                return name + ": the limit must be a positive number of dB (the panel shows return loss with a minus sign).";
+                return name +
+                       ": the limit must be a positive number of dB (the panel shows return loss with a minus sign).";
             if (a.limit + a.hysteresis > maxReturnLossDb)
                 return name + ": the limit plus the hysteresis must not exceed " + withUnit(kind, maxReturnLossDb) +
                        ", the largest return loss the meter shows, or the alarm could never clear.";

@@ -50,10 +50,10 @@ inline constexpr double maxReturnLossDb = 35.0;
 
 struct AlarmLimit {
     bool enabled = false;
-    double limit = 0.0;       // in alarmUnit(kind)
-    double hysteresis = 0.0;  // same unit; value alarms only
+    double limit = 0.0;         // in alarmUnit(kind)
+    double hysteresis = 0.0;    // same unit; value alarms only
     double delaySeconds = 0.0;  // 0 to 60; value alarms only
-    bool latching = false;    // held after clearing until acknowledged
+    bool latching = false;      // held after clearing until acknowledged
 
     bool operator==(const AlarmLimit&) const = default;
 };
@@ -73,9 +73,7 @@ struct AlarmSettings {
     AlarmAction action;
 
     AlarmLimit& operator[](AlarmKind kind) { return limits[static_cast<std::size_t>(alarmIndex(kind))]; }
-    const AlarmLimit& operator[](AlarmKind kind) const {
-        return limits[static_cast<std::size_t>(alarmIndex(kind))];
-    }
+    const AlarmLimit& operator[](AlarmKind kind) const { return limits[static_cast<std::size_t>(alarmIndex(kind))]; }
     bool operator==(const AlarmSettings&) const = default;
 
     // Every alarm off, with limits that make sense once switched on.

@@ -65,8 +65,10 @@ void AlarmWatch::setSettings(const AlarmSettings& settings) {
 void AlarmWatch::onSample(const MeterSample& sample) {
     const std::int64_t now = clock_();
     for (AlarmKind kind : allAlarmKinds) {
-        if (isTimeAlarm(kind)) stepTimeAlarm(kind, sample, now);
-        else stepValueAlarm(kind, sample, now);
+        if (isTimeAlarm(kind))
+            stepTimeAlarm(kind, sample, now);
+        else
+            stepValueAlarm(kind, sample, now);
     }
 }
 
@@ -122,8 +124,10 @@ void AlarmWatch::stepTimeAlarm(AlarmKind kind, const MeterSample& sample, std::i
     // When the state began is kept whether or not the alarm is on, so that switching it on
     // counts the time already spent in the state.
     std::int64_t& since = stateSince_[static_cast<std::size_t>(alarmIndex(kind))];
-    if (!inState) since = noState;
-    else if (since == noState) since = now;
+    if (!inState)
+        since = noState;
+    else if (since == noState)
+        since = now;
     if (inState) s.value = static_cast<double>(now - since) / 1000.0;
     if (!cfg.enabled) return;
     const SampleTime when{sample.utcMs, sample.local};
@@ -206,7 +210,7 @@ bool AlarmWatch::anyUnacknowledged() const {
 }
 
 void AlarmWatch::report(AlarmEvent::Type type, AlarmKind kind, const SampleTime& when, double value,
-                      std::string detail) {
+                        std::string detail) {
     if (!onEvent) return;
     AlarmEvent e;
     e.type = type;

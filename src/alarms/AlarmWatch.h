@@ -37,16 +37,16 @@ struct AlarmEvent {
     SampleTime when;
     double value = MeterSample::noValue;  // in alarmUnit(alarm); NaN when there is none
     double limit = MeterSample::noValue;
-    std::string detail;                   // what an action did; why an alarm cleared without its value
+    std::string detail;  // what an action did; why an alarm cleared without its value
 };
 
 std::string_view alarmEventTypeName(AlarmEvent::Type type);
 
 struct AlarmStatus {
     AlarmState state = AlarmState::normal;
-    bool acknowledged = false;  // meaningful while tripped
+    bool acknowledged = false;            // meaningful while tripped
     double value = MeterSample::noValue;  // the last value seen (NaN in a gap)
-    std::int64_t sinceMs = 0;   // monotonic: start of the delay, or of the time alarm's state
+    std::int64_t sinceMs = 0;             // monotonic: start of the delay, or of the time alarm's state
 };
 
 // The value a sample gives an alarm, in the alarm's unit; NaN when it gives none. Time alarms

@@ -50,7 +50,7 @@ TfrmAlarms::TfrmAlarms(QWidget* parent, std::string decimalSeparator)
 
     auto* limits = new QGroupBox(QStringLiteral("Limits"), this);
     auto* grid = new QGridLayout(limits);
-    const QString heads[] = {QStringLiteral("Alarm"), QStringLiteral("Limit"), QString(),
+    const QString heads[] = {QStringLiteral("Alarm"),      QStringLiteral("Limit"),     QString(),
                              QStringLiteral("Hysteresis"), QStringLiteral("Delay (s)"), QStringLiteral("Latching")};
     for (int c = 0; c < 6; ++c) grid->addWidget(new QLabel(heads[c], limits), 0, c);
     for (AlarmKind kind : allAlarmKinds) {
@@ -79,11 +79,12 @@ TfrmAlarms::TfrmAlarms(QWidget* parent, std::string decimalSeparator)
         grid->addWidget(row.delay, r, 4);
         grid->addWidget(row.latching, r, 5, Qt::AlignCenter);
     }
-    auto* note = new QLabel(QStringLiteral("An alarm trips once its value has been beyond the limit for the delay (0 to 60 s)\n"
-                                           "and clears once back past the limit by the hysteresis. A latching alarm stays\n"
-                                           "until acknowledged (View \u25b8 Acknowledge Alarms, Ctrl+K). Return loss is entered\n"
-                                           "as a positive number of dB."),
-                            limits);
+    auto* note = new QLabel(
+        QStringLiteral("An alarm trips once its value has been beyond the limit for the delay (0 to 60 s)\n"
+                       "and clears once back past the limit by the hysteresis. A latching alarm stays\n"
+                       "until acknowledged (View \u25b8 Acknowledge Alarms, Ctrl+K). Return loss is entered\n"
+                       "as a positive number of dB."),
+        limits);
     grid->addWidget(note, alarmKindCount + 1, 0, 1, 6);
 
     chkSound = new QCheckBox(QStringLiteral("Play a &sound while an alarm is not acknowledged"), this);
@@ -151,8 +152,10 @@ std::optional<AlarmSettings> TfrmAlarms::enteredSettings() {
         if (!p.limit) {
             showMessage(*p.error, caption);
             QLineEdit* field = row.limit;
-            if (p.error->find("hysteresis") != std::string::npos) field = row.hysteresis;
-            else if (p.error->find("delay") != std::string::npos) field = row.delay;
+            if (p.error->find("hysteresis") != std::string::npos)
+                field = row.hysteresis;
+            else if (p.error->find("delay") != std::string::npos)
+                field = row.delay;
             field->setFocus();
             field->selectAll();
             return std::nullopt;

@@ -61,7 +61,8 @@ void MainWindowAlarms::loadSettings() {
     watch.setSettings(s);
     if (!problem.empty())
         // Not from inside start-up: the box runs an event loop of its own.
-        QMetaObject::invokeMethod(this, [problem] { showMessage(problem, "Alarm Settings"); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [problem] { showMessage(problem, "Alarm Settings"); }, Qt::QueuedConnection);
 }
 
 void MainWindowAlarms::applySettings(const AlarmSettings& s) {
@@ -170,7 +171,8 @@ void MainWindowAlarms::eventFileFailed(const std::string& why) {
     eventWriter_.close();
     const std::string text = "The alarm event file \"" + eventFileName_ + "\" cannot be written: " + why +
                              ".  Alarm events are no longer written to it; the log of readings goes on.";
-    QMetaObject::invokeMethod(this, [text] { showMessage(text, "Alarm Event Log"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [text] { showMessage(text, "Alarm Event Log"); }, Qt::QueuedConnection);
 }
 
 }  // namespace vrx

@@ -57,9 +57,10 @@ SetupEditorLink setupEditorLinkToForms() {
         }
     };
     link.giveBack = [] {
-        if (frmComm) frmComm->giveBack([] {
-            if (frmMain) frmMain->show();
-        });
+        if (frmComm)
+            frmComm->giveBack([] {
+                if (frmMain) frmMain->show();
+            });
     };
     return link;
 }

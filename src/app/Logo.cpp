@@ -58,12 +58,11 @@ void paintProgramLogo(QPainter& p, const QRectF& rect) {
     small.setBold(false);
     p.setFont(small);
     p.setPen(QColor(0x6f, 0xc8, 0x58));
-    p.drawText(QRectF(46, 100, 240, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("FWD        RFL 1.2 W"));
+    p.drawText(QRectF(46, 100, 240, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("FWD        RFL 1.2 W"));
 
     // Front-panel keys.
-    const QColor keyColours[] = {QColor(0x3d, 0x6f, 0xb6), QColor(0x3d, 0x6f, 0xb6),
-                                 QColor(0x3d, 0x6f, 0xb6), QColor(0xc2, 0x3b, 0x2f)};
+    const QColor keyColours[] = {QColor(0x3d, 0x6f, 0xb6), QColor(0x3d, 0x6f, 0xb6), QColor(0x3d, 0x6f, 0xb6),
+                                 QColor(0xc2, 0x3b, 0x2f)};
     for (int i = 0; i < 4; ++i) {
         p.setPen(QPen(QColor(0x22, 0x26, 0x2b), 2));
         p.setBrush(keyColours[i]);

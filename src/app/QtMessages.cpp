@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vrx {
 
@@ -24,8 +24,8 @@ QWidget* ownerWindow() {
 }  // namespace
 
 void showMessageBox(const std::string& text, const std::string& caption) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, ownerWindow());
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
+                    ownerWindow());
     // Device names and meter text are shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
     // Some styles put a picture on the OK button too; the box carries none.

@@ -52,7 +52,7 @@ QSettings::Status settingsStatus(const QSettings& s) {
     if (!f.open(QIODevice::ReadOnly)) return QSettings::AccessError;
     const QByteArray text = f.readAll();
     return isWholeIniText(std::string_view(text.constData(), std::size_t(text.size()))) ? QSettings::NoError
-                                                                                         : QSettings::FormatError;
+                                                                                        : QSettings::FormatError;
 }
 
 }  // namespace
@@ -61,22 +61,20 @@ bool checkProgramSettings() {
     const QSettings s = programSettings();
     const QString file = s.fileName();
     switch (settingsStatus(s)) {
-    case QSettings::NoError:
-        return false;
-    case QSettings::FormatError: {
-        // Set aside, so that this run reads none of it and the next change writes a new file.
-        const QString aside = file + QStringLiteral(".damaged");
-        QFile::remove(aside);
-        if (QFile::rename(file, aside)) {
-            showMessage("The settings file " + shown(file) + " is damaged. It has been set aside as " +
-                            shown(aside) + "; VRXTool starts with its default settings.",
-                        "Settings");
-            return true;
+        case QSettings::NoError: return false;
+        case QSettings::FormatError: {
+            // Set aside, so that this run reads none of it and the next change writes a new file.
+            const QString aside = file + QStringLiteral(".damaged");
+            QFile::remove(aside);
+            if (QFile::rename(file, aside)) {
+                showMessage("The settings file " + shown(file) + " is damaged. It has been set aside as " +
+                                shown(aside) + "; VRXTool starts with its default settings.",
+                            "Settings");
+                return true;
+            }
+            break;
         }
-        break;
-    }
-    case QSettings::AccessError:
-        break;
+        case QSettings::AccessError: break;
     }
     showMessage("The settings file " + shown(file) + " cannot be read; VRXTool starts with its default settings.",
                 "Settings");

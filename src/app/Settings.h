@@ -40,9 +40,9 @@ struct ShellSettings {
     int rflUnit = 0;
     int logTimesIndex = -1;  // the frequency dialog's rows; -1 none saved
     int logPerHour = -1;
-    QString logFolder;  // the folder of the last log file chosen
+    QString logFolder;          // the folder of the last log file chosen
     bool openLastPort = false;  // "Comm > Open the Last Port at Start"
-    int lastPort = 0;  // the COM item last opened, 1..4; 0 none
+    int lastPort = 0;           // the COM item last opened, 1..4; 0 none
 };
 ShellSettings loadShellSettings();
 

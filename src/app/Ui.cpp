@@ -16,20 +16,19 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QFile>
-#include <QShowEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
-#include <QSignalBlocker>
-#include <QKeySequence>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWindow>
 
@@ -69,9 +68,8 @@ QAction* separator(QMenu* menu, const char* name) {
 }  // namespace
 
 TfrmMain::TfrmMain(MeterChannel& channel_, QWidget* parent)
-    : QMainWindow(parent,
-                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       channel(channel_),
       meter(channel_.state()),
       regional(channel_.core().regional()),
@@ -157,7 +155,8 @@ TfrmMain::TfrmMain(MeterChannel& channel_, QWidget* parent)
     Ports1 = menuItem(Setup1, "Ports1", QStringLiteral("&Ports..."));
     ReconnectAutomatically1 = menuItem(Setup1, "ReconnectAutomatically1", QStringLiteral("Reconnect &Automatically"));
     ReconnectAutomatically1->setCheckable(true);
-    OpentheLastPortatStart1 = menuItem(Setup1, "OpentheLastPortatStart1", QStringLiteral("Open the &Last Port at Start"));
+    OpentheLastPortatStart1 =
+        menuItem(Setup1, "OpentheLastPortatStart1", QStringLiteral("Open the &Last Port at Start"));
     OpentheLastPortatStart1->setCheckable(true);
     connect(OpentheLastPortatStart1, &QAction::toggled, this, [](bool on) { saveOpenLastPort(on); });
 
@@ -219,9 +218,10 @@ TfrmMain::TfrmMain(MeterChannel& channel_, QWidget* parent)
             runHandler([&] { (this->*handler)(); });
         });
     };
-    const std::pair<QAction*, void (TfrmMain::*)()> comItems[] = {
-        {COM11, &TfrmMain::COM11Click}, {COM21, &TfrmMain::COM21Click},
-        {COM31, &TfrmMain::COM31Click}, {COM41, &TfrmMain::COM41Click}};
+    const std::pair<QAction*, void (TfrmMain::*)()> comItems[] = {{COM11, &TfrmMain::COM11Click},
+                                                                  {COM21, &TfrmMain::COM21Click},
+                                                                  {COM31, &TfrmMain::COM31Click},
+                                                                  {COM41, &TfrmMain::COM41Click}};
     for (const auto& [item, handler] : comItems) {
         item->setCheckable(true);
         comGroup->addAction(item);
@@ -298,11 +298,11 @@ TfrmMain::~TfrmMain() {
 
 QAction* TfrmMain::comItem(int n) const {
     switch (n) {
-    case 1: return COM11;
-    case 2: return COM21;
-    case 3: return COM31;
-    case 4: return COM41;
-    default: return nullptr;
+        case 1: return COM11;
+        case 2: return COM21;
+        case 3: return COM31;
+        case 4: return COM41;
+        default: return nullptr;
     }
 }
 
@@ -448,9 +448,7 @@ void TfrmMain::commPortLost(const QString& device, const QString& reason) {
                 "Serial Port Lost");
 }
 
-void TfrmMain::Active1Click() {
-    logControl.Active1Click();
-}
+void TfrmMain::Active1Click() { logControl.Active1Click(); }
 
 TLogSaveDialog* TfrmMain::saveLogDialog() {
     // Made on first use rather than with the window: a QFileDialog with its file system
@@ -489,7 +487,8 @@ void TfrmMain::rememberLogFolder(const std::string& path) {
 
 void TfrmMain::restoreSettings(const ShellSettings& saved) {
     displayCycle.restoreUnits(saved.fwdUnit, saved.rflUnit);
-    if (saved.logTimesIndex >= 0 || saved.logPerHour >= 0) logControl.setFrequency(saved.logTimesIndex, saved.logPerHour);
+    if (saved.logTimesIndex >= 0 || saved.logPerHour >= 0)
+        logControl.setFrequency(saved.logTimesIndex, saved.logPerHour);
     logFolder_ = saved.logFolder;
     lastPort_ = saved.lastPort;
     const QSignalBlocker quiet(OpentheLastPortatStart1);  // taken back, not changed: nothing to save

@@ -108,8 +108,8 @@ public:
     QAction* Ports1;                   // "&Ports...": what each COM item leads to
     QAction* ReconnectAutomatically1;  // "Reconnect &Automatically": checkable, persisted
     QAction* OpentheLastPortatStart1;  // checkable, off unless a run before switched it on
-    QActionGroup* comGroup;  // checkable, off unless a run before switched it on
-    QMenu* View1;  // "&View": the Monitor and what other features add beside it
+    QActionGroup* comGroup;            // checkable, off unless a run before switched it on
+    QMenu* View1;                      // "&View": the Monitor and what other features add beside it
     QAction* TrendandStatistics1;
     QAction* N5;
     QAction* Alarms1;             // "&Alarms...": the alarm settings

@@ -7,19 +7,17 @@ namespace vrx {
 namespace {
 
 constexpr std::string_view shortDayNames[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-constexpr std::string_view longDayNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday",
+constexpr std::string_view longDayNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                              "Friday", "Saturday", "Sunday"};
 constexpr std::string_view shortMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::string_view longMonthNames[] = {"January", "February", "March",     "April",
-                                               "May",     "June",     "July",      "August",
-                                               "September", "October", "November", "December"};
+constexpr std::string_view longMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                               "July",    "August",   "September", "October", "November", "December"};
 
 void appendNumber(std::string& out, int value, int width) {
     std::string digits = std::to_string(value < 0 ? -value : value);
     if (value < 0) out.push_back('-');
-    if (static_cast<int>(digits.size()) < width)
-        out.append(static_cast<std::size_t>(width) - digits.size(), '0');
+    if (static_cast<int>(digits.size()) < width) out.append(static_cast<std::size_t>(width) - digits.size(), '0');
     out += digits;
 }
 
@@ -40,8 +38,10 @@ std::string asciiCase(std::string text, bool upper) {
 bool hasAmPm(std::string_view pattern) {
     bool quoted = false;
     for (char c : pattern) {
-        if (c == '\'') quoted = !quoted;
-        else if (!quoted && (c == 'a' || c == 'A')) return true;
+        if (c == '\'')
+            quoted = !quoted;
+        else if (!quoted && (c == 'a' || c == 'A'))
+            return true;
     }
     return false;
 }
@@ -124,8 +124,7 @@ bool walkPattern(std::string_view pattern, Literal literal, Field field) {
 
 }  // namespace
 
-std::string formatDateTime(std::string_view pattern, const LocalDateTime& when,
-                           const RegionalSettings& regional) {
+std::string formatDateTime(std::string_view pattern, const LocalDateTime& when, const RegionalSettings& regional) {
     const bool twelveHour = hasAmPm(pattern);
     std::string out;
     walkPattern(
@@ -139,15 +138,21 @@ std::string formatDateTime(std::string_view pattern, const LocalDateTime& when,
             switch (c) {
                 case 'd':
                     n = std::min(n, 4);
-                    if (n == 1) appendNumber(out, when.day, 1);
-                    else if (n == 2) appendNumber(out, when.day, 2);
-                    else out += nameAt(n == 3 ? shortDayNames : longDayNames, 7, when.dayOfWeek);
+                    if (n == 1)
+                        appendNumber(out, when.day, 1);
+                    else if (n == 2)
+                        appendNumber(out, when.day, 2);
+                    else
+                        out += nameAt(n == 3 ? shortDayNames : longDayNames, 7, when.dayOfWeek);
                     break;
                 case 'M':
                     n = std::min(n, 4);
-                    if (n == 1) appendNumber(out, when.month, 1);
-                    else if (n == 2) appendNumber(out, when.month, 2);
-                    else out += nameAt(n == 3 ? shortMonthNames : longMonthNames, 12, when.month);
+                    if (n == 1)
+                        appendNumber(out, when.month, 1);
+                    else if (n == 2)
+                        appendNumber(out, when.month, 2);
+                    else
+                        out += nameAt(n == 3 ? shortMonthNames : longMonthNames, 12, when.month);
                     break;
                 case 'y':
                     if (n >= 4) {

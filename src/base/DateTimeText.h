@@ -14,8 +14,7 @@ namespace vrx {
 // m mm, s ss, z zzz, AP A ap a, t, and '...' for literal text ('' is one quote). With AP/ap
 // anywhere in the pattern h and hh count 12-hour time. Day and month names are English; the
 // AM/PM texts come from the regional settings.
-std::string formatDateTime(std::string_view pattern, const LocalDateTime& when,
-                           const RegionalSettings& regional);
+std::string formatDateTime(std::string_view pattern, const LocalDateTime& when, const RegionalSettings& regional);
 
 // Reads what formatDateTime writes with the same pattern: the whole of `text` must fit it.
 // On success the fields of `when` that the pattern names are set (yy counts from 2000); a

@@ -8,14 +8,14 @@ namespace vrx {
 
 struct LocalDateTime {
     int year = 2000;
-    int month = 1;        // 1..12
-    int day = 1;          // 1..31
-    int dayOfWeek = 1;    // 1 Monday .. 7 Sunday
-    int hour = 0;         // 0..23
+    int month = 1;      // 1..12
+    int day = 1;        // 1..31
+    int dayOfWeek = 1;  // 1 Monday .. 7 Sunday
+    int hour = 0;       // 0..23
     int minute = 0;
     int second = 0;
     int millisecond = 0;
-    std::string timeZone; // abbreviation such as "CET"; may be empty
+    std::string timeZone;  // abbreviation such as "CET"; may be empty
 };
 
 }  // namespace vrx

@@ -60,8 +60,10 @@ bool LogFile::openLogFile(const std::string& path, bool headerLater, std::string
         fd_ = ::open(file.c_str(), flags);
         if (fd_ >= 0 || errno != ENOENT) break;
         fd_ = ::open(file.c_str(), flags | O_CREAT | O_EXCL, 0666);
-        if (fd_ >= 0) created = true;
-        else if (errno != EEXIST) break;
+        if (fd_ >= 0)
+            created = true;
+        else if (errno != EEXIST)
+            break;
         // EEXIST: someone created it meanwhile (open it), or it is a symbolic link to a file
         // not yet there, which exclusive creation never follows: create what it points to.
         std::string target;

@@ -1,9 +1,9 @@
 #pragma once
 // A log file (the data log, the alarm event file, vrx-logger's files): opened for appending
-// only, a header for a file that did not exist, one line per record with CR LF, each line handed to the system as soon as it is written so the file
-// is complete up to the last record, and any failed write reported. Other programs may read
-// the file while it is open. Unbuffered POSIX I/O: every write's result is its own report, so
-// a full disk or a vanished medium shows on the record that meets it.
+// only, a header for a file that did not exist, one line per record with CR LF, each line handed to the system as soon
+// as it is written so the file is complete up to the last record, and any failed write reported. Other programs may
+// read the file while it is open. Unbuffered POSIX I/O: every write's result is its own report, so a full disk or a
+// vanished medium shows on the record that meets it.
 
 #include <string>
 #include <string_view>

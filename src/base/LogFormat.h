@@ -8,8 +8,7 @@
 namespace vrx {
 
 // The first line of a log file that the program creates. Its separators are ", ".
-inline constexpr std::string_view logHeader =
-    "Date, Time, Fwd W, Fwd dBm, Rfl W, Rfl dBm, Match %, rho, VSWR, RL";
+inline constexpr std::string_view logHeader = "Date, Time, Fwd W, Fwd dBm, Rfl W, Rfl dBm, Match %, rho, VSWR, RL";
 
 // A record: the date, the time and these eight numbers, separated by single commas, an empty
 // field where a value does not apply. Each number has a fixed count of decimals (the forward

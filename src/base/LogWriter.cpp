@@ -113,20 +113,20 @@ void LogWriter::process(Job& job, std::shared_ptr<Session>& unsynced) {
     Session& s = *job.session;
     if (unsynced && unsynced != job.session) syncPending(unsynced);
     switch (job.kind) {
-    case Job::Kind::header:
-        if (!s.failed && !s.file.writeHeader(job.line)) report(s, Failure::header);
-        break;
-    case Job::Kind::record:
-        if (s.failed) break;
-        if (s.file.writeLogRecord(job.line, /*sync=*/false))
-            unsynced = job.session;
-        else
-            report(s, Failure::record);
-        break;
-    case Job::Kind::close:
-        syncPending(unsynced);
-        s.file.closeLogFile();
-        break;
+        case Job::Kind::header:
+            if (!s.failed && !s.file.writeHeader(job.line)) report(s, Failure::header);
+            break;
+        case Job::Kind::record:
+            if (s.failed) break;
+            if (s.file.writeLogRecord(job.line, /*sync=*/false))
+                unsynced = job.session;
+            else
+                report(s, Failure::record);
+            break;
+        case Job::Kind::close:
+            syncPending(unsynced);
+            s.file.closeLogFile();
+            break;
     }
 }
 

@@ -101,7 +101,7 @@ private:
     const std::size_t capacity_;
     FailureHandler onFailure_;
     std::function<void()> wakeOwner_;
-    std::vector<Kept> kept_;  // failures for the owner, under mutex_
+    std::vector<Kept> kept_;            // failures for the owner, under mutex_
     std::shared_ptr<Session> session_;  // the caller's side
     std::uint64_t sessionCount_ = 0;
     std::string error_;

@@ -62,8 +62,10 @@ void SampleStream::unsubscribe(SampleSubscriber& subscriber) {
     const auto it = std::find(subscribers_.begin(), subscribers_.end(), &subscriber);
     if (it == subscribers_.end()) return;
     // A publish in progress walks the list by index: leave the slot empty until it is done.
-    if (publishing_ > 0) *it = nullptr;
-    else subscribers_.erase(it);
+    if (publishing_ > 0)
+        *it = nullptr;
+    else
+        subscribers_.erase(it);
 }
 
 void SampleStream::publish(const MeterSample& sample) {
@@ -83,7 +85,8 @@ void SampleStream::publish(const MeterSample& sample) {
 }
 
 std::size_t SampleStream::subscriberCount() const {
-    return subscribers_.size() - static_cast<std::size_t>(std::count(subscribers_.begin(), subscribers_.end(), nullptr));
+    return subscribers_.size() -
+           static_cast<std::size_t>(std::count(subscribers_.begin(), subscribers_.end(), nullptr));
 }
 
 }  // namespace vrx

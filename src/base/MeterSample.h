@@ -61,7 +61,7 @@ struct MeterSample {
     double fwdDbm = noValue;
     double rflPower = noValue;
     double rflDbm = noValue;
-    double matchEff = noValue;    // %
+    double matchEff = noValue;  // %
     double rho = noValue;
     double vswr = noValue;
     double returnLoss = noValue;  // dB, 20 log10 rho

@@ -24,9 +24,9 @@ struct MeterState {
     std::uint8_t elemType = 0;
     std::uint8_t measType = 0;
     std::int32_t setupNum = 0;
-    float offset = 0.0f;   // dB
-    double fwdFloor = 0.0; // W: smallest forward power the meter resolves
-    double rflFloor = 0.0; // W: smallest reflected power the meter resolves
+    float offset = 0.0f;    // dB
+    double fwdFloor = 0.0;  // W: smallest forward power the meter resolves
+    double rflFloor = 0.0;  // W: smallest reflected power the meter resolves
 
     bool hasFeature(std::uint16_t mask) const { return (features & mask) != 0; }
 

@@ -51,8 +51,7 @@ bool parseWireWhole(std::string_view text, std::int32_t& value) {
         if (v > std::int64_t{1} << 31) return false;  // past any 32-bit value
     }
     if (negative) v = -v;
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-        return false;
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return false;
     value = static_cast<std::int32_t>(v);
     return true;
 }

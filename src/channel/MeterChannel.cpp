@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace vrx {
 
 const char* const portNotFoundText = "Error setting COM Port!  Please select a different port.";
@@ -64,8 +63,8 @@ bool noHardware(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
 // hardware (EIO) as ResourceError. The lock text is Qt's own; the other texts come from
 // strerror and follow the user's language, so the device is probed once more to read the
 // errno itself.
-OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QString& text,
-                                const QString& device, std::string& reason) {
+OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QString& text, const QString& device,
+                                std::string& reason) {
     reason = text.toStdString();
     if (error == QSerialPort::DeviceNotFoundError) return OpenFailure::notFound;
     const QByteArray path = QFile::encodeName(device);
@@ -94,8 +93,9 @@ OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QStrin
 
 MeterChannel::MeterChannel(const RegionalSettings& regional, QObject* parent)
     : QObject(parent),
-      core_(*this, dataPollTimer_, setupTimer_, displayTimer_,
-            [this] { return static_cast<std::int64_t>(clock_.elapsed()); }, regional),
+      core_(
+          *this, dataPollTimer_, setupTimer_, displayTimer_,
+          [this] { return static_cast<std::int64_t>(clock_.elapsed()); }, regional),
       reconnect_(reconnectTimer_, {[this] { return retryDevicePresent(); }, [this] { attemptReconnect(); }}),
       serialGathering_(
           comPort,
@@ -233,10 +233,8 @@ OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
 }
 
 bool MeterChannel::settleSerialPort(std::string& reason) {
-    const bool settled = comPort.setBaudRate(QSerialPort::Baud9600) &&
-                         comPort.setDataBits(QSerialPort::Data8) &&
-                         comPort.setParity(QSerialPort::NoParity) &&
-                         comPort.setStopBits(QSerialPort::OneStop) &&
+    const bool settled = comPort.setBaudRate(QSerialPort::Baud9600) && comPort.setDataBits(QSerialPort::Data8) &&
+                         comPort.setParity(QSerialPort::NoParity) && comPort.setStopBits(QSerialPort::OneStop) &&
                          comPort.setFlowControl(QSerialPort::NoFlowControl);
     if (!settled) {
         reason = comPort.errorString().toStdString();
@@ -314,8 +312,7 @@ void MeterChannel::putString(std::string_view bytes) {
         return;
     }
     if (!comPort.isOpen()) throw std::runtime_error("Cannot write to the meter: the serial port is not open.");
-    if (comPort.write(bytes.data(), static_cast<qint64>(bytes.size())) < 0)
-        onPortError(QSerialPort::WriteError);
+    if (comPort.write(bytes.data(), static_cast<qint64>(bytes.size())) < 0) onPortError(QSerialPort::WriteError);
 }
 
 void MeterChannel::flushInBuffer() {
@@ -452,7 +449,8 @@ void MeterChannel::scheduleLoss(const QString& reason) {
     lossPending_ = true;
     lossReason_ = reason;
     const std::uint64_t generation = openGeneration_;
-    QMetaObject::invokeMethod(this, [this, generation] { handlePortLost(generation); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, generation] { handlePortLost(generation); }, Qt::QueuedConnection);
 }
 
 void MeterChannel::handlePortLost(std::uint64_t generation) {

@@ -37,9 +37,9 @@ class QEventLoop;
 namespace vrx {
 
 // The texts of a refused opening.
-extern const char* const portNotFoundText;   // "Error setting COM Port!  Please ..."
+extern const char* const portNotFoundText;  // "Error setting COM Port!  Please ..."
 extern const char* const portNotFoundCaption;
-extern const char* const portInUseText;      // "Selected COM port is already in use ..."
+extern const char* const portInUseText;  // "Selected COM port is already in use ..."
 extern const char* const portInUseCaption;
 // A device path too long to be locked; the path follows, the caption is portNotFoundCaption.
 extern const char* const portNameTooLongText;  // "The name of the serial device is too long: "
@@ -206,7 +206,7 @@ private:
     QString lossReason_;
 
     bool autoReconnect_ = false;
-    int retryCom_ = 0;       // the COM item retried, re-resolved at each attempt; 0: retryEntry_
+    int retryCom_ = 0;  // the COM item retried, re-resolved at each attempt; 0: retryEntry_
     QString retryEntry_;
     bool retryOpensAnew_ = false;  // retryAddress: on success all detectors on, as openPort
     QtLinkTimer reconnectTimer_;

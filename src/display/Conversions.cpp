@@ -54,8 +54,7 @@ double convertPower(const MeterState& cfg, DisplayUnit unit, double power, doubl
     }
 }
 
-double autoRangePower(const MeterState& cfg, std::int8_t rangeCode, DisplayUnit& unit,
-                      double power, double floor) {
+double autoRangePower(const MeterState& cfg, std::int8_t rangeCode, DisplayUnit& unit, double power, double floor) {
     if (cfg.hasFeature(featureRfl)) {
         if (belowFloor(power, floor)) {
             unit = wattUnitFor(floor);
@@ -90,8 +89,6 @@ std::int8_t rangeCodeFromReading(double rflReading) {
     return static_cast<std::int8_t>(byte);
 }
 
-double offsetGain(double offsetDb) {
-    return offsetDb > 0.0 ? std::pow(10.0, offsetDb / 10.0) : 1.0;
-}
+double offsetGain(double offsetDb) { return offsetDb > 0.0 ? std::pow(10.0, offsetDb / 10.0) : 1.0; }
 
 }  // namespace vrx

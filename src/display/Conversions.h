@@ -17,8 +17,8 @@ enum DisplayUnit : std::uint8_t {
     unitMatchEff = 1,  // match efficiency in %
     unitRho = 2,       // reflection coefficient
     unitVswr = 3,
-    unitDbr = 4,       // never computed, never chosen by a key
-    unitRL = 5,        // return loss, 20 log10 rho (zero or negative up to rho 1)
+    unitDbr = 4,  // never computed, never chosen by a key
+    unitRL = 5,   // return loss, 20 log10 rho (zero or negative up to rho 1)
     unitDbm = 6,
     unitMicroW = 7,
     unitMilliW = 8,
@@ -43,8 +43,7 @@ double convertPower(const MeterState& cfg, DisplayUnit unit, double power, doubl
 // out as 7..10, or stays unitAutoW (then the result is 0) when a meter without reflected
 // measurement has reported no usable range yet. `rangeCode` is the meter's range number kept
 // by the display cycle (used only without reflected measurement).
-double autoRangePower(const MeterState& cfg, std::int8_t rangeCode, DisplayUnit& unit,
-                      double power, double floor);
+double autoRangePower(const MeterState& cfg, std::int8_t rangeCode, DisplayUnit& unit, double power, double floor);
 
 // Match efficiency %, rho, VSWR or return loss from forward and reflected power in W. Readings
 // under their floors count as 0. rho is not clamped: more reflected than forward power gives

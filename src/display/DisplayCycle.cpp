@@ -70,8 +70,8 @@ void DisplayCycle::displayTimerTimer(const LinkReadings& readings) {
     prevCommState = commState;
 }
 
-double DisplayCycle::readoutValue(DisplayUnit& unit, bool isPower, std::uint16_t legend, double power,
-                                  double floor, double fwd, double rfl) {
+double DisplayCycle::readoutValue(DisplayUnit& unit, bool isPower, std::uint16_t legend, double power, double floor,
+                                  double fwd, double rfl) {
     if (isPower) {
         model_.showAnnunciator(legend);
         return unit == unitAutoW ? autoRangePower(state_, rangeCode, unit, power, floor)
@@ -111,8 +111,7 @@ void DisplayCycle::updateReadouts(const MeterSample& sample) {
             // The unit above was chosen with the range code of an earlier reading; the
             // decimals follow this one.
             if (!reflected) rangeCode = rangeCodeFromReading(sample.rflReading);
-            model_.showFwdValue(readoutDecimals(state_, rangeCode, u, state_.fwdFullScale, state_.offset),
-                                value);
+            model_.showFwdValue(readoutDecimals(state_, rangeCode, u, state_.fwdFullScale, state_.offset), value);
         } else {
             model_.blankFwd();
         }
@@ -123,8 +122,7 @@ void DisplayCycle::updateReadouts(const MeterSample& sample) {
         const double value = readoutValue(u, rflIsPower == 1, code::rfl, rfl, state_.rflFloor, fwd, rfl);
         model_.showRflUnit(u);
         if (rflShown)
-            model_.showRflValue(readoutDecimals(state_, rangeCode, u, state_.rflFullScale, state_.offset),
-                                value);
+            model_.showRflValue(readoutDecimals(state_, rangeCode, u, state_.rflFullScale, state_.offset), value);
         else
             model_.blankRfl();
     } else {

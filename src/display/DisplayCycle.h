@@ -25,9 +25,9 @@ bool unitInList(std::uint8_t unit, const std::uint8_t* list);
 
 // What the tick decides for the two buttons beside the display area.
 struct PanelButtons {
-    bool setupVisible = true;   // "KNT Setup"
+    bool setupVisible = true;  // "KNT Setup"
     bool setupEnabled = false;
-    bool offsetVisible = false; // "OffSet" stays hidden
+    bool offsetVisible = false;  // "OffSet" stays hidden
 };
 
 class DisplayCycle {
@@ -90,8 +90,8 @@ private:
 
     // The value of one readout: a power (lighting its "Fwd"/"Rfl" legend) or a match figure.
     // An auto-ranging unit comes back resolved.
-    double readoutValue(DisplayUnit& unit, bool isPower, std::uint16_t legend, double power,
-                        double floor, double fwd, double rfl);
+    double readoutValue(DisplayUnit& unit, bool isPower, std::uint16_t legend, double power, double floor, double fwd,
+                        double rfl);
 
     const MeterState& state_;
     DisplayModel model_;

@@ -71,10 +71,10 @@ static_assert(specsInOrder(), "labelSpecs must list the labels in LabelId order"
 // Thresholds in W of the watt units' decimals on a meter with reflected measurement: the
 // first column the full scale reaches gives 0, 1, 2, 3 or 4 decimals, none gives 5.
 constexpr double decimalThresholds[4][5] = {
-    {0.009, 0.0009, 0.00009, 0.000009, 0.0000009},          // µW
-    {9.9, 0.9, 0.09, 0.009, 0.0009},                        // mW
-    {9999.9, 999.9, 99.9, 9.9, 0.9},                        // W
-    {9999999.9, 999999.9, 99999.9, 9999.9, 999.9},          // kW
+    {0.009, 0.0009, 0.00009, 0.000009, 0.0000009},  // µW
+    {9.9, 0.9, 0.09, 0.009, 0.0009},                // mW
+    {9999.9, 999.9, 99.9, 9.9, 0.9},                // W
+    {9999999.9, 999999.9, 99999.9, 9999.9, 999.9},  // kW
 };
 
 int rangeDecimals(DisplayUnit unit, std::int8_t rangeCode) {
@@ -124,8 +124,7 @@ const std::array<UnitCodes, 12> rflUnitTable = {{
     {0x2401, code::none},
 }};
 
-int readoutDecimals(const MeterState& cfg, std::int8_t rangeCode, DisplayUnit unit,
-                    double fullScale, double offsetDb) {
+int readoutDecimals(const MeterState& cfg, std::int8_t rangeCode, DisplayUnit unit, double fullScale, double offsetDb) {
     fullScale *= offsetGain(offsetDb);
     switch (unit) {
         case unitMatchEff: return 1;
@@ -200,8 +199,7 @@ void DisplayModel::clearDisplay() {
 }
 
 namespace {
-void swapUnit(DisplayModel& m, const std::array<UnitCodes, 12>& table, DisplayUnit& shown,
-              DisplayUnit unit) {
+void swapUnit(DisplayModel& m, const std::array<UnitCodes, 12>& table, DisplayUnit& shown, DisplayUnit unit) {
     if (shown < table.size()) {
         m.hideAnnunciator(table[shown].first);
         m.hideAnnunciator(table[shown].second);
@@ -244,8 +242,10 @@ void DisplayModel::showFeatureAnnunciators(const MeterState& cfg) {
     setVisible(segRflUnits, cfg.hasFeature(2));
     setVisible(lblSetupNum, cfg.hasFeature(2));
     setVisible(segElemType, cfg.hasFeature(8) && cfg.hasFeature(16));
-    if (cfg.hasFeature(4)) hideAnnunciator(code::noFeature4);
-    else showAnnunciator(code::noFeature4);
+    if (cfg.hasFeature(4))
+        hideAnnunciator(code::noFeature4);
+    else
+        showAnnunciator(code::noFeature4);
     const bool avgPeakKey = cfg.hasFeature(64) && cfg.hasFeature(128);
     setVisible(segAverage, avgPeakKey && cfg.measType == 2);
     setVisible(segPeak, avgPeakKey && cfg.measType == 3);

@@ -33,13 +33,42 @@ struct Place {
 
 // Labels in a fixed order; the view keeps one widget per entry.
 enum LabelId : std::uint8_t {
-    segFwdUnits, segRflUnits, segElemType, segPeak, segAverage,
-    segFu, segFdbm, segFRL, segFRho, segFVSWR, segFdbr, segFMatch, segFW, segFmw, segFKW,
-    segRW, segRu, segRdbm, segRRL, segRMatch, segRRho, segRVSWR, segRdbr, segRmw, segRKW,
-    segRfl, segFwd, segOverRange,
-    indPeak, indTrue, indAvg, indPower,
-    segNoSensor, segNoVRX,
-    lblOffset, lblSetupNum,
+    segFwdUnits,
+    segRflUnits,
+    segElemType,
+    segPeak,
+    segAverage,
+    segFu,
+    segFdbm,
+    segFRL,
+    segFRho,
+    segFVSWR,
+    segFdbr,
+    segFMatch,
+    segFW,
+    segFmw,
+    segFKW,
+    segRW,
+    segRu,
+    segRdbm,
+    segRRL,
+    segRMatch,
+    segRRho,
+    segRVSWR,
+    segRdbr,
+    segRmw,
+    segRKW,
+    segRfl,
+    segFwd,
+    segOverRange,
+    indPeak,
+    indTrue,
+    indAvg,
+    indPower,
+    segNoSensor,
+    segNoVRX,
+    lblOffset,
+    lblSetupNum,
     segScale,  // bound to no code, never shown
     labelCount
 };
@@ -48,7 +77,7 @@ enum TextId : std::uint8_t { fwdDisplay, rflDisplay, txtSetup, txtOffset, textCo
 
 struct DisplayLabel {
     std::string_view name;
-    std::uint16_t code;  // 0 for a label no code drives
+    std::uint16_t code;        // 0 for a label no code drives
     std::string_view caption;  // UTF-8
     Place place;
     Look look;
@@ -71,7 +100,7 @@ inline constexpr std::uint16_t rflUnitsKey = 0x1901;
 inline constexpr std::uint16_t elemTypeKey = 0x1B01;
 inline constexpr std::uint16_t peakKey = 0x1E01;
 inline constexpr std::uint16_t averageKey = 0x1F02;
-inline constexpr std::uint16_t noFeature4 = 0x1401;  // bound to no label
+inline constexpr std::uint16_t noFeature4 = 0x1401;                             // bound to no label
 inline constexpr std::uint16_t elem1 = 0x2701, elem2 = 0x2702, elem4 = 0x2704;  // bound to none
 inline constexpr std::uint16_t rfl = 0x2204;
 inline constexpr std::uint16_t overRange = 0x2608;
@@ -94,8 +123,7 @@ inline constexpr std::string_view blankReadout = "- - - - -";
 
 // Decimals of a readout in `unit` for a sensor of `fullScale` W (raised by a positive offset
 // in dB), 0 to 5. Without reflected measurement the watt units follow the meter's range code.
-int readoutDecimals(const MeterState& cfg, std::int8_t rangeCode, DisplayUnit unit,
-                    double fullScale, double offsetDb);
+int readoutDecimals(const MeterState& cfg, std::int8_t rangeCode, DisplayUnit unit, double fullScale, double offsetDb);
 
 class DisplayModel {
 public:

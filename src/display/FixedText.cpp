@@ -58,8 +58,10 @@ void roundAt(Decimal& d, int keepDecimals) {
         }
     }
     const auto nonZero = d.digits.find_last_not_of('0');
-    if (nonZero == std::string::npos) d.digits.clear();
-    else d.digits.resize(nonZero + 1);
+    if (nonZero == std::string::npos)
+        d.digits.clear();
+    else
+        d.digits.resize(nonZero + 1);
 }
 
 char digitAt(const Decimal& d, int position) {
@@ -114,8 +116,6 @@ std::string fixedText(double value, int precision, int decimals, std::string_vie
     return out;
 }
 
-bool isNumberText(std::string_view text) {
-    return text != "NAN" && text != "INF" && text != "-INF";
-}
+bool isNumberText(std::string_view text) { return text != "NAN" && text != "INF" && text != "-INF"; }
 
 }  // namespace vrx

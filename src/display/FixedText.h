@@ -22,8 +22,7 @@ namespace vrx {
 // - Not a number gives "NAN", infinities "INF" and "-INF". They contain no 'E'; the readouts
 //   check for them with isNumberText and show their blank text instead.
 // - A precision below 1 counts as 1, negative decimals as 0.
-std::string fixedText(double value, int precision, int decimals,
-                      std::string_view decimalSeparator);
+std::string fixedText(double value, int precision, int decimals, std::string_view decimalSeparator);
 
 // False for the texts fixedText gives for NaN and the infinities.
 bool isNumberText(std::string_view text);

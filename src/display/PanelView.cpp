@@ -26,17 +26,13 @@ QFont makeFont(const QString& face, int pixels, bool bold) {
     return f;
 }
 
-QString fromUtf8(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QRect rectOf(const Place& p) { return {p.left, p.top, p.width, p.height}; }
 
 }  // namespace
 
-QColor keyLabelInk(const QColor& box) {
-    return box.lightnessF() < 0.5 ? QColor(180, 180, 180) : QColor(60, 60, 60);
-}
+QColor keyLabelInk(const QColor& box) { return box.lightnessF() < 0.5 ? QColor(180, 180, 180) : QColor(60, 60, 60); }
 
 QFont panelFont(Look look) {
     switch (look) {

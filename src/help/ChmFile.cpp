@@ -61,14 +61,12 @@ int sendObject(chmFile* h, chmUnitInfo* info, void* context) {
     if (info->length > ChmFile::maxObjectSize) return CHM_ENUMERATOR_CONTINUE;
     ctx->buffer.resize(std::size_t(info->length));
     if (info->length > 0) {
-        const LONGINT64 got = chm_retrieve_object(h, info, ctx->buffer.data(), 0,
-                                                  static_cast<LONGINT64>(info->length));
+        const LONGINT64 got = chm_retrieve_object(h, info, ctx->buffer.data(), 0, static_cast<LONGINT64>(info->length));
         if (got != static_cast<LONGINT64>(info->length)) return CHM_ENUMERATOR_CONTINUE;
     }
     const std::uint32_t pathLength = std::uint32_t(path.size());
     const std::uint64_t dataLength = info->length;
-    if (!writeAll(ctx->fd, &pathLength, sizeof pathLength) ||
-        !writeAll(ctx->fd, path.data(), path.size()) ||
+    if (!writeAll(ctx->fd, &pathLength, sizeof pathLength) || !writeAll(ctx->fd, path.data(), path.size()) ||
         !writeAll(ctx->fd, &dataLength, sizeof dataLength) ||
         !writeAll(ctx->fd, ctx->buffer.data(), ctx->buffer.size())) {
         ctx->failed = true;
@@ -86,8 +84,7 @@ int sendObject(chmFile* h, chmUnitInfo* info, void* context) {
     chmFile* h = chm_open(path.c_str());
     if (!h) ::_exit(1);
     ChildContext ctx{fd, {}};
-    chm_enumerate(h, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_SPECIAL | CHM_ENUMERATE_FILES, sendObject,
-                  &ctx);
+    chm_enumerate(h, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_SPECIAL | CHM_ENUMERATE_FILES, sendObject, &ctx);
     chm_close(h);
     // The end mark: a zero-length path. Without it the parent refuses the file.
     const std::uint32_t end = 0;
@@ -120,8 +117,7 @@ bool parseRecords(const std::string& stream, std::map<std::string, std::string>&
         pos += sizeof pathLength;
         if (pathLength == 0) return pos == stream.size();
         std::uint64_t dataLength = 0;
-        if (pathLength > CHM_MAX_PATHLEN || stream.size() - pos < pathLength + sizeof dataLength)
-            return false;
+        if (pathLength > CHM_MAX_PATHLEN || stream.size() - pos < pathLength + sizeof dataLength) return false;
         std::string path = stream.substr(pos, pathLength);
         pos += pathLength;
         std::memcpy(&dataLength, stream.data() + pos, sizeof dataLength);
@@ -183,9 +179,7 @@ std::optional<std::string> ChmFile::read(const std::string& path) const {
     return it->second;
 }
 
-bool ChmFile::contains(const std::string& path) const {
-    return objects_.count(lowered(withLeadingSlash(path))) != 0;
-}
+bool ChmFile::contains(const std::string& path) const { return objects_.count(lowered(withLeadingSlash(path))) != 0; }
 
 // #SYSTEM: a 4-byte version, then records of a 16-bit code, a 16-bit length and the data
 // (little-endian). Code 0 names the contents file, 2 the default topic, 3 the title.
@@ -207,10 +201,10 @@ void ChmFile::readSystemRecord() {
         if (const std::size_t nul = data.find('\0'); nul != std::string::npos) data.resize(nul);
         if (data.empty()) continue;
         switch (code) {
-        case 0: contents_ = withLeadingSlash(data); break;
-        case 2: defaultTopic_ = chmInternalPath(data); break;
-        case 3: title_ = data; break;
-        default: break;
+            case 0: contents_ = withLeadingSlash(data); break;
+            case 2: defaultTopic_ = chmInternalPath(data); break;
+            case 3: title_ = data; break;
+            default: break;
         }
     }
 }

@@ -18,8 +18,8 @@ namespace vrx {
 class ChmFile {
 public:
     static constexpr std::size_t maxObjectSize = 16 * 1024 * 1024;  // larger ones are skipped
-    static constexpr std::size_t maxTotalSize = 64 * 1024 * 1024;    // more refuses the file
-    static constexpr unsigned readTimeoutSeconds = 10;               // then the reader is killed
+    static constexpr std::size_t maxTotalSize = 64 * 1024 * 1024;   // more refuses the file
+    static constexpr unsigned readTimeoutSeconds = 10;              // then the reader is killed
 
     // Opens the file (path in the file system's encoding); nullptr when it is missing, not
     // readable, not a compiled help file, or damaged so that chmlib cannot read it through.

@@ -12,9 +12,8 @@ namespace {
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
@@ -63,9 +62,7 @@ std::size_t readTag(std::string_view text, std::size_t pos, Tag& tag) {
     std::size_t i = pos + 1;
     const std::size_t n = text.size();
     auto nameEnd = [&](std::size_t j) {
-        while (j < n && !isSpace(text[j]) && text[j] != '>' && text[j] != '=' &&
-               !(text[j] == '/' && j > i))
-            ++j;
+        while (j < n && !isSpace(text[j]) && text[j] != '>' && text[j] != '=' && !(text[j] == '/' && j > i)) ++j;
         return j;
     };
     std::size_t j = nameEnd(i);
@@ -134,8 +131,7 @@ std::string decodeHtmlEntities(std::string_view text) {
             const bool hex = ref[1] == 'x' || ref[1] == 'X';
             const std::string_view digits = ref.substr(hex ? 2 : 1);
             std::uint32_t cp = 0;
-            const auto [end, ec] =
-                std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
             known = ec == std::errc{} && end == digits.data() + digits.size() && !digits.empty();
             if (known) appendUtf8(out, cp);
         } else {

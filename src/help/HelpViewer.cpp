@@ -10,8 +10,8 @@
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QTextDocument>
-#include <QTreeWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -92,13 +92,12 @@ QVariant THelpBrowser::loadResource(int type, const QUrl& name) {
     if (!file_) return {};
     const QUrl url = name.isRelative() ? source().resolved(name) : name;
     if (url.scheme() != chmScheme) return {};
-    const std::optional<std::string> bytes =
-        file_->read(url.path(QUrl::FullyDecoded).toStdString());
+    const std::optional<std::string> bytes = file_->read(url.path(QUrl::FullyDecoded).toStdString());
     if (!bytes) return {};
     switch (type) {
-    case QTextDocument::HtmlResource: return pageText(*bytes);
-    case QTextDocument::StyleSheetResource: return helpText(*bytes);
-    default: return QByteArray(bytes->data(), qsizetype(bytes->size()));
+        case QTextDocument::HtmlResource: return pageText(*bytes);
+        case QTextDocument::StyleSheetResource: return helpText(*bytes);
+        default: return QByteArray(bytes->data(), qsizetype(bytes->size()));
     }
 }
 
@@ -176,11 +175,9 @@ void THelpViewer::fillContents() {
     std::vector<QTreeWidgetItem*> parents;  // the last item at each depth
     for (const HelpTopic& topic : parseHelpContents(*hhc)) {
         parents.resize(std::size_t(topic.depth));
-        QTreeWidgetItem* item = parents.empty() ? new QTreeWidgetItem(tvContents)
-                                                : new QTreeWidgetItem(parents.back());
+        QTreeWidgetItem* item = parents.empty() ? new QTreeWidgetItem(tvContents) : new QTreeWidgetItem(parents.back());
         item->setText(0, helpText(topic.name));
-        if (!topic.local.empty())
-            item->setData(0, pageRole, helpText(chmInternalPath(topic.local)));
+        if (!topic.local.empty()) item->setData(0, pageRole, helpText(chmInternalPath(topic.local)));
         parents.push_back(item);
     }
     tvContents->expandAll();
@@ -241,8 +238,8 @@ void THelpViewer::browserSourceChanged(const QUrl& url) {
 QString helpFileIn(const QString& programDir) {
     const QString beside = programDir + QLatin1Char('/') + QLatin1String(helpFileName);
     if (QFileInfo::exists(beside)) return beside;
-    const QString shared = QDir::cleanPath(programDir + QLatin1String("/" VRX_HELP_INSTALL_RELDIR "/") +
-                                           QLatin1String(helpFileName));
+    const QString shared =
+        QDir::cleanPath(programDir + QLatin1String("/" VRX_HELP_INSTALL_RELDIR "/") + QLatin1String(helpFileName));
     if (QFileInfo::exists(shared)) return shared;
     return beside;
 }
@@ -262,8 +259,7 @@ bool showHelpContents() {
     }
     auto fresh = std::make_unique<THelpViewer>();
     if (path.isEmpty() || !fresh->openFile(path)) {
-        showMessage("The help file \"" + path.toStdString() + "\" is missing or cannot be read.",
-                    "VRXTool Help");
+        showMessage("The help file \"" + path.toStdString() + "\" is missing or cannot be read.", "VRXTool Help");
         return false;
     }
     delete viewer.data();

@@ -9,8 +9,8 @@ namespace {
 struct DetectorSpec {
     std::string_view start;
     std::string_view end;
-    bool eitherCase;     // compare with a-z turned into capitals
-    bool wholePacket;    // hand over start string and end string too
+    bool eitherCase;   // compare with a-z turned into capitals
+    bool wholePacket;  // hand over start string and end string too
     std::int64_t timeoutMs;
 };
 
@@ -109,8 +109,7 @@ void Framer::gather(char byte) {
     }
     // Past the limit only the last bytes are kept, enough to see the end string arrive.
     if (!s.overflowed && s.body.size() >= maxPacketBody + spec.end.size()) s.overflowed = true;
-    if (s.overflowed && s.body.size() >= spec.end.size())
-        s.body.erase(0, s.body.size() - (spec.end.size() - 1));
+    if (s.overflowed && s.body.size() >= spec.end.size()) s.body.erase(0, s.body.size() - (spec.end.size() - 1));
 }
 
 void Framer::deliver(Detector d, std::string text) {

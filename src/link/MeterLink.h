@@ -26,8 +26,7 @@ public:
 
     // pollTimer: dataPollTimer; setupTimer: the setup transfer's 5 s. The meter's "ERRsetup"
     // aborts the setup transfer.
-    MeterLink(MeterState& state, MeterPort& port, LinkTimer& pollTimer, LinkTimer& setupTimer,
-              MonotonicClock clock);
+    MeterLink(MeterState& state, MeterPort& port, LinkTimer& pollTimer, LinkTimer& setupTimer, MonotonicClock clock);
 
     // Bytes as they arrive from the port.
     void accept(std::string_view bytes) { framer_.accept(bytes); }

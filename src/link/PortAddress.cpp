@@ -15,9 +15,7 @@ constexpr std::string_view scheme = "tcp://";
 // Linux refuses longer paths with ENAMETOOLONG (PATH_MAX counts the terminating zero).
 constexpr std::size_t maxPathLength = 4095;
 
-bool isAsciiLetterOrDigit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool isAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool allDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -50,8 +48,7 @@ bool isIpv4(std::string_view s) {
 bool isIpv6(std::string_view s) {
     if (s.size() < 2) return false;
     const std::size_t doubleColon = s.find("::");
-    if (doubleColon != std::string_view::npos && s.find("::", doubleColon + 1) != std::string_view::npos)
-        return false;
+    if (doubleColon != std::string_view::npos && s.find("::", doubleColon + 1) != std::string_view::npos) return false;
     int groups = 0;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -104,14 +101,14 @@ PortAddressParse parseNetwork(std::string_view rest, std::string_view entry) {
     const std::string quoted = "\"" + std::string(entry) + "\"";
     if (rest.find_first_of("/?#") != std::string_view::npos)
         return refuse(quoted + " has more than host and port after tcp://; write tcp://host:port.");
-    if (rest.find('@') != std::string_view::npos)
-        return refuse(quoted + " has a user name; write tcp://host:port.");
+    if (rest.find('@') != std::string_view::npos) return refuse(quoted + " has a user name; write tcp://host:port.");
     std::string_view host;
     std::string_view portText;
     bool bracketed = false;
     if (!rest.empty() && rest.front() == '[') {
         const std::size_t close = rest.find(']');
-        if (close == std::string_view::npos) return refuse(quoted + " opens \"[\" for an IPv6 address but does not close it.");
+        if (close == std::string_view::npos)
+            return refuse(quoted + " opens \"[\" for an IPv6 address but does not close it.");
         host = rest.substr(1, close - 1);
         bracketed = true;
         const std::string_view after = rest.substr(close + 1);
@@ -156,9 +153,11 @@ PortAddressParse parsePortAddress(std::string_view entry) {
     if (entry.find("://") != std::string_view::npos)
         return refuse(quoted + ": the only network form is tcp://host:port.");
     if (entry.front() != '/')
-        return refuse(quoted + " is neither a device path (starting with /, such as /dev/ttyUSB0) nor tcp://host:port.");
+        return refuse(quoted +
+                      " is neither a device path (starting with /, such as /dev/ttyUSB0) nor tcp://host:port.");
     if (entry.back() == '/') return refuse(quoted + " names a folder, not a device.");
-    if (entry.size() > maxPathLength) return refuse("The device path is longer than the system allows (4095 characters).");
+    if (entry.size() > maxPathLength)
+        return refuse("The device path is longer than the system allows (4095 characters).");
     for (char c : entry)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             return refuse("The device path holds a control character.");
@@ -180,15 +179,14 @@ namespace vrx {
 std::string connectFailureText(ConnectFailure failure, const PortAddress& address, const std::string& detail) {
     const std::string where = address.text();
     switch (failure) {
-    case ConnectFailure::refused:
-        return "The meter at " + where + " refused the connection: nothing listens on port " +
-               std::to_string(address.port) + " of " + address.host + ".";
-    case ConnectFailure::unknownHost:
-        return "The meter at " + where + " cannot be reached: the host name \"" + address.host + "\" is not known.";
-    case ConnectFailure::timedOut:
-        return "The meter at " + where + " did not accept the connection within 5 seconds.";
-    case ConnectFailure::other:
-        break;
+        case ConnectFailure::refused:
+            return "The meter at " + where + " refused the connection: nothing listens on port " +
+                   std::to_string(address.port) + " of " + address.host + ".";
+        case ConnectFailure::unknownHost:
+            return "The meter at " + where + " cannot be reached: the host name \"" + address.host + "\" is not known.";
+        case ConnectFailure::timedOut:
+            return "The meter at " + where + " did not accept the connection within 5 seconds.";
+        case ConnectFailure::other: break;
     }
     return "Cannot connect to the meter at " + where + (detail.empty() ? std::string(".") : ": " + detail + ".");
 }

@@ -13,9 +13,9 @@ namespace vrx {
 struct PortAddress {
     enum class Kind { device, network };
     Kind kind = Kind::device;
-    std::string device;       // Kind::device: the path as given
-    std::string host;         // Kind::network: a name, an IPv4 address or an IPv6 address (no brackets)
-    std::uint16_t port = 0;   // Kind::network: 1 to 65535
+    std::string device;      // Kind::device: the path as given
+    std::string host;        // Kind::network: a name, an IPv4 address or an IPv6 address (no brackets)
+    std::uint16_t port = 0;  // Kind::network: 1 to 65535
 
     bool isNetwork() const { return kind == Kind::network; }
     // The entry as the user writes it: the path, or tcp://host:port (IPv6 in brackets).

@@ -13,11 +13,11 @@
 namespace vrx {
 
 struct SerialDeviceInfo {
-    std::string path;          // /dev/ttyUSB0
-    std::string description;   // as the system describes it ("FT232R USB UART")
+    std::string path;         // /dev/ttyUSB0
+    std::string description;  // as the system describes it ("FT232R USB UART")
     std::string manufacturer;
     std::string serialNumber;
-    std::string stableName;    // /dev/serial/by-id/usb-FTDI_... when udev made one; else empty
+    std::string stableName;  // /dev/serial/by-id/usb-FTDI_... when udev made one; else empty
 };
 
 // The links in a by-id folder (udev's /dev/serial/by-id) by the device each resolves to:

@@ -32,8 +32,11 @@ enum Column { colDevice, colStableName, colDescription, colManufacturer, colSeri
 std::vector<SerialDeviceInfo> systemSerialDevices() {
     std::vector<SerialDeviceInfo> devices;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        devices.push_back({info.systemLocation().toStdString(), info.description().toStdString(),
-                           info.manufacturer().toStdString(), info.serialNumber().toStdString(), {}});
+        devices.push_back({info.systemLocation().toStdString(),
+                           info.description().toStdString(),
+                           info.manufacturer().toStdString(),
+                           info.serialNumber().toStdString(),
+                           {}});
     addStableNames(devices, stableNamesIn("/dev/serial/by-id"));
     return devices;
 }
@@ -66,10 +69,10 @@ TfrmPorts::TfrmPorts(QWidget* parent) : QDialog(parent), listDevices(systemSeria
     layout->addLayout(refreshRow);
     connect(btnRefresh, &QPushButton::clicked, this, &TfrmPorts::refreshDevices);
 
-    auto* entriesLabel = new QLabel(
-        QStringLiteral("Each COM item leads to a device path (such as /dev/ttyUSB0) or to a meter on the "
-                       "network (tcp://host:port). Empty: the standard device."),
-        this);
+    auto* entriesLabel =
+        new QLabel(QStringLiteral("Each COM item leads to a device path (such as /dev/ttyUSB0) or to a meter on the "
+                                  "network (tcp://host:port). Empty: the standard device."),
+                   this);
     entriesLabel->setWordWrap(true);
     layout->addWidget(entriesLabel);
     auto* grid = new QGridLayout;
@@ -116,9 +119,8 @@ void TfrmPorts::load(const std::array<QString, 4>& current) {
         txtCom[i]->setText(current[i]);
         const QString env = environmentEntry(i + 1);
         lblOverride[i]->setVisible(!env.isEmpty());
-        lblOverride[i]->setText(QStringLiteral("VRXTOOL_COM%1 is set: COM%1 opens %2, whatever is entered here.")
-                                    .arg(i + 1)
-                                    .arg(env));
+        lblOverride[i]->setText(
+            QStringLiteral("VRXTOOL_COM%1 is set: COM%1 opens %2, whatever is entered here.").arg(i + 1).arg(env));
     }
     refreshDevices();
 }

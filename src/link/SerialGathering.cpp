@@ -35,9 +35,7 @@ namespace {
 
 double nowMs(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
 
-void armAt(QTimer& timer, double at, double now) {
-    timer.start(static_cast<int>(std::max(0.0, std::ceil(at - now))));
-}
+void armAt(QTimer& timer, double at, double now) { timer.start(static_cast<int>(std::max(0.0, std::ceil(at - now)))); }
 
 }  // namespace
 
@@ -48,8 +46,9 @@ void SerialGathering::onReadyRead() {
     int waiting = 0;
     if (::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) != 0) waiting = 0;
     const double now = nowMs(clock_);
-    const double at = gathering_.started(now, static_cast<unsigned char>(first[0]),
-                                         static_cast<std::size_t>(waiting) + static_cast<std::size_t>(port_.bytesAvailable()));
+    const double at =
+        gathering_.started(now, static_cast<unsigned char>(first[0]),
+                           static_cast<std::size_t>(waiting) + static_cast<std::size_t>(port_.bytesAvailable()));
     armAt(timer_, at, now);
 }
 
@@ -82,7 +81,8 @@ void SerialGathering::readGathered() {
     }
     const bool complete = deliver_(bytes);
     const double now = nowMs(clock_);
-    if (const auto next = gathering_.read(now, static_cast<std::size_t>(bytes.size()), complete)) armAt(timer_, *next, now);
+    if (const auto next = gathering_.read(now, static_cast<std::size_t>(bytes.size()), complete))
+        armAt(timer_, *next, now);
 }
 
 }  // namespace vrx

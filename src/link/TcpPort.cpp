@@ -52,8 +52,7 @@ bool TcpPort::isOpen() const { return open_; }
 
 void TcpPort::putString(std::string_view bytes) {
     if (!open_) throw std::runtime_error("Cannot write to the meter: the network connection is not open.");
-    if (socket_.write(bytes.data(), static_cast<qint64>(bytes.size())) < 0)
-        reportLost(socket_.errorString());
+    if (socket_.write(bytes.data(), static_cast<qint64>(bytes.size())) < 0) reportLost(socket_.errorString());
 }
 
 void TcpPort::flushInBuffer() {
@@ -63,10 +62,10 @@ void TcpPort::flushInBuffer() {
 void TcpPort::onError(QAbstractSocket::SocketError error) {
     if (connecting_) {
         switch (error) {
-        case QAbstractSocket::ConnectionRefusedError: fail(ConnectFailure::refused, {}); return;
-        case QAbstractSocket::HostNotFoundError: fail(ConnectFailure::unknownHost, {}); return;
-        case QAbstractSocket::SocketTimeoutError: fail(ConnectFailure::timedOut, {}); return;
-        default: fail(ConnectFailure::other, socket_.errorString()); return;
+            case QAbstractSocket::ConnectionRefusedError: fail(ConnectFailure::refused, {}); return;
+            case QAbstractSocket::HostNotFoundError: fail(ConnectFailure::unknownHost, {}); return;
+            case QAbstractSocket::SocketTimeoutError: fail(ConnectFailure::timedOut, {}); return;
+            default: fail(ConnectFailure::other, socket_.errorString()); return;
         }
     }
     if (!open_) return;

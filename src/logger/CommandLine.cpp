@@ -49,7 +49,8 @@ bool readConfigFile(const QString& path, RawSettings& raw, std::string& error) {
         }
     }
     ini.beginGroup(QStringLiteral("meters"));
-    for (const QString& name : ini.childKeys()) raw.meters.emplace_back(name.toStdString(), settingText(ini.value(name)));
+    for (const QString& name : ini.childKeys())
+        raw.meters.emplace_back(name.toStdString(), settingText(ini.value(name)));
     ini.endGroup();
     for (const auto& [name, value] : raw.values) {
         if (name == "meter" || name == "config") {
@@ -65,8 +66,8 @@ bool readConfigFile(const QString& path, RawSettings& raw, std::string& error) {
 CommandLine readCommandLine(const QStringList& arguments) {
     CommandLine out;
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Logs one or many RF power meters without a window: log files, standard output, MQTT."));
+    parser.setApplicationDescription(
+        QStringLiteral("Logs one or many RF power meters without a window: log files, standard output, MQTT."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{"h", "help"}, QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
@@ -74,9 +75,9 @@ CommandLine readCommandLine(const QStringList& arguments) {
                                    QStringLiteral("A meter: NAME=PORT, PORT a device path or tcp://host:port. "
                                                   "Repeat for more meters."),
                                    QStringLiteral("NAME=PORT"));
-    const QCommandLineOption config(QStringLiteral("config"),
-                                    QStringLiteral("Read the settings from an INI file; the command line overrides it."),
-                                    QStringLiteral("FILE"));
+    const QCommandLineOption config(
+        QStringLiteral("config"), QStringLiteral("Read the settings from an INI file; the command line overrides it."),
+        QStringLiteral("FILE"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(meter);

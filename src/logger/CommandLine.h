@@ -13,7 +13,7 @@ namespace vrx::logger {
 struct CommandLine {
     enum class Outcome { run, help, version, bad };
     Outcome outcome = Outcome::bad;
-    std::string text;  // the help or version text, or the reason it is bad
+    std::string text;      // the help or version text, or the reason it is bad
     RawSettings settings;  // the configuration file with the command line on top
 };
 

@@ -21,8 +21,7 @@ void reportError(std::string_view text) {
     std::fflush(stderr);
 }
 
-LoggedMeter::LoggedMeter(const MeterSpec& spec, int intervalSeconds, const RegionalSettings& regional,
-                         QObject* parent)
+LoggedMeter::LoggedMeter(const MeterSpec& spec, int intervalSeconds, const RegionalSettings& regional, QObject* parent)
     : QObject(parent),
       spec_(spec),
       channel_(regional),

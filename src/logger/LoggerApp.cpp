@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -74,18 +74,17 @@ bool LoggerApp::start() {
                 QMetaObject::invokeMethod(
                     this,
                     [this, &meter] {
-                        meter.csv.deliverFailures([this, &meter](std::uint64_t session, LogWriter::Failure failure,
-                                                                 const std::string& why) {
-                            csvFailed(meter, session, failure, why);
-                        });
+                        meter.csv.deliverFailures(
+                            [this, &meter](std::uint64_t session, LogWriter::Failure failure, const std::string& why) {
+                                csvFailed(meter, session, failure, why);
+                            });
                     },
                     Qt::QueuedConnection);
             });
             if (!openCsv(meter, true)) return false;
         }
         if (settings_.mqtt) {
-            MqttOptions o{*settings_.mqtt, password_, settings_.mqttCaFile, settings_.mqttQueue,
-                          settings_.haDiscovery};
+            MqttOptions o{*settings_.mqtt, password_, settings_.mqttCaFile, settings_.mqttQueue, settings_.haDiscovery};
             meter.mqtt = std::make_unique<MqttPublisher>(o, spec.name);
             std::string error;
             if (!meter.mqtt->start(error)) {
@@ -128,8 +127,8 @@ void LoggerApp::csvFailed(Meter& m, std::uint64_t session, LogWriter::Failure fa
     // The file keeps what it had up to the last complete record; the next record opens it
     // again (a new file gets its header).
     m.csv.close();
-    sayCsv(m, "cannot write " + std::string(failure == LogWriter::Failure::header ? "the header of " : "") +
-                  m.csvPath + ": " + why + "; trying again at each record");
+    sayCsv(m, "cannot write " + std::string(failure == LogWriter::Failure::header ? "the header of " : "") + m.csvPath +
+                  ": " + why + "; trying again at each record");
 }
 
 void LoggerApp::record(Meter& m, const MeterSample& sample) {
@@ -140,7 +139,8 @@ void LoggerApp::record(Meter& m, const MeterSample& sample) {
     }
     if (settings_.stdoutFormat == StdoutFormat::csv)
         writeStdout(m.channel->name() + logFieldSeparator(regional_) + logRecord(sample, regional_));
-    else if (settings_.stdoutFormat == StdoutFormat::jsonl) writeStdout(readingJson(sample, m.channel->name()));
+    else if (settings_.stdoutFormat == StdoutFormat::jsonl)
+        writeStdout(readingJson(sample, m.channel->name()));
     if (m.mqtt) m.mqtt->publishReading(readingJson(sample));
 }
 

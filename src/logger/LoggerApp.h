@@ -4,11 +4,11 @@
 // the log files; the signals reach the event loop through a pipe, so every handler runs on
 // the one thread like everything else.
 
-#include "base/RegionalSettings.h"
-#include "logger/LoggerSettings.h"
-#include "logger/LoggedMeter.h"
-#include "logger/MqttPublisher.h"
 #include "base/LogWriter.h"
+#include "base/RegionalSettings.h"
+#include "logger/LoggedMeter.h"
+#include "logger/LoggerSettings.h"
+#include "logger/MqttPublisher.h"
 
 #include <QObject>
 

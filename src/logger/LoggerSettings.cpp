@@ -102,9 +102,12 @@ bool isTrue(const std::string& text, bool& value) {
     std::string lower = text;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    if (yes.count(lower)) value = true;
-    else if (no.count(lower)) value = false;
-    else return false;
+    if (yes.count(lower))
+        value = true;
+    else if (no.count(lower))
+        value = false;
+    else
+        return false;
     return true;
 }
 
@@ -165,9 +168,8 @@ MqttUrlResult parseMqttUrl(std::string_view text) {
 }
 
 const std::vector<std::string>& valueOptionNames() {
-    static const std::vector<std::string> names{"interval",    "csv",        "stdout",
-                                                "mqtt",        "mqtt-cafile", "mqtt-password-file",
-                                                "mqtt-queue",  "ha-discovery"};
+    static const std::vector<std::string> names{
+        "interval", "csv", "stdout", "mqtt", "mqtt-cafile", "mqtt-password-file", "mqtt-queue", "ha-discovery"};
     return names;
 }
 
@@ -185,10 +187,12 @@ RawSettings overlay(const RawSettings& below, const RawSettings& top) {
     RawSettings out = below;
     for (const auto& [name, value] : top.values) out.values[name] = value;
     for (const auto& meter : top.meters) {
-        auto same = std::find_if(out.meters.begin(), out.meters.end(),
-                                 [&](const auto& m) { return m.first == meter.first; });
-        if (same != out.meters.end()) same->second = meter.second;
-        else out.meters.push_back(meter);
+        auto same =
+            std::find_if(out.meters.begin(), out.meters.end(), [&](const auto& m) { return m.first == meter.first; });
+        if (same != out.meters.end())
+            same->second = meter.second;
+        else
+            out.meters.push_back(meter);
     }
     return out;
 }
@@ -241,9 +245,12 @@ SettingsResult checkSettings(const RawSettings& raw, bool havePassword) {
         s.csvDir = *v;
     }
     if (const std::string* v = value("stdout")) {
-        if (*v == "csv") s.stdoutFormat = StdoutFormat::csv;
-        else if (*v == "jsonl") s.stdoutFormat = StdoutFormat::jsonl;
-        else return fail("--stdout must be csv or jsonl, not '" + *v + "'");
+        if (*v == "csv")
+            s.stdoutFormat = StdoutFormat::csv;
+        else if (*v == "jsonl")
+            s.stdoutFormat = StdoutFormat::jsonl;
+        else
+            return fail("--stdout must be csv or jsonl, not '" + *v + "'");
     }
     if (const std::string* v = value("mqtt")) {
         MqttUrlResult url = parseMqttUrl(*v);

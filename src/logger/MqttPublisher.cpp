@@ -54,15 +54,16 @@ bool MqttPublisher::start(std::string& error) {
     mosquitto_reconnect_delay_set(client_, 1, 4, true);
 
     const std::string willTopic = stateTopic(options_.url.prefix, meter_);
-    int rc = mosquitto_will_set(client_, willTopic.c_str(), static_cast<int>(offlineWord.size()),
-                                offlineWord.data(), 1, true);
+    int rc = mosquitto_will_set(client_, willTopic.c_str(), static_cast<int>(offlineWord.size()), offlineWord.data(), 1,
+                                true);
     if (rc == MOSQ_ERR_SUCCESS && !options_.url.user.empty())
         rc = mosquitto_username_pw_set(client_, options_.url.user.c_str(),
                                        options_.password.empty() ? nullptr : options_.password.c_str());
     if (rc == MOSQ_ERR_SUCCESS && options_.url.tls) {
         if (options_.caFile.empty()) {
             rc = mosquitto_int_option(client_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-            if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_tls_set(client_, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
+            if (rc == MOSQ_ERR_SUCCESS)
+                rc = mosquitto_tls_set(client_, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
         } else {
             rc = mosquitto_tls_set(client_, options_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
         }
@@ -77,15 +78,16 @@ bool MqttPublisher::start(std::string& error) {
     rc = mosquitto_connect_async(client_, options_.url.host.c_str(), options_.url.port, keepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
         lastConnectError_ = rc;
-        std::string why = rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : std::string(mosquitto_strerror(rc));
+        std::string why =
+            rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : std::string(mosquitto_strerror(rc));
         {
             // A TLS failure says what failed only in libmosquitto's log (written on this
             // thread during the call).
             std::lock_guard<std::mutex> lock(logMutex_);
             if (rc == MOSQ_ERR_TLS && !lastLog_.empty()) why = lastLog_;
         }
-        say("no connection to the broker " + options_.url.host + ":" + std::to_string(options_.url.port) + " (" +
-            why + "); trying again");
+        say("no connection to the broker " + options_.url.host + ":" + std::to_string(options_.url.port) + " (" + why +
+            "); trying again");
         lostReported_ = true;
     }
     rc = mosquitto_loop_start(client_);
@@ -132,11 +134,13 @@ void MqttPublisher::onLog(mosquitto*, void* self, int level, const char* text) {
 // The three callbacks run on libmosquitto's thread: carry them over to ours.
 void MqttPublisher::onConnect(mosquitto*, void* self, int rc) {
     auto* p = static_cast<MqttPublisher*>(self);
-    QMetaObject::invokeMethod(p, [p, rc] { p->connectedHere(rc); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        p, [p, rc] { p->connectedHere(rc); }, Qt::QueuedConnection);
 }
 void MqttPublisher::onDisconnect(mosquitto*, void* self, int rc) {
     auto* p = static_cast<MqttPublisher*>(self);
-    QMetaObject::invokeMethod(p, [p, rc] { p->disconnectedHere(rc); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        p, [p, rc] { p->disconnectedHere(rc); }, Qt::QueuedConnection);
 }
 void MqttPublisher::onPublish(mosquitto*, void* self, int /*mid*/) {
     auto* p = static_cast<MqttPublisher*>(self);
@@ -152,7 +156,8 @@ void MqttPublisher::onPublish(mosquitto*, void* self, int /*mid*/) {
 void MqttPublisher::connectedHere(int rc) {
     if (rc != 0) {
         // Refused (bad user or password, not authorised): libmosquitto tries again.
-        if (rc != lastConnectError_) say(std::string("the broker refused the connection: ") + mosquitto_connack_string(rc));
+        if (rc != lastConnectError_)
+            say(std::string("the broker refused the connection: ") + mosquitto_connack_string(rc));
         lastConnectError_ = rc;
         return;
     }

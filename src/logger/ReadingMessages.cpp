@@ -45,7 +45,8 @@ void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
 std::string sanitizedId(std::string_view text) {
     std::string out;
     for (char c : text) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        const bool keep =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         out.push_back(keep ? c : '_');
     }
     return out;
@@ -75,13 +76,16 @@ std::string jsonString(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
+        if (c == '"')
+            out += "\\\"";
+        else if (c == '\\')
+            out += "\\\\";
         else if (u < 0x20) {
             char esc[8];
             std::snprintf(esc, sizeof esc, "\\u%04x", u);
             out += esc;
-        } else out.push_back(c);
+        } else
+            out.push_back(c);
     }
     out.push_back('"');
     return out;
@@ -126,8 +130,8 @@ std::string droppedTopic(std::string_view prefix, std::string_view meter) {
 std::vector<DiscoveryMessage> discoveryMessages(std::string_view prefix, std::string_view meter) {
     // The prefix is part of the identity: the same meter name at two sites is two devices.
     const std::string node = "vrx_" + sanitizedId(prefix) + "_" + sanitizedId(meter);
-    const std::string device = "{\"identifiers\":[" + jsonString(node) + "],\"name\":" +
-                               jsonString("VRX " + std::string(meter)) + "}";
+    const std::string device =
+        "{\"identifiers\":[" + jsonString(node) + "],\"name\":" + jsonString("VRX " + std::string(meter)) + "}";
     std::vector<DiscoveryMessage> out;
     for (const SensorInfo& s : sensors) {
         std::string p = "{\"name\":" + jsonString(s.name);

@@ -4,9 +4,9 @@
 #include "base/Messages.h"
 #include "display/QtRegional.h"
 #include "logger/CommandLine.h"
+#include "logger/LoggedMeter.h"
 #include "logger/LoggerApp.h"
 #include "logger/LoggerSettings.h"
-#include "logger/LoggedMeter.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -51,16 +51,13 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vrx-logger"));
     // Messages of the shared link code go to standard error as well.
-    vrx::setMessageSink([](const std::string& text, const std::string& caption) {
-        vrx::logger::reportError(caption + ": " + text);
-    });
+    vrx::setMessageSink(
+        [](const std::string& text, const std::string& caption) { vrx::logger::reportError(caption + ": " + text); });
 
     const vrx::logger::CommandLine line = vrx::logger::readCommandLine(QCoreApplication::arguments());
     switch (line.outcome) {
         case vrx::logger::CommandLine::Outcome::help: std::fputs(line.text.c_str(), stdout); return 0;
-        case vrx::logger::CommandLine::Outcome::version:
-            std::printf("vrx-logger %s\n", VRX_VERSION);
-            return 0;
+        case vrx::logger::CommandLine::Outcome::version: std::printf("vrx-logger %s\n", VRX_VERSION); return 0;
         case vrx::logger::CommandLine::Outcome::bad: return badOptions(line.text);
         case vrx::logger::CommandLine::Outcome::run: break;
     }
@@ -75,8 +72,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        vrx::logger::LoggerApp logger(std::move(*checked.settings), std::move(password),
-                                      vrx::systemRegionalSettings());
+        vrx::logger::LoggerApp logger(std::move(*checked.settings), std::move(password), vrx::systemRegionalSettings());
         if (!logger.start()) return 1;
         return QCoreApplication::exec();
     } catch (const std::exception& e) {

@@ -10,10 +10,10 @@
 // on, on the caller's thread: the owner sets a wake-up that runs it there soon (the window
 // posts it to its event loop); each sample runs it first too.
 
+#include "base/LogWriter.h"
 #include "base/MeterSample.h"
 #include "base/RegionalSettings.h"
 #include "logging/LogRecord.h"
-#include "base/LogWriter.h"
 
 #include <cstdint>
 #include <functional>

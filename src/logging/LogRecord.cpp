@@ -40,9 +40,7 @@ LogValueFields logValueFields(const MeterSample& sample, std::string_view decima
     return f;
 }
 
-char logFieldSeparator(const RegionalSettings& regional) {
-    return regional.decimalSeparator == "," ? ';' : ',';
-}
+char logFieldSeparator(const RegionalSettings& regional) { return regional.decimalSeparator == "," ? ';' : ','; }
 
 std::string logHeaderLine(const RegionalSettings& regional) {
     std::string header(logHeader);

@@ -20,7 +20,9 @@ constexpr std::size_t maxLineLength = 1024;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int countChar(std::string_view pattern, char c) { return static_cast<int>(std::count(pattern.begin(), pattern.end(), c)); }
+int countChar(std::string_view pattern, char c) {
+    return static_cast<int>(std::count(pattern.begin(), pattern.end(), c));
+}
 
 // The text up to the (n+1)th field separator from `pos`, and `pos` past that separator; false
 // when there are not that many.
@@ -36,9 +38,7 @@ bool takeFields(std::string_view line, char fieldSep, std::size_t& pos, int insi
     return true;
 }
 
-bool allDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
-}
+bool allDigits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), isDigit); }
 
 // "E5", "E-3", "E+12" at the end of a mantissa.
 bool isExponent(std::string_view s) {
@@ -203,7 +203,8 @@ bool LogLineReader::readRecord(std::string_view line, const std::string& sep, St
                 if (!parseNumber(tok, {}, false, decimals, values[f])) return false;
             } else {
                 const std::string_view frac = tok.substr(at + sep.size());
-                if (f == 0 && frac.size() == static_cast<std::size_t>(logFwdOnlyDecimals)) decimals = logFwdOnlyDecimals;
+                if (f == 0 && frac.size() == static_cast<std::size_t>(logFwdOnlyDecimals))
+                    decimals = logFwdOnlyDecimals;
                 if (!parseNumber(tok.substr(0, at), frac, true, decimals, values[f])) return false;
             }
             ++t;
@@ -314,8 +315,7 @@ void LogFileLoader::line(std::string_view text, std::uint64_t offset) {
     LogLineReader::Kind kind = LogLineReader::Kind::skipped;
     if (!overlong_ && text.size() <= maxLineLength) kind = reader_.readLine(text, s);
     switch (kind) {
-        case LogLineReader::Kind::blank:
-            return;
+        case LogLineReader::Kind::blank: return;
         case LogLineReader::Kind::header:
             if (!sawHeader_) {
                 headerText_ = std::string(text);
@@ -350,7 +350,8 @@ void LogFileLoader::addSample(const StoreSample& s, std::uint64_t offset) {
             }
         }
         const std::int64_t known =
-            interval_ ? interval_ : (firstDeltas_.empty() ? 0 : *std::min_element(firstDeltas_.begin(), firstDeltas_.end()));
+            interval_ ? interval_
+                      : (firstDeltas_.empty() ? 0 : *std::min_element(firstDeltas_.begin(), firstDeltas_.end()));
         // Much later than the interval (records a second apart carry whole seconds: one more
         // second for the rounding): the meter gave no readings in between.
         if (known > 0 && delta > known * 5 / 2 + 1000) {
@@ -387,8 +388,8 @@ bool copyLogLines(const std::string& path, const std::vector<std::uint64_t>& off
     std::vector<char> buf(1 << 16);
     std::uint64_t pos = offsets.front();
     if (std::fseek(in, static_cast<long>(pos), SEEK_SET) != 0) ok = false;
-    std::size_t next = 0;     // the next offset wanted
-    bool copying = false;     // inside a wanted line
+    std::size_t next = 0;  // the next offset wanted
+    bool copying = false;  // inside a wanted line
     while (ok && next <= offsets.size()) {
         const std::size_t got = std::fread(buf.data(), 1, buf.size(), in);
         if (got == 0) break;

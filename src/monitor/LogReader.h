@@ -102,9 +102,9 @@ private:
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
     std::uint64_t read_ = 0;
-    std::string pending_;       // a line not yet ended
+    std::string pending_;  // a line not yet ended
     std::uint64_t pendingStart_ = 0;
-    bool overlong_ = false;     // the pending line is too long to be a record
+    bool overlong_ = false;  // the pending line is too long to be a record
     std::uint64_t lineNumber_ = 0;
     std::uint64_t records_ = 0;
     std::uint64_t skipped_ = 0;

@@ -30,9 +30,7 @@ namespace vrx {
 
 namespace {
 
-QSettings monitorSettings() {
-    return QSettings(QStringLiteral("VRXTool"), QStringLiteral("VRXTool"));
-}
+QSettings monitorSettings() { return QSettings(QStringLiteral("VRXTool"), QStringLiteral("VRXTool")); }
 
 QString eventLine(const MonitorEvent& e) {
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(e.utcMs);
@@ -69,7 +67,8 @@ TfrmMonitor::TfrmMonitor(MonitorSession& session, QWidget* parent) : QWidget(par
     alarmBanner = new QLabel(this);
     alarmBanner->setObjectName(QStringLiteral("alarmBanner"));
     alarmBanner->setWordWrap(true);
-    alarmBanner->setStyleSheet(QStringLiteral("QLabel { background: #c62828; color: white; font-weight: bold; padding: 6px; }"));
+    alarmBanner->setStyleSheet(
+        QStringLiteral("QLabel { background: #c62828; color: white; font-weight: bold; padding: 6px; }"));
     alarmBanner->hide();
     top->addWidget(alarmBanner);
 
@@ -139,10 +138,13 @@ TfrmMonitor::TfrmMonitor(MonitorSession& session, QWidget* parent) : QWidget(par
     // A burst of events (a flapping link) is shown in one go once the burst has been handled.
     session_.events.onChanged = [this] {
         if (std::exchange(eventsPending_, true)) return;
-        QMetaObject::invokeMethod(this, [this] {
-            eventsPending_ = false;
-            refreshEvents();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                eventsPending_ = false;
+                refreshEvents();
+            },
+            Qt::QueuedConnection);
     };
     session_.onSampleAdded = [this] { liveView->samplesAdded(); };
     refreshEvents();
@@ -260,7 +262,8 @@ void TfrmMonitor::openLogFile(const QString& path) {
     tab->path = path;
     tab->loader = std::make_unique<LogFileLoader>(QFile::encodeName(path).toStdString(), regional, tab->data);
     if (!tab->loader->open()) {
-        showMessage("The file " + nativePath(path) + " could not be opened: " + tab->loader->errorText() + ".", "Open Log");
+        showMessage("The file " + nativePath(path) + " could not be opened: " + tab->loader->errorText() + ".",
+                    "Open Log");
         return;
     }
     loading_ = std::move(tab);
@@ -297,19 +300,21 @@ void TfrmMonitor::finishLoading() {
             return;
         case LogFileLoader::Verdict::notALog:
         case LogFileLoader::Verdict::reading:
-            showMessage("The file " + name + " is not a VRXTool log: it has neither the log's header line nor its records.",
-                        "Open Log");
+            showMessage(
+                "The file " + name + " is not a VRXTool log: it has neither the log's header line nor its records.",
+                "Open Log");
             return;
-        case LogFileLoader::Verdict::log:
-            break;
+        case LogFileLoader::Verdict::log: break;
     }
     std::string told;
     if (l.records() == 0) told = "The log " + name + " has no records.";
     if (l.skipped() > 0)
         told = std::to_string(l.skipped()) + " of the " + std::to_string(l.lines()) + " lines of " + name +
-               " are no log records and were skipped; the first of them is line " + std::to_string(l.firstSkippedLine()) + ".";
+               " are no log records and were skipped; the first of them is line " +
+               std::to_string(l.firstSkippedLine()) + ".";
     if (tab->data.store.dropped() > 0)
-        told += (told.empty() ? "" : " ") + std::string("The log is longer than the Monitor keeps: it shows the newest ") +
+        told += (told.empty() ? "" : " ") +
+                std::string("The log is longer than the Monitor keeps: it shows the newest ") +
                 std::to_string(tab->data.store.size()) + " records.";
     addLogTab(std::move(tab));
     if (!told.empty()) showMessage(told, "Open Log");
@@ -334,7 +339,9 @@ void TfrmMonitor::addLogTab(std::unique_ptr<LogTab> tab) {
         // The file's own header line, so that the copy reads as the log itself.
         std::string header = t->loader->headerText();
         if (header.empty()) header = recordHeader ? recordHeader() : std::string(logHeader);
-        return writeCsv(path, header, [&](std::FILE* f) { return copyLogLines(QFile::encodeName(t->path).toStdString(), offsets, f); });
+        return writeCsv(path, header, [&](std::FILE* f) {
+            return copyLogLines(QFile::encodeName(t->path).toStdString(), offsets, f);
+        });
     };
     const int index = tabs->addTab(t->view, QFileInfo(t->path).fileName());
     tabs->setTabToolTip(index, QDir::toNativeSeparators(t->path));

@@ -127,8 +127,10 @@ std::uint64_t SampleStore::append(StoreSample sample) {
         node /= fanOut;
     }
     if (!data) {
-        if (!gaps_.empty() && gaps_.back().end == index) ++gaps_.back().end;
-        else gaps_.push_back({index, index + 1});
+        if (!gaps_.empty() && gaps_.back().end == index)
+            ++gaps_.back().end;
+        else
+            gaps_.push_back({index, index + 1});
     }
     if (size() >= capacity_ + blockSize) dropOldestBlock();
     return index;
@@ -180,8 +182,10 @@ std::uint64_t SampleStore::lowerBound(std::int64_t utcMs) const {
     std::uint64_t lo = first_, hi = end_;
     while (lo < hi) {
         const std::uint64_t mid = lo + (hi - lo) / 2;
-        if (timeAt(mid) < utcMs) lo = mid + 1;
-        else hi = mid;
+        if (timeAt(mid) < utcMs)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -197,7 +201,8 @@ void SampleStore::walk(std::uint64_t first, std::uint64_t last, Raw&& raw, Whole
         while (a < b) {
             const std::uint64_t blockEnd = (a / blockSize + 1) * blockSize;
             const std::uint64_t to = std::min(b, blockEnd);
-            raw(blockOf(a), static_cast<std::size_t>(a % blockSize), static_cast<std::size_t>(to - (blockEnd - blockSize)));
+            raw(blockOf(a), static_cast<std::size_t>(a % blockSize),
+                static_cast<std::size_t>(to - (blockEnd - blockSize)));
             a = to;
         }
     };

@@ -25,12 +25,12 @@ namespace vrx {
 enum Channel : int {
     chFwdPower = 0,  // W
     chFwdDbm,
-    chRflPower,      // W
+    chRflPower,  // W
     chRflDbm,
-    chMatchEff,      // %
+    chMatchEff,  // %
     chRho,
     chVswr,
-    chReturnLoss,    // dB
+    chReturnLoss,  // dB
     channelCount
 };
 
@@ -56,9 +56,9 @@ StoreSample storeSampleFrom(const MeterSample& sample);
 MeterSample meterSampleFrom(const StoreSample& sample);
 
 struct RangeSummary {
-    std::uint64_t samples = 0;      // samples in the range, gaps included
-    std::uint64_t dataSamples = 0;  // samples with a reading
-    std::uint64_t overRange = 0;    // readings over range
+    std::uint64_t samples = 0;                     // samples in the range, gaps included
+    std::uint64_t dataSamples = 0;                 // samples with a reading
+    std::uint64_t overRange = 0;                   // readings over range
     std::array<RunningStats, channelCount> stats;  // finite values only
 };
 
@@ -123,8 +123,8 @@ public:
         double seconds;
         double value;
     };
-    void drawPoints(std::int64_t fromMs, std::int64_t toMs, int buckets, Channel channel,
-                    std::vector<Point>& out, std::vector<Point>* overRange = nullptr) const;
+    void drawPoints(std::int64_t fromMs, std::int64_t toMs, int buckets, Channel channel, std::vector<Point>& out,
+                    std::vector<Point>* overRange = nullptr) const;
 
     // The runs of samples without a reading that overlap [first, last), oldest first.
     std::vector<GapRun> gapRuns(std::uint64_t first, std::uint64_t last) const;

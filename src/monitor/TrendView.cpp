@@ -39,7 +39,7 @@ struct StatRow {
     Channel channel;
 };
 constexpr StatRow statRows[] = {
-    {"Forward W", chFwdPower}, {"Reflected W", chRflPower}, {"VSWR", chVswr},
+    {"Forward W", chFwdPower},        {"Reflected W", chRflPower}, {"VSWR", chVswr},
     {"Return loss dB", chReturnLoss}, {"Match %", chMatchEff},
 };
 constexpr int baseRows = 5;
@@ -95,7 +95,8 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     row->addSpacing(12);
     powerAxisBox = new QComboBox(this);
     powerAxisBox->setObjectName(QStringLiteral("powerAxisBox"));
-    powerAxisBox->addItems({QStringLiteral("Power in W"), QStringLiteral("Power in dBm"), QStringLiteral("Relative dB")});
+    powerAxisBox->addItems(
+        {QStringLiteral("Power in W"), QStringLiteral("Power in dBm"), QStringLiteral("Relative dB")});
     row->addWidget(powerAxisBox);
     secondAxisBox = new QComboBox(this);
     secondAxisBox->setObjectName(QStringLiteral("secondAxisBox"));
@@ -125,17 +126,25 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     exportButton->setText(QStringLiteral("Export"));
     exportButton->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(exportButton);
-    const char* exports[] = {"Chart as PNG...", "Chart as PDF...", "Chart as PNG at a Size...", "Chart as PDF at a Size...",
-                             "Visible Range as CSV...", "Copy Statistics", "Print Chart..."};
+    const char* exports[] = {"Chart as PNG...",
+                             "Chart as PDF...",
+                             "Chart as PNG at a Size...",
+                             "Chart as PDF at a Size...",
+                             "Visible Range as CSV...",
+                             "Copy Statistics",
+                             "Print Chart..."};
     for (int i = 0; i < 7; ++i)
-        connect(menu->addAction(QString::fromLatin1(exports[i])), &QAction::triggered, this, [this, i] { exportDialog(i); });
+        connect(menu->addAction(QString::fromLatin1(exports[i])), &QAction::triggered, this,
+                [this, i] { exportDialog(i); });
     exportButton->setMenu(menu);
     peakLabel = new QLabel(this);
     peakLabel->setObjectName(QStringLiteral("peakLabel"));
-    peakLabel->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Peak forward: -0.000000 W at 2000-00-00 00:00:00")));
+    peakLabel->setMinimumWidth(
+        fontMetrics().horizontalAdvance(QStringLiteral("Peak forward: -0.000000 W at 2000-00-00 00:00:00")));
     referenceLabel = new QLabel(this);
     referenceLabel->setObjectName(QStringLiteral("referenceLabel"));
-    for (QWidget* w : std::initializer_list<QWidget*>{resetButton, setReferenceButton, clearReferenceButton, exportButton})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{resetButton, setReferenceButton, clearReferenceButton, exportButton})
         row2->addWidget(w);
     row2->addSpacing(12);
     row2->addWidget(peakLabel);
@@ -163,7 +172,8 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     rightLayout->addWidget(new QLabel(QStringLiteral("<b>Visible range</b>"), right));
     visibleTable = statsTable(right, "visibleTable");
     rightLayout->addWidget(visibleTable);
-    rightLayout->addWidget(new QLabel(live_ ? QStringLiteral("<b>Since Reset</b>") : QStringLiteral("<b>Whole log</b>"), right));
+    rightLayout->addWidget(
+        new QLabel(live_ ? QStringLiteral("<b>Since Reset</b>") : QStringLiteral("<b>Whole log</b>"), right));
     resetTable = statsTable(right, "resetTable");
     rightLayout->addWidget(resetTable);
     rightLayout->addStretch(1);
@@ -309,7 +319,8 @@ void TrendView::samplesAdded() {
     const SampleStore& st = data_.store;
     if (following() && !st.empty()) {
         const std::int64_t newest = st.timeAt(st.endIndex() - 1);
-        const std::int64_t span = spanMs_ > 0 ? spanMs_ : std::max<std::int64_t>(newest - st.timeAt(st.firstIndex()), 1000);
+        const std::int64_t span =
+            spanMs_ > 0 ? spanMs_ : std::max<std::int64_t>(newest - st.timeAt(st.firstIndex()), 1000);
         settingRange_ = true;
         plot->xAxis->setRange(static_cast<double>(newest - span) / 1000.0, static_cast<double>(newest) / 1000.0);
         settingRange_ = false;
@@ -358,7 +369,8 @@ void TrendView::redrawChart() {
     const int second = secondAxisBox->currentIndex();
     const Channel channels[3] = {power == 1 ? chFwdDbm : chFwdPower, power == 1 ? chRflDbm : chRflPower,
                                  second == 1 ? chReturnLoss : chVswr};
-    const bool shown[3] = {fwdBox->isChecked(), rflBox->isChecked() && power != 2, secondBox->isChecked() && second != 2};
+    const bool shown[3] = {fwdBox->isChecked(), rflBox->isChecked() && power != 2,
+                           secondBox->isChecked() && second != 2};
     std::vector<SampleStore::Point> points, over;
     QVector<QCPGraphData> overData;
     double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
@@ -379,11 +391,13 @@ void TrendView::redrawChart() {
             }
             if (g < 2)
                 for (const auto& p : over)
-                    overData.push_back(QCPGraphData(p.seconds, (g == 0 && power == 2) ? data_.relativeDb(p.value) : p.value));
+                    overData.push_back(
+                        QCPGraphData(p.seconds, (g == 0 && power == 2) ? data_.relativeDb(p.value) : p.value));
         }
         graphs_[g]->data()->set(v, true);
     }
-    std::sort(overData.begin(), overData.end(), [](const QCPGraphData& a, const QCPGraphData& b) { return a.key < b.key; });
+    std::sort(overData.begin(), overData.end(),
+              [](const QCPGraphData& a, const QCPGraphData& b) { return a.key < b.key; });
     overGraph_->data()->set(overData, true);
 
     // Both value axes fit what is visible, with a margin.
@@ -393,9 +407,12 @@ void TrendView::redrawChart() {
         const double margin = std::max((hi[a] - lo[a]) * 0.08, std::max(std::abs(hi[a]) * 0.02, 1e-9));
         axes[a]->setRange(lo[a] - margin, hi[a] + margin);
     }
-    plot->yAxis->setLabel(power == 0 ? QStringLiteral("Power (W)")
-                                     : power == 1 ? QStringLiteral("Power (dBm)") : QStringLiteral("Forward relative to reference (dB)"));
-    plot->yAxis2->setLabel(second == 0 ? QStringLiteral("VSWR") : second == 1 ? QStringLiteral("Return loss (dB)") : QString());
+    plot->yAxis->setLabel(power == 0   ? QStringLiteral("Power (W)")
+                          : power == 1 ? QStringLiteral("Power (dBm)")
+                                       : QStringLiteral("Forward relative to reference (dB)"));
+    plot->yAxis2->setLabel(second == 0   ? QStringLiteral("VSWR")
+                           : second == 1 ? QStringLiteral("Return loss (dB)")
+                                         : QString());
     plot->yAxis2->setVisible(second != 2);
 
     // Gaps: shaded from the first sample without a reading to the next reading. Runs closer
@@ -427,7 +444,8 @@ void TrendView::redrawChart() {
     if (!st.empty() && a < st.endIndex()) {
         for (const GapRun& g : st.gapRuns(a > st.firstIndex() ? a - 1 : a, b)) {
             const double s0 = static_cast<double>(st.timeAt(g.first)) / 1000.0;
-            const double s1 = static_cast<double>(g.end < st.endIndex() ? st.timeAt(g.end) : st.timeAt(g.end - 1) + 500) / 1000.0;
+            const double s1 =
+                static_cast<double>(g.end < st.endIndex() ? st.timeAt(g.end) : st.timeAt(g.end - 1) + 500) / 1000.0;
             if (open && s0 - runTo <= secondsPerPixel) {
                 runTo = s1;
                 continue;
@@ -501,7 +519,8 @@ void TrendView::refreshTables() {
     fillTable(visibleTable, visible.stats);
     fillTable(resetTable, data_.sinceReset());
     if (std::isfinite(data_.peakFwd()))
-        peakLabel->setText(QStringLiteral("Peak forward: %1 W at %2").arg(number(data_.peakFwd()), localTime(data_.peakMs())));
+        peakLabel->setText(
+            QStringLiteral("Peak forward: %1 W at %2").arg(number(data_.peakFwd()), localTime(data_.peakMs())));
     else
         peakLabel->setText(QStringLiteral("Peak forward: none yet"));
 }
@@ -509,7 +528,8 @@ void TrendView::refreshTables() {
 void TrendView::updateReferenceControls() {
     const bool has = data_.reference().has_value();
     clearReferenceButton->setEnabled(has);
-    referenceLabel->setText(has ? QStringLiteral("Reference: %1 W").arg(number(*data_.reference())) : QStringLiteral("No reference"));
+    referenceLabel->setText(has ? QStringLiteral("Reference: %1 W").arg(number(*data_.reference()))
+                                : QStringLiteral("No reference"));
     auto* model = qobject_cast<QStandardItemModel*>(powerAxisBox->model());
     if (model && model->item(2)) model->item(2)->setEnabled(has);
     if (!has && powerAxisBox->currentIndex() == 2) powerAxisBox->setCurrentIndex(0);
@@ -546,7 +566,8 @@ bool TrendView::exportPdf(const QString& path, int width, int height) {
 bool TrendView::exportCsv(const QString& path) {
     if (!csvWriter) return false;
     const SampleStore& st = data_.store;
-    return csvWriter(QFile::encodeName(path).toStdString(), st.lowerBound(visibleFromMs()), st.lowerBound(visibleToMs() + 1));
+    return csvWriter(QFile::encodeName(path).toStdString(), st.lowerBound(visibleFromMs()),
+                     st.lowerBound(visibleToMs() + 1));
 }
 
 void TrendView::printTo(QPagedPaintDevice& device) {
@@ -559,7 +580,8 @@ void TrendView::printTo(QPagedPaintDevice& device) {
 QString TrendView::statisticsText() const {
     QString out;
     const QTableWidget* tables[2] = {visibleTable, resetTable};
-    const QString names[2] = {QStringLiteral("Visible range"), live_ ? QStringLiteral("Since Reset") : QStringLiteral("Whole log")};
+    const QString names[2] = {QStringLiteral("Visible range"),
+                              live_ ? QStringLiteral("Since Reset") : QStringLiteral("Whole log")};
     for (int t = 0; t < 2; ++t) {
         out += names[t];
         for (const char* c : statColumns) out += QLatin1Char('\t') + QString::fromLatin1(c);
@@ -585,8 +607,9 @@ void TrendView::exportDialog(int what) {
     };
     auto askSize = [this](int& w, int& h) {
         bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("Chart Size"), QStringLiteral("Width x height in pixels:"),
-                                                   QLineEdit::Normal, QStringLiteral("%1x%2").arg(plot->width()).arg(plot->height()), &ok);
+        const QString text = QInputDialog::getText(this, QStringLiteral("Chart Size"),
+                                                   QStringLiteral("Width x height in pixels:"), QLineEdit::Normal,
+                                                   QStringLiteral("%1x%2").arg(plot->width()).arg(plot->height()), &ok);
         if (!ok) return false;
         const QStringList parts = text.split(QLatin1Char('x'));
         if (parts.size() != 2) return false;
@@ -603,25 +626,26 @@ void TrendView::exportDialog(int what) {
         case 0:
         case 2: {
             if (what == 2 && !askSize(w, h)) return;
-            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Chart"), QString(), QStringLiteral("PNG images (*.png)"));
+            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Chart"), QString(),
+                                                              QStringLiteral("PNG images (*.png)"));
             if (!path.isEmpty() && !exportPng(path, w, h)) fail(path);
             break;
         }
         case 1:
         case 3: {
             if (what == 3 && !askSize(w, h)) return;
-            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Chart"), QString(), QStringLiteral("PDF files (*.pdf)"));
+            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Chart"), QString(),
+                                                              QStringLiteral("PDF files (*.pdf)"));
             if (!path.isEmpty() && !exportPdf(path, w, h)) fail(path);
             break;
         }
         case 4: {
-            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Visible Range"), QString(), QStringLiteral("Logs (*.csv *.log)"));
+            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Visible Range"), QString(),
+                                                              QStringLiteral("Logs (*.csv *.log)"));
             if (!path.isEmpty() && !exportCsv(path)) fail(path);
             break;
         }
-        case 5:
-            copyStatistics();
-            break;
+        case 5: copyStatistics(); break;
         case 6: {
             QPrinter printer(QPrinter::HighResolution);
             printer.setPageOrientation(QPageLayout::Landscape);
@@ -629,8 +653,7 @@ void TrendView::exportDialog(int what) {
             if (dialog.exec() == QDialog::Accepted) printTo(printer);
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -28,10 +28,10 @@ namespace vrx {
 
 // The choices a user makes on a tab, kept between runs.
 struct TrendChoices {
-    int spanIndex = 1;         // into trendSpans
+    int spanIndex = 1;  // into trendSpans
     bool follow = true;
-    int powerAxis = 0;         // 0 W, 1 dBm, 2 relative dB
-    int secondAxis = 0;        // 0 VSWR, 1 return loss, 2 none
+    int powerAxis = 0;   // 0 W, 1 dBm, 2 relative dB
+    int secondAxis = 0;  // 0 VSWR, 1 return loss, 2 none
     bool showFwd = true;
     bool showRfl = true;
     bool showSecond = true;

@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QHideEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QMoveEvent>
 #include <QProgressBar>
@@ -49,8 +49,7 @@ public:
 
     void accept() override {
         const QStringList files = selectedFiles();
-        if (!files.isEmpty() && reportMissingFolder(QFile::encodeName(files.first()).toStdString(), "Save As"))
-            return;
+        if (!files.isEmpty() && reportMissingFolder(QFile::encodeName(files.first()).toStdString(), "Save As")) return;
         QFileDialog::accept();
     }
 };

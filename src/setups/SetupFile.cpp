@@ -247,16 +247,14 @@ SetupSaveResult saveSetupFile(const std::string& path, const SetupLineOfRow& lin
     return result;
 }
 
-SetupSaveResult saveSetupFile(const std::string& path,
-                              const std::array<TSetupRecord, setupCount>& records,
+SetupSaveResult saveSetupFile(const std::string& path, const std::array<TSetupRecord, setupCount>& records,
                               const SetupRowWritten& rowWritten, const SetupFileOpened& opened) {
     return saveSetupFile(
-        path, [&records](int row) { return encodeSetupLine(records[static_cast<std::size_t>(row)]); },
-        rowWritten, opened);
+        path, [&records](int row) { return encodeSetupLine(records[static_cast<std::size_t>(row)]); }, rowWritten,
+        opened);
 }
 
-SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRead,
-                              const SetupFileOpened& opened) {
+SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRead, const SetupFileOpened& opened) {
     SetupReadResult result;
     // Non-blocking, so that a pipe or a terminal chosen by mistake ends the read (end of file
     // or a read error) instead of waiting for a writer or a key. Regular files are not affected.
@@ -303,10 +301,8 @@ SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRe
 SetupFileMessage setupFileMessage(const SetupSaveResult& result) {
     switch (result.status) {
         case SetupSaveResult::Status::saved: return {};
-        case SetupSaveResult::Status::openFailed:
-            return {setupSaveOpenErrorText, setupSaveErrorCaption};
-        case SetupSaveResult::Status::writeFailed:
-            return {setupSaveWriteErrorText, setupSaveErrorCaption};
+        case SetupSaveResult::Status::openFailed: return {setupSaveOpenErrorText, setupSaveErrorCaption};
+        case SetupSaveResult::Status::writeFailed: return {setupSaveWriteErrorText, setupSaveErrorCaption};
     }
     return {};
 }
@@ -314,10 +310,8 @@ SetupFileMessage setupFileMessage(const SetupSaveResult& result) {
 SetupFileMessage setupFileMessage(const SetupReadResult& result) {
     switch (result.status) {
         case SetupReadResult::Status::read: return {};
-        case SetupReadResult::Status::openFailed:
-            return {setupReadOpenErrorText, setupReadErrorCaption};
-        case SetupReadResult::Status::lineFailed:
-            return {setupReadLineErrorText, setupReadErrorCaption};
+        case SetupReadResult::Status::openFailed: return {setupReadOpenErrorText, setupReadErrorCaption};
+        case SetupReadResult::Status::lineFailed: return {setupReadLineErrorText, setupReadErrorCaption};
         case SetupReadResult::Status::conversionError:
             return {setupConversionMessage(result.conversion), setupConversionCaption};
     }

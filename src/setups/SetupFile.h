@@ -68,8 +68,7 @@ SetupSaveResult saveSetupFile(const std::string& path, const SetupLineOfRow& lin
                               const SetupRowWritten& rowWritten = {}, const SetupFileOpened& opened = {});
 
 // The same for 20 records, each written through encodeSetupLine.
-SetupSaveResult saveSetupFile(const std::string& path,
-                              const std::array<TSetupRecord, setupCount>& records,
+SetupSaveResult saveSetupFile(const std::string& path, const std::array<TSetupRecord, setupCount>& records,
                               const SetupRowWritten& rowWritten = {}, const SetupFileOpened& opened = {});
 
 // ---- Reading ------------------------------------------------------------------------
@@ -84,9 +83,9 @@ struct SetupReadResult {
         conversionError,  // row failedRow's line holds a non-number; see conversion
     };
     Status status = Status::read;
-    int failedRow = -1;                  // 0..19 unless read or openFailed
-    SetupConversionError conversion;     // when conversionError
-    int rowsApplied = 0;                 // rows handed to rowRead before the end
+    int failedRow = -1;               // 0..19 unless read or openFailed
+    SetupConversionError conversion;  // when conversionError
+    int rowsApplied = 0;              // rows handed to rowRead before the end
 
     bool ok() const { return status == Status::read; }
 };
@@ -104,8 +103,7 @@ using SetupRowRead = std::function<void(int row, const std::optional<TSetupRecor
 // line "1," + line (the number is a placeholder the decoder skips). Reading stops at the
 // first failure; rows before it have been handed to rowRead, the others are untouched.
 // Memory stays bounded whatever the file holds.
-SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRead,
-                              const SetupFileOpened& opened = {});
+SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRead, const SetupFileOpened& opened = {});
 
 // The text and caption to show for a failed save or read (empty text for success).
 // For a conversion error this is setupConversionMessage / setupConversionCaption.

@@ -63,9 +63,9 @@ int SetupGridModel::entryLimit(int col) {
 
 QString SetupGridModel::designHeading(int col) {
     static const char* const headings[columnTotal] = {
-        "Name",         "Protect",       "Cable^Loss", "Attenuator^Loss", "Connector^Loss",
-        "Coupler^Offset", "Freq. Range", "Sensor Type", "Element Types",  "Fwd Scale",
-        "Comments",     "Lock?",         "password",
+        "Name",           "Protect",     "Cable^Loss",  "Attenuator^Loss", "Connector^Loss",
+        "Coupler^Offset", "Freq. Range", "Sensor Type", "Element Types",   "Fwd Scale",
+        "Comments",       "Lock?",       "password",
     };
     if (col < 0 || col >= columnTotal) return QString();
     return QString::fromLatin1(headings[col]);
@@ -78,13 +78,9 @@ QString SetupGridModel::numberText(int col, double value) {
 
 SetupGridModel::SetupGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-int SetupGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : setupCount;
-}
+int SetupGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : setupCount; }
 
-int SetupGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : columnTotal;
-}
+int SetupGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnTotal; }
 
 QVariant SetupGridModel::data(const QModelIndex& index, int role) const {
     if (!validIndex(index)) return {};
@@ -108,8 +104,7 @@ QVariant SetupGridModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (const auto* number = numberField(rec, col)) {
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
         if (!*number) return {};
         if (role == Qt::DisplayRole) return numberText(col, **number);
         // Editing starts from the full value, as a line would carry it.
@@ -236,9 +231,7 @@ void SetupGridModel::setRowLocked(int row, bool locked) {
     emitRowChanged(row);
 }
 
-bool SetupGridModel::rowLocked(int row) const {
-    return validRow(row) && locked_[static_cast<std::size_t>(row)];
-}
+bool SetupGridModel::rowLocked(int row) const { return validRow(row) && locked_[static_cast<std::size_t>(row)]; }
 
 bool SetupGridModel::rowHoldsSetup(int row) const {
     return validRow(row) && holdsSetup_[static_cast<std::size_t>(row)];
@@ -249,8 +242,7 @@ void SetupGridModel::setupGridAction(int /*col*/, int row) {
     const bool locked = locked_[static_cast<std::size_t>(row)];
     const std::optional<std::string> entered = passwordPrompt_(setupLockModeFor(locked));
     // The decision is taken on the row as it stood when the button was pressed.
-    const auto change =
-        setupLockDecision(locked, records_[static_cast<std::size_t>(row)].password, entered);
+    const auto change = setupLockDecision(locked, records_[static_cast<std::size_t>(row)].password, entered);
     if (!change) return;
     records_[static_cast<std::size_t>(row)].password = change->password;
     holdsSetup_[static_cast<std::size_t>(row)] = true;
@@ -297,8 +289,6 @@ bool SetupGridModel::parseSetupLine(std::string_view text, int row, SetupConvers
     return true;
 }
 
-void SetupGridModel::emitRowChanged(int row) {
-    emit dataChanged(index(row, 0), index(row, columnTotal - 1));
-}
+void SetupGridModel::emitRowChanged(int row) { emit dataChanged(index(row, 0), index(row, columnTotal - 1)); }
 
 }  // namespace vrx

@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 
-#include "setups/SetupTextValidator.h"
 #include "setups/SetupGridModel.h"
+#include "setups/SetupTextValidator.h"
 
 namespace vrx {
 
@@ -78,8 +78,7 @@ void SetupGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-void SetupGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const {
+void SetupGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     if (index.column() != Col::colLock) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -92,8 +91,7 @@ void SetupGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 bool SetupGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) {
-    if (index.column() != Col::colLock)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (index.column() != Col::colLock) return QStyledItemDelegate::editorEvent(event, model, option, index);
     // The lock button answers in locked rows too: it is no edit of the row.
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);

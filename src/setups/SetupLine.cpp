@@ -135,8 +135,7 @@ std::string formatSetupNumber(double value) {
     if (value < -largest15) value = -largest15;
     // %.15g's rule: exponent form below 1e-5 and from 1e15 on, trailing zeros removed.
     std::array<char, 32> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                                   std::chars_format::general, 15);
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::general, 15);
     return std::string(buf.data(), res.ptr);
 }
 
@@ -204,7 +203,8 @@ SetupDecodeResult decodeSetupLine(std::string_view text) {
     // would end it early): the line is refused. A password's text is never named.
     auto textField = [&](int f, std::optional<std::string>& out) {
         std::string t = unquoteField(raw(f));
-        if (std::any_of(t.begin(), t.end(), [](char c) { return isSetupControlCharacter(static_cast<unsigned char>(c)); }))
+        if (std::any_of(t.begin(), t.end(),
+                        [](char c) { return isSetupControlCharacter(static_cast<unsigned char>(c)); }))
             return fail(f, f == fieldPassword ? std::string_view() : std::string_view(t));
         out = std::move(t);
         return true;
@@ -236,14 +236,29 @@ std::string setupConversionMessage(const SetupConversionError& error) {
     bool text = true;
     switch (error.field) {
         case fieldName: heading = "Name"; break;
-        case fieldCableLoss: heading = "Cable Loss"; text = false; break;
-        case fieldAttenuatorLoss: heading = "Attenuator Loss"; text = false; break;
-        case fieldConnectorLoss: heading = "Connector Loss"; text = false; break;
-        case fieldCouplerOffset: heading = "Coupler Offset"; text = false; break;
+        case fieldCableLoss:
+            heading = "Cable Loss";
+            text = false;
+            break;
+        case fieldAttenuatorLoss:
+            heading = "Attenuator Loss";
+            text = false;
+            break;
+        case fieldConnectorLoss:
+            heading = "Connector Loss";
+            text = false;
+            break;
+        case fieldCouplerOffset:
+            heading = "Coupler Offset";
+            text = false;
+            break;
         case fieldFreqRange: heading = "Freq. Range"; break;
         case fieldSensorType: heading = "Sensor Type"; break;
         case fieldElementTypes: heading = "Element Types"; break;
-        case fieldFwdScale: heading = "Fwd Scale"; text = false; break;
+        case fieldFwdScale:
+            heading = "Fwd Scale";
+            text = false;
+            break;
         case fieldComments: heading = "Comments"; break;
         case fieldPassword: return "A password holds a control character";
         default: text = false; break;

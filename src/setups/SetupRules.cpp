@@ -17,8 +17,8 @@ bool setupLossSumOverLimit(const SetupLossRow& values) {
     return static_cast<float>(sum) > 100.0f;
 }
 
-SetupEditOutcome validateSetupEdit(const SetupLossGrid& before, int col, int row,
-                                   std::optional<double> newValue, const SetupLockedRows& locked) {
+SetupEditOutcome validateSetupEdit(const SetupLossGrid& before, int col, int row, std::optional<double> newValue,
+                                   const SetupLockedRows& locked) {
     SetupEditOutcome out;
     out.value = newValue;
     out.grid = before;
@@ -44,8 +44,7 @@ SetupEditOutcome validateSetupEdit(const SetupLossGrid& before, int col, int row
     return out;
 }
 
-std::optional<SetupLockChange> setupLockDecision(bool rowLocked,
-                                                 const std::optional<std::string>& storedPassword,
+std::optional<SetupLockChange> setupLockDecision(bool rowLocked, const std::optional<std::string>& storedPassword,
                                                  const std::optional<std::string>& entered) {
     if (!entered) return std::nullopt;
     if (!rowLocked) return SetupLockChange{*entered, !entered->empty()};

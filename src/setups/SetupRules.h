@@ -27,10 +27,10 @@ using SetupLossGrid = std::array<SetupLossRow, setupCount>;
 using SetupLockedRows = std::array<bool, setupCount>;
 
 // Messages of the rules, exactly as shown (misspelling included).
-extern const char* const setupRangeErrorText;    // "Please enter a positve value not greater than 100"
-extern const char* const setupRangeErrorCaption; // "Value Out Of Range"
-extern const char* const setupSumErrorText;      // "The sum of all losses and offset can not be greater than 100"
-extern const char* const setupSumErrorCaption;   // "Total Out Of Range"
+extern const char* const setupRangeErrorText;     // "Please enter a positve value not greater than 100"
+extern const char* const setupRangeErrorCaption;  // "Value Out Of Range"
+extern const char* const setupSumErrorText;       // "The sum of all losses and offset can not be greater than 100"
+extern const char* const setupSumErrorCaption;    // "Total Out Of Range"
 
 struct SetupRuleMessage {
     std::string text;
@@ -39,11 +39,11 @@ struct SetupRuleMessage {
 };
 
 struct SetupEditOutcome {
-    bool examined = false;             // false: the column is not guarded, nothing below changed
-    std::optional<double> value;       // what the edited cell stores (the edit is never refused)
-    SetupLossGrid grid{};              // columns 2..5 of every row after the rules, edited cell
-                                       // included (set to value); zeroed rows hold four 0s
-    std::vector<int> zeroedRows;       // rows set to 0 by the sum rule, ascending
+    bool examined = false;                   // false: the column is not guarded, nothing below changed
+    std::optional<double> value;             // what the edited cell stores (the edit is never refused)
+    SetupLossGrid grid{};                    // columns 2..5 of every row after the rules, edited cell
+                                             // included (set to value); zeroed rows hold four 0s
+    std::vector<int> zeroedRows;             // rows set to 0 by the sum rule, ascending
     std::vector<SetupRuleMessage> messages;  // to show in this order
 };
 
@@ -58,8 +58,8 @@ struct SetupEditOutcome {
 // Unlocked rows that were already over 100 before (read from a file) are reset by any
 // guarded edit. A locked row is never changed by an edit elsewhere: its values reach the
 // meter only as its password's owner left them.
-SetupEditOutcome validateSetupEdit(const SetupLossGrid& before, int col, int row,
-                                   std::optional<double> newValue, const SetupLockedRows& locked = {});
+SetupEditOutcome validateSetupEdit(const SetupLossGrid& before, int col, int row, std::optional<double> newValue,
+                                   const SetupLockedRows& locked = {});
 
 // True when the four values add up to more than 100 under the single-precision rule.
 bool setupLossSumOverLimit(const SetupLossRow& values);
@@ -92,8 +92,7 @@ struct SetupLockChange {
 //   row unlocks and the password cell becomes empty; any other entry changes nothing and
 //   no message is shown;
 // - Cancel: nothing changes.
-std::optional<SetupLockChange> setupLockDecision(bool rowLocked,
-                                                 const std::optional<std::string>& storedPassword,
+std::optional<SetupLockChange> setupLockDecision(bool rowLocked, const std::optional<std::string>& storedPassword,
                                                  const std::optional<std::string>& entered);
 
 }  // namespace vrx

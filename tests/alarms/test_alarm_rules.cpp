@@ -96,13 +96,24 @@ TEST(AlarmEntries, RefuseTextAndSayWhichField) {
         AlarmKind kind;
         const char* error;
     } cases[] = {
-        {{true, "abc", "0", "0", false}, AlarmKind::forwardAbove, "Forward power above: the limit \"abc\" is not a number."},
-        {{false, "10", "", "0", false}, AlarmKind::forwardAbove, "Forward power above: the hysteresis \"\" is not a number."},
-        {{true, "10", "1", "2s", false}, AlarmKind::reflectedAbove, "Reflected power above: the delay \"2s\" is not a number."},
-        {{true, "inf", "1", "2", false}, AlarmKind::forwardBelow, "Forward power below: the limit \"inf\" is not a number."},
-        {{true, "1e400", "1", "2", false}, AlarmKind::forwardBelow, "Forward power below: the limit \"1e400\" is not a number."},
+        {{true, "abc", "0", "0", false},
+         AlarmKind::forwardAbove,
+         "Forward power above: the limit \"abc\" is not a number."},
+        {{false, "10", "", "0", false},
+         AlarmKind::forwardAbove,
+         "Forward power above: the hysteresis \"\" is not a number."},
+        {{true, "10", "1", "2s", false},
+         AlarmKind::reflectedAbove,
+         "Reflected power above: the delay \"2s\" is not a number."},
+        {{true, "inf", "1", "2", false},
+         AlarmKind::forwardBelow,
+         "Forward power below: the limit \"inf\" is not a number."},
+        {{true, "1e400", "1", "2", false},
+         AlarmKind::forwardBelow,
+         "Forward power below: the limit \"1e400\" is not a number."},
         {{true, "ten", "x", "y", false}, AlarmKind::noVrx, "No VRX: the time \"ten\" is not a number."},
-        {{true, "0.9", "0", "0", false}, AlarmKind::vswrAbove,
+        {{true, "0.9", "0", "0", false},
+         AlarmKind::vswrAbove,
          "VSWR above: the limit must be greater than 1 (the VSWR is never below 1)."},
     };
     for (const auto& c : cases) {
@@ -135,7 +146,8 @@ TEST(AlarmEventLines, HoldTimeEventAlarmValueLimitAndDetail) {
     e.type = AlarmEvent::Type::action;
     e.value = std::numeric_limits<double>::infinity();
     e.detail = "exit status 1, \"stderr\" discarded";
-    EXPECT_EQ(alarmEventLine(e), "2026-03-07,09:05:04,Action,VSWR above,inf,2,\"exit status 1, \"\"stderr\"\" discarded\"");
+    EXPECT_EQ(alarmEventLine(e),
+              "2026-03-07,09:05:04,Action,VSWR above,inf,2,\"exit status 1, \"\"stderr\"\" discarded\"");
 
     e.type = AlarmEvent::Type::acknowledge;
     e.alarm = AlarmKind::forwardBelow;

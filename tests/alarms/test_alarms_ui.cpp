@@ -234,7 +234,8 @@ TEST_F(AlarmActions, ArgumentsReachTheProgramUnchangedWithTheAlarmInItsEnvironme
     const std::string out = dir.file("out");
     AlarmAction a;
     a.program = script("record", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"" + out +
-                                     ".args\"\nenv | grep -E '^VRX_(ALARM|VALUE|LIMIT|TIME)=' | sort > \"" + out + ".env\"\nexit 3\n");
+                                     ".args\"\nenv | grep -E '^VRX_(ALARM|VALUE|LIMIT|TIME)=' | sort > \"" + out +
+                                     ".env\"\nexit 3\n");
     a.arguments = someSettings().action.arguments;
     runner.run(a, trip);
     ASSERT_TRUE(waitFor([&] { return !outcomes.empty(); }, 20000));
@@ -285,7 +286,9 @@ TEST_F(AlarmActions, NoMoreThanAFewRunAtOnce) {
 // The alarms with a panel, a window and a settings file of their own: no main window.
 class MainWindowAlarmsTest : public testing::Test {
 protected:
-    MainWindowAlarmsTest() { alarms.alert = [this] { ++alerts; }; }
+    MainWindowAlarmsTest() {
+        alarms.alert = [this] { ++alerts; };
+    }
 
     void sample(double fwd, double rfl) {
         alarms.onSample(makeSample(SampleTime{}, meter, LinkReadings{fwd, rfl, true}));

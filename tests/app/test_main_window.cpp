@@ -225,8 +225,8 @@ TEST_F(MainWindowTest, ControlsOutsideTheDisplayAreaAreInPlace) {
     EXPECT_EQ(frmMain->Logging->font().pixelSize(), 16);
     // The five pictures differ from one another.
     std::vector<QImage> images;
-    for (QPushButton* b : {frmMain->btnScale, frmMain->btnFwdUnits, frmMain->btnRflUnits, frmMain->btnElemType,
-                           frmMain->btnAvgPeak})
+    for (QPushButton* b :
+         {frmMain->btnScale, frmMain->btnFwdUnits, frmMain->btnRflUnits, frmMain->btnElemType, frmMain->btnAvgPeak})
         images.push_back(b->icon().pixmap(32, 32).toImage());
     for (std::size_t i = 0; i < images.size(); ++i)
         for (std::size_t j = i + 1; j < images.size(); ++j) EXPECT_NE(images[i], images[j]) << i << " " << j;
@@ -245,12 +245,25 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
     };
     const Menu menus[] = {
         {"File1", "&File", {{"OpenLog1", "&Open Log...", "Ctrl+O"}, {"N3", ""}, {"Exit1", "E&xit", "Ctrl+Q"}}},
-        {"Logging1", "&Logging", {{"Active1", "&Active?"}, {"N1", ""}, {"Frequency1", "F&requency..."}, {"LogFile1", "L&og File..."}}},
-        {"Setup1", "&Comm", {{"COM11", "COM&1"}, {"COM21", "COM&2"}, {"COM31", "COM&3"}, {"COM41", "COM&4"},
-                             {"N4", ""}, {"Ports1", "&Ports..."}, {"ReconnectAutomatically1", "Reconnect &Automatically"},
-                             {"OpentheLastPortatStart1", "Open the &Last Port at Start"}}},
-        {"View1", "&View", {{"TrendandStatistics1", "&Trend and Statistics", "Ctrl+T"}, {"N5", ""},
-                            {"Alarms1", "&Alarms..."}, {"AcknowledgeAlarms1", "Acknowledge Alarms", "Ctrl+K"}}},
+        {"Logging1",
+         "&Logging",
+         {{"Active1", "&Active?"}, {"N1", ""}, {"Frequency1", "F&requency..."}, {"LogFile1", "L&og File..."}}},
+        {"Setup1",
+         "&Comm",
+         {{"COM11", "COM&1"},
+          {"COM21", "COM&2"},
+          {"COM31", "COM&3"},
+          {"COM41", "COM&4"},
+          {"N4", ""},
+          {"Ports1", "&Ports..."},
+          {"ReconnectAutomatically1", "Reconnect &Automatically"},
+          {"OpentheLastPortatStart1", "Open the &Last Port at Start"}}},
+        {"View1",
+         "&View",
+         {{"TrendandStatistics1", "&Trend and Statistics", "Ctrl+T"},
+          {"N5", ""},
+          {"Alarms1", "&Alarms..."},
+          {"AcknowledgeAlarms1", "Acknowledge Alarms", "Ctrl+K"}}},
         {"Help1", "&Help", {{"VRXToolHelp1", "&VRXTool Help", "F1"}, {"N2", ""}, {"About1", "A&bout"}}},
     };
     const QList<QAction*> bar = frmMain->menuBar()->actions();
@@ -279,7 +292,8 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
     EXPECT_TRUE(frmMain->ReconnectAutomatically1->isCheckable());
     EXPECT_FALSE(frmMain->ReconnectAutomatically1->isChecked());
     // The COM items are one radio group, unmarked at start.
-    EXPECT_EQ(frmMain->comGroup->actions(), QList<QAction*>({frmMain->COM11, frmMain->COM21, frmMain->COM31, frmMain->COM41}));
+    EXPECT_EQ(frmMain->comGroup->actions(),
+              QList<QAction*>({frmMain->COM11, frmMain->COM21, frmMain->COM31, frmMain->COM41}));
     EXPECT_TRUE(frmMain->comGroup->isExclusive());
     EXPECT_EQ(comMenuState(*frmMain), "-e -e -e -e");
     // Off unless a run before switched it on: the start prompt as always.
@@ -317,7 +331,8 @@ TEST_F(MainWindowTest, ComItemsNameTheirDevice) {
     link.comAddress = [&mapped](int n) { return mapped[static_cast<std::size_t>(n)]; };
     emit frmMain->Setup1->aboutToShow();
     for (int n = 1; n <= 4; ++n) {
-        const QString want = QStringLiteral("COM%1 opens %2").arg(n).arg(QString::fromStdString(mapped[static_cast<std::size_t>(n)]));
+        const QString want =
+            QStringLiteral("COM%1 opens %2").arg(n).arg(QString::fromStdString(mapped[static_cast<std::size_t>(n)]));
         EXPECT_EQ(frmMain->comItem(n)->toolTip(), want);
         EXPECT_EQ(frmMain->comItem(n)->statusTip(), want);
     }
@@ -512,14 +527,12 @@ TEST_F(MainWindowTest, RarelyOpenedWindowsAreBuiltOnFirstUseAndKept) {
         const char* title;
     };
     const Case cases[] = {
-        {[] { return passwordForm(); }, [] { return frmPassword; }, [] { return setupForm(); },
-         "frmPassword", "Password"},
-        {[] { return setupForm(); }, [] { return frmSetup; }, [] { return frmMain; }, "frmSetup",
-         "VRX Setups"},
-        {[] { return aboutForm(); }, [] { return frmAbout; }, [] { return frmMain; }, "frmAbout",
-         "VRX Orvelo"},
-        {[] { return logFreqForm(); }, [] { return frmLogFreq; }, [] { return frmMain; },
-         "frmLogFreq", "Logging Frequency"},
+        {[] { return passwordForm(); }, [] { return frmPassword; }, [] { return setupForm(); }, "frmPassword",
+         "Password"},
+        {[] { return setupForm(); }, [] { return frmSetup; }, [] { return frmMain; }, "frmSetup", "VRX Setups"},
+        {[] { return aboutForm(); }, [] { return frmAbout; }, [] { return frmMain; }, "frmAbout", "VRX Orvelo"},
+        {[] { return logFreqForm(); }, [] { return frmLogFreq; }, [] { return frmMain; }, "frmLogFreq",
+         "Logging Frequency"},
     };
     for (const Case& c : cases) {
         QWidget* built = c.ask();
@@ -637,10 +650,12 @@ TEST(StandardErrorBox, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
     MessageRecorder recorder;
     QObject target;
     bool laterRan = false;
-    QMetaObject::invokeMethod(&target, [] { throw std::runtime_error("Invalid floating point operation"); },
-                              Qt::QueuedConnection);
-    QMetaObject::invokeMethod(&target, [] { throw 42; }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(&target, [&] { laterRan = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &target, [] { throw std::runtime_error("Invalid floating point operation"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &target, [] { throw 42; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &target, [&] { laterRan = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(waitFor([&] { return laterRan; }));
     ASSERT_EQ(recorder.messages.size(), 2u);
     EXPECT_EQ(recorder.messages[0].text, "Invalid floating point operation.");
@@ -735,12 +750,12 @@ TEST(Regional, SettingsComeFromTheLocaleWithoutTimeZone) {
     EXPECT_EQ(de.longTimeFormat, "HH:mm:ss");
     // The zone goes with the brackets or the space around it, wherever it stands.
     const std::pair<QLocale, const char*> zones[] = {
-        {QLocale(QLocale::Catalan, QLocale::Spain), "H:mm:ss"},        // "H:mm:ss (t)"
-        {QLocale(QLocale::Basque, QLocale::Spain), "HH:mm:ss"},        // "HH:mm:ss (t)"
+        {QLocale(QLocale::Catalan, QLocale::Spain), "H:mm:ss"},         // "H:mm:ss (t)"
+        {QLocale(QLocale::Basque, QLocale::Spain), "HH:mm:ss"},         // "HH:mm:ss (t)"
         {QLocale(QLocale::Cantonese, QLocale::HongKong), "APh:mm:ss"},  // "APh:mm:ss [t]"
-        {QLocale(QLocale::Burmese, QLocale::Myanmar), "HH:mm:ss"},     // "t HH:mm:ss"
-        {QLocale(QLocale::Belarusian, QLocale::Belarus), "HH:mm:ss"},  // "HH:mm:ss, t"
-        {QLocale(QLocale::Albanian, QLocale::Albania), "h:mm:ss AP"},  // "h:mm:ss AP, t"
+        {QLocale(QLocale::Burmese, QLocale::Myanmar), "HH:mm:ss"},      // "t HH:mm:ss"
+        {QLocale(QLocale::Belarusian, QLocale::Belarus), "HH:mm:ss"},   // "HH:mm:ss, t"
+        {QLocale(QLocale::Albanian, QLocale::Albania), "h:mm:ss AP"},   // "h:mm:ss AP, t"
     };
     for (const auto& [locale, pattern] : zones)
         EXPECT_EQ(regionalSettings(locale).longTimeFormat, pattern) << locale.name().toStdString();
@@ -757,9 +772,7 @@ TEST(Regional, EveryLocaleGivesLogLinesOfTenFields) {
     readings.rflReading = 1.0;
     readings.linked = true;
     const MeterSample sample = makeSample(SampleTime{0, when}, config, readings);
-    const auto fields = [](const std::string& line, char sep) {
-        return 1 + std::count(line.begin(), line.end(), sep);
-    };
+    const auto fields = [](const std::string& line, char sep) { return 1 + std::count(line.begin(), line.end(), sep); };
     int locales = 0;
     for (const QLocale& locale :
          QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {

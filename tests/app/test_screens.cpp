@@ -16,8 +16,8 @@
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
@@ -74,10 +74,10 @@ QString plain(QString text) { return text.remove(QRegularExpression(QStringLiter
 std::vector<std::string> textFaults(QWidget* window) {
     std::vector<std::string> faults;
     auto fault = [&](const QWidget* w, const QString& what) {
-        faults.push_back((w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                    : w->objectName())
-                             .toStdString() +
-                         ": " + what.toStdString());
+        faults.push_back(
+            (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName())
+                .toStdString() +
+            ": " + what.toStdString());
     };
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(window)) continue;
@@ -85,8 +85,8 @@ std::vector<std::string> textFaults(QWidget* window) {
         if (auto* label = qobject_cast<QLabel*>(w)) {
             const QString text = plain(label->text());
             if (text.isEmpty() || label->textFormat() == Qt::RichText) continue;
-            const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
-                                                              -label->margin());
+            const QRect room =
+                label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
             const QRect need = label->wordWrap() ? fm.boundingRect(room, Qt::TextWordWrap | label->alignment(), text)
                                                  : fm.boundingRect(text);
             if (need.width() > room.width() || fm.height() > room.height() ||
@@ -127,14 +127,15 @@ std::vector<std::string> textFaults(QWidget* window) {
                     if (part.text().trimmed().isEmpty()) continue;
                     const QTextCharFormat f = part.charFormat();
                     const QColor ink = f.foreground().style() != Qt::NoBrush ? f.foreground().color()
-                                       : f.isAnchor()                       ? page->palette().color(QPalette::Link)
-                                                                            : page->palette().color(QPalette::Text);
+                                       : f.isAnchor()                        ? page->palette().color(QPalette::Link)
+                                                                             : page->palette().color(QPalette::Text);
                     QColor behind = f.background().style() != Qt::NoBrush ? f.background().color() : paper;
                     if (block.blockFormat().background().style() != Qt::NoBrush)
                         behind = block.blockFormat().background().color();
                     const double ratio = contrast(ink, behind);
                     if (ratio < 4.5)
-                        fault(w, QStringLiteral("\"%1\" contrast %2 : 1").arg(part.text().left(30)).arg(ratio, 0, 'f', 1));
+                        fault(w,
+                              QStringLiteral("\"%1\" contrast %2 : 1").arg(part.text().left(30)).arg(ratio, 0, 'f', 1));
                 }
         } else if (auto* list = qobject_cast<QListWidget*>(w)) {
             for (int i = 0; i < list->count(); ++i) {
@@ -180,62 +181,62 @@ TEST_P(Screens, TextsFitAndRead) {
     for (const std::string& fault : textFaults(window)) ADD_FAILURE() << fault;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, Screens,
-    ::testing::Values(Screen{"main", [] { return static_cast<QWidget*>(frmMain); }},
-                      // A meter with every feature, reading: readouts, units, modes, key labels.
-                      Screen{"main_reading",
-                             [] {
-                                 MeterState& m = frmMain->meter;
-                                 m.features = 0xFF;
-                                 m.fwdFullScale = 100.0f;
-                                 m.rflFullScale = 10.0f;
-                                 m.setDynRange(30.0);
-                                 m.elemType = 1;
-                                 m.measType = 2;
-                                 m.offset = 1.5f;
-                                 m.setupNum = 7;
-                                 m.commState = commData;
-                                 const LinkReadings reading{47.25, 1.06, true};
-                                 frmMain->displayTimer->stop();
-                                 for (int i = 0; i < 3; ++i) frmMain->displayCycle.displayTimerTimer(reading);
-                                 frmMain->renderTick();
-                                 return static_cast<QWidget*>(frmMain);
-                             }},
-                      Screen{"frequency",
-                             [] {
-                                 logFreqForm()->show();
-                                 return static_cast<QWidget*>(frmLogFreq);
-                             }},
-                      Screen{"editor",
-                             [] {
-                                 setupForm()->show();
-                                 return static_cast<QWidget*>(frmSetup);
-                             }},
-                      Screen{"password",
-                             [] {
-                                 passwordForm()->setVerifyShown(true);
-                                 frmPassword->show();
-                                 return static_cast<QWidget*>(frmPassword);
-                             }},
-                      Screen{"about",
-                             [] {
-                                 aboutForm()->refreshVersionTexts();
-                                 frmAbout->show();
-                                 return static_cast<QWidget*>(frmAbout);
-                             }},
-                      Screen{"help",
-                             []() -> QWidget* {
-                                 if (!showHelpContents()) return nullptr;
-                                 return helpViewer();
-                             }}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, Screens,
+                         ::testing::Values(Screen{"main", [] { return static_cast<QWidget*>(frmMain); }},
+                                           // A meter with every feature, reading: readouts, units, modes, key labels.
+                                           Screen{"main_reading",
+                                                  [] {
+                                                      MeterState& m = frmMain->meter;
+                                                      m.features = 0xFF;
+                                                      m.fwdFullScale = 100.0f;
+                                                      m.rflFullScale = 10.0f;
+                                                      m.setDynRange(30.0);
+                                                      m.elemType = 1;
+                                                      m.measType = 2;
+                                                      m.offset = 1.5f;
+                                                      m.setupNum = 7;
+                                                      m.commState = commData;
+                                                      const LinkReadings reading{47.25, 1.06, true};
+                                                      frmMain->displayTimer->stop();
+                                                      for (int i = 0; i < 3; ++i)
+                                                          frmMain->displayCycle.displayTimerTimer(reading);
+                                                      frmMain->renderTick();
+                                                      return static_cast<QWidget*>(frmMain);
+                                                  }},
+                                           Screen{"frequency",
+                                                  [] {
+                                                      logFreqForm()->show();
+                                                      return static_cast<QWidget*>(frmLogFreq);
+                                                  }},
+                                           Screen{"editor",
+                                                  [] {
+                                                      setupForm()->show();
+                                                      return static_cast<QWidget*>(frmSetup);
+                                                  }},
+                                           Screen{"password",
+                                                  [] {
+                                                      passwordForm()->setVerifyShown(true);
+                                                      frmPassword->show();
+                                                      return static_cast<QWidget*>(frmPassword);
+                                                  }},
+                                           Screen{"about",
+                                                  [] {
+                                                      aboutForm()->refreshVersionTexts();
+                                                      frmAbout->show();
+                                                      return static_cast<QWidget*>(frmAbout);
+                                                  }},
+                                           Screen{"help",
+                                                  []() -> QWidget* {
+                                                      if (!showHelpContents()) return nullptr;
+                                                      return helpViewer();
+                                                  }}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Drawn at the ratio asked for: a bitmap made for one ratio would come back at its own size.
 TEST_F(Screens, PictureButtonsAndTheIconAreDrawnAtTheDevicePixelRatio) {
     const qreal dpr = frmMain->devicePixelRatioF();
-    for (QPushButton* b : {frmMain->btnScale, frmMain->btnFwdUnits, frmMain->btnRflUnits, frmMain->btnElemType,
-                           frmMain->btnAvgPeak}) {
+    for (QPushButton* b :
+         {frmMain->btnScale, frmMain->btnFwdUnits, frmMain->btnRflUnits, frmMain->btnElemType, frmMain->btnAvgPeak}) {
         SCOPED_TRACE(b->objectName().toStdString());
         for (qreal ratio : {1.0, 1.5, 2.0, dpr}) {
             const QPixmap pm = b->icon().pixmap(b->iconSize(), ratio);

@@ -1,5 +1,5 @@
-#include "base/MeterState.h"
 #include "base/Messages.h"
+#include "base/MeterState.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,7 @@ namespace {
 
 TEST(Messages, ReachTheInstalledSinkAndRestoreThePreviousOne) {
     std::vector<std::pair<std::string, std::string>> seen;
-    auto previous = vrx::setMessageSink(
-        [&](const std::string& t, const std::string& c) { seen.emplace_back(t, c); });
+    auto previous = vrx::setMessageSink([&](const std::string& t, const std::string& c) { seen.emplace_back(t, c); });
     vrx::showMessage("Error setting COM Port!  Please select a different port.", "Error");
     vrx::setMessageSink(previous);
     vrx::showMessage("dropped", "nobody");

@@ -16,9 +16,7 @@ struct IniCase {
 
 class IniTextTest : public ::testing::TestWithParam<IniCase> {};
 
-TEST_P(IniTextTest, TellsSettingsTextFromDamage) {
-    EXPECT_EQ(isWholeIniText(GetParam().text), GetParam().whole);
-}
+TEST_P(IniTextTest, TellsSettingsTextFromDamage) { EXPECT_EQ(isWholeIniText(GetParam().text), GetParam().whole); }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, IniTextTest,
@@ -37,8 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"utf8_cut_short", "[Logging]\nFolder=/x\xe2\x82", false},
         IniCase{"overlong_utf8", "[Logging]\nFolder=\xc0\xaf\n", false},
         IniCase{"surrogate_in_utf8", "[Logging]\nFolder=\xed\xa0\x80\n", false},
-        IniCase{"group_not_closed", "[Display\nFwdUnit=2\n", false},
-        IniCase{"empty_group", "[]\nFwdUnit=2\n", false},
+        IniCase{"group_not_closed", "[Display\nFwdUnit=2\n", false}, IniCase{"empty_group", "[]\nFwdUnit=2\n", false},
         IniCase{"line_without_equals", "[Display]\nFwdUnit 2\n", false},
         IniCase{"value_without_key", "[Display]\n = 2\n", false},
         IniCase{"binary_noise", "\x89PNG\r\n\x1a\n\x01\x02", false}),

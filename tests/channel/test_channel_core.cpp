@@ -37,8 +37,8 @@ TEST(ChannelCore, FromTheFirstByteToASampleOnTheFakeClock) {
     meter.sim.setReadings(42.0, 0.5);
     std::vector<MeterSample> samples;
     test::SampleWatch watch(meter.core.samples(), [&](const MeterSample& s) { samples.push_back(s); });
-    ASSERT_TRUE(meter.runUntil([&] { return linkedWithData(meter) && !samples.empty() && samples.back().commState == commData; },
-                               5000));
+    ASSERT_TRUE(meter.runUntil(
+        [&] { return linkedWithData(meter) && !samples.empty() && samples.back().commState == commData; }, 5000));
     EXPECT_DOUBLE_EQ(samples.back().fwdPower, 42.0);
     EXPECT_DOUBLE_EQ(samples.back().rflPower, 0.5);
     EXPECT_EQ(samples.back().utcMs, meter.clock.now());
@@ -61,7 +61,8 @@ TEST(ChannelCore, TheTickFollowsTheDataReply) {
         meter.core.onDataReply = [&] { lastReply = meter.clock.now(); };
         meter.core.onTicked = [&] {
             ticks.push_back(meter.clock.now());
-            if (meter.state().commState == commData && lastReply >= 0) sinceReply.push_back(meter.clock.now() - lastReply);
+            if (meter.state().commState == commData && lastReply >= 0)
+                sinceReply.push_back(meter.clock.now() - lastReply);
         };
         ASSERT_TRUE(meter.runUntil([&] { return linkedWithData(meter); }, 20000)) << c.name;
         sinceReply.clear();
@@ -127,7 +128,7 @@ TEST(ChannelCore, TheLoanStopsTheMeasurementAndTheHandBackRunsInOrder) {
         atShow.push_back(meter.port.written.empty() ? "nothing written" : "written");
     });
     EXPECT_EQ(atShow, (std::vector<std::string>{"detectors on", "input emptied", "commState as it was", "not ticking",
-                                                 "nothing written"}));
+                                                "nothing written"}));
     EXPECT_FALSE(meter.core.lent());
     EXPECT_EQ(meter.state().commState, commNoMeter);
     EXPECT_TRUE(meter.tickTimer.isActive());
@@ -154,7 +155,8 @@ TEST(ChannelCore, TwoChannelsOnOneClockDoNotTouchEachOther) {
         test::SampleWatch w(b.core.samples(), [&](const MeterSample& s) {
             alone.push_back({s.utcMs, s.commState, s.fwdReading, s.rflReading});
         });
-        runChannels({&b}, [] { return false; }, 60000);
+        runChannels(
+            {&b}, [] { return false; }, 60000);
     }
 
     std::vector<Seen> together;
@@ -190,7 +192,8 @@ TEST(ChannelCore, TwoChannelsOnOneClockDoNotTouchEachOther) {
     EXPECT_TRUE(a.core.link().transfer().finishGet(line));
     a.core.giveBack();
     ASSERT_TRUE(both([&] { return linkedWithData(a); }, 5000));
-    runChannels({&a, &b}, [] { return false; }, 60000 - clock.now());
+    runChannels(
+        {&a, &b}, [] { return false; }, 60000 - clock.now());
 
     EXPECT_NE(std::find(aStates.begin(), aStates.end(), int(commNoSensor)), aStates.end());
     ASSERT_EQ(together.size(), alone.size());

@@ -18,8 +18,8 @@
 namespace vrx {
 namespace {
 
-constexpr std::array<Picture, 5> pictures = {Picture::scale, Picture::fwdUnits, Picture::rflUnits,
-                                             Picture::elemType, Picture::avgPeak};
+constexpr std::array<Picture, 5> pictures = {Picture::scale, Picture::fwdUnits, Picture::rflUnits, Picture::elemType,
+                                             Picture::avgPeak};
 
 // Restores the application's palette after a case that changes it.
 class ButtonArtTest : public ::testing::Test {
@@ -28,8 +28,7 @@ protected:
     ~ButtonArtTest() override { QGuiApplication::setPalette(saved_); }
 
     static QImage face(Picture which, QIcon::Mode mode) {
-        return buttonImage(which).pixmap(QSize(32, 32), 1.0, mode).toImage().convertToFormat(
-            QImage::Format_ARGB32);
+        return buttonImage(which).pixmap(QSize(32, 32), 1.0, mode).toImage().convertToFormat(QImage::Format_ARGB32);
     }
     static bool hasColour(const QImage& image, QColor colour) {
         for (int y = 0; y < image.height(); ++y)

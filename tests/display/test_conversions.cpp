@@ -109,8 +109,8 @@ TEST(AutoRangePower, ChoosesTheWattUnit) {
         MeterState m = meter(c.features);
         DisplayUnit u = unitAutoW;
         const double v = autoRangePower(m, c.rangeCode, u, c.power, m.fwdFloor);
-        EXPECT_EQ(int(u), int(c.unit)) << "features " << c.features << " range " << int(c.rangeCode)
-                                       << " power " << c.power;
+        EXPECT_EQ(int(u), int(c.unit)) << "features " << c.features << " range " << int(c.rangeCode) << " power "
+                                       << c.power;
         EXPECT_NEAR(v, c.expected, 1e-9) << "power " << c.power;
     }
 }
@@ -177,8 +177,8 @@ TEST(RangeCode, LowByteOfTheTruncatedReading) {
     const struct {
         double reading;
         int code;
-    } cases[] = {{5.9, 5}, {6.0, 6}, {0.4, 0}, {-2.7, -2}, {255.0, -1}, {256.0 + 3.5, 3},
-                 {-1.0, -1}, {1e300, 0}, {nan, 0}, {inf, 0}, {-inf, 0}, {4294967296.0 + 7, 7}};
+    } cases[] = {{5.9, 5},   {6.0, 6},   {0.4, 0}, {-2.7, -2}, {255.0, -1}, {256.0 + 3.5, 3},
+                 {-1.0, -1}, {1e300, 0}, {nan, 0}, {inf, 0},   {-inf, 0},   {4294967296.0 + 7, 7}};
     for (const auto& c : cases) EXPECT_EQ(int(rangeCodeFromReading(c.reading)), c.code) << c.reading;
 }
 

@@ -207,8 +207,7 @@ TEST_F(CycleTest, DataStateShowsBothReadouts) {
     EXPECT_EQ(rflText(), "1.000");  // 10 W full scale: 3 decimals
     EXPECT_EQ(model().text(txtSetup).text, "7");
     EXPECT_EQ(model().text(txtOffset).text, "0.00 dB");
-    const std::vector<LabelId> lit = {segFwdUnits, segRflUnits, segFW, segRW, segRfl, segFwd,
-                                      lblOffset, lblSetupNum};
+    const std::vector<LabelId> lit = {segFwdUnits, segRflUnits, segFW, segRW, segRfl, segFwd, lblOffset, lblSetupNum};
     EXPECT_EQ(visibleLabels(), lit);
     EXPECT_FALSE(cycle.buttons().setupEnabled);
     EXPECT_EQ(cycle.rangeCode, 0);  // the second value is a reflected power here
@@ -417,8 +416,11 @@ TEST_F(CycleTest, MatchFiguresOnTheReadouts) {
         int presses;
         const char* fwd;
         LabelId unit;
-    } cases[] = {{1, "99.0", segFMatch}, {1, "0.100", segFRho}, {1, "1.222", segFVSWR},
-                 {1, "-20.00", segFRL},  {1, "50.00", segFdbm}};
+    } cases[] = {{1, "99.0", segFMatch},
+                 {1, "0.100", segFRho},
+                 {1, "1.222", segFVSWR},
+                 {1, "-20.00", segFRL},
+                 {1, "50.00", segFdbm}};
     for (const auto& c : cases) {
         for (int i = 0; i < c.presses; ++i) cycle.btnFwdUnitsClick();
         tick(commData);
@@ -560,7 +562,7 @@ TEST_F(CycleTest, SampleAgreesWithTheReadoutsWheneverTheyShowAValue) {
     configure(3);
     state.offset = 3.0f;
     for (int i = 0; i < 5; ++i) cycle.btnFwdUnitsClick();  // dBm
-    cycle.btnRflUnitsClick();                                 // match efficiency
+    cycle.btnRflUnitsClick();                              // match efficiency
     ASSERT_EQ(cycle.fwdUnit, unitDbm);
     ASSERT_EQ(cycle.rflUnit, unitMatchEff);
     const struct {

@@ -74,10 +74,9 @@ TEST(ReadoutDecimals, Table) {
         {1, 6, unitAutoW, 100, 0, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(readoutDecimals(withFeatures(c.features), c.rangeCode, c.unit, c.fullScale, c.offset),
-                  c.decimals)
-            << "features " << c.features << " range " << int(c.rangeCode) << " unit " << int(c.unit)
-            << " full scale " << c.fullScale << " offset " << c.offset;
+        EXPECT_EQ(readoutDecimals(withFeatures(c.features), c.rangeCode, c.unit, c.fullScale, c.offset), c.decimals)
+            << "features " << c.features << " range " << int(c.rangeCode) << " unit " << int(c.unit) << " full scale "
+            << c.fullScale << " offset " << c.offset;
 }
 
 struct ValueCase {
@@ -134,8 +133,8 @@ TEST(DisplayModel, StartsWithTheFormCaptions) {
     EXPECT_EQ(m.text(txtSetup).text, "");
     for (int i = 0; i < labelCount; ++i) {
         const auto& l = m.label(static_cast<LabelId>(i));
-        const bool startsVisible = i == segFwd || i == segRfl || i == segOverRange || i == lblOffset ||
-                                   i == lblSetupNum;
+        const bool startsVisible =
+            i == segFwd || i == segRfl || i == segOverRange || i == lblOffset || i == lblSetupNum;
         EXPECT_EQ(l.visible, startsVisible) << l.name;
     }
 }
@@ -210,11 +209,16 @@ TEST(DisplayModel, UnitTablesSpellEachUnit) {
         DisplayUnit unit;
         std::initializer_list<LabelId> fwd, rfl;
     } cases[] = {
-        {unitMatchEff, {segFMatch}, {segRMatch}}, {unitRho, {segFRho}, {segRRho}},
-        {unitVswr, {segFVSWR}, {segRVSWR}},       {unitDbr, {segFdbr}, {segRdbr}},
-        {unitRL, {segFRL}, {segRRL}},             {unitDbm, {segFdbm}, {segRdbm}},
-        {unitMicroW, {segFu, segFW}, {segRu, segRW}}, {unitMilliW, {segFmw}, {segRmw}},
-        {unitW, {segFW}, {segRW}},                {unitKW, {segFKW}, {segRKW}},
+        {unitMatchEff, {segFMatch}, {segRMatch}},
+        {unitRho, {segFRho}, {segRRho}},
+        {unitVswr, {segFVSWR}, {segRVSWR}},
+        {unitDbr, {segFdbr}, {segRdbr}},
+        {unitRL, {segFRL}, {segRRL}},
+        {unitDbm, {segFdbm}, {segRdbm}},
+        {unitMicroW, {segFu, segFW}, {segRu, segRW}},
+        {unitMilliW, {segFmw}, {segRmw}},
+        {unitW, {segFW}, {segRW}},
+        {unitKW, {segFKW}, {segRKW}},
         {unitAutoW, {segFW}, {segRW}},
     };
     for (const auto& c : cases) {
@@ -270,8 +274,7 @@ TEST(DisplayModel, MeasTypeLightsTheModeIndicators) {
     struct {
         std::uint8_t measType;
         bool peak, trueMode, avg;
-    } cases[] = {{0, false, false, false}, {1, false, true, true}, {2, false, false, true},
-                 {3, true, false, false}};
+    } cases[] = {{0, false, false, false}, {1, false, true, true}, {2, false, false, true}, {3, true, false, false}};
     for (const auto& c : cases) {
         DisplayModel m;
         m.showMeasType(3);  // start from something lit

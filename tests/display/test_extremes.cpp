@@ -29,12 +29,11 @@ struct ExtremeCase {
 
 // The usual configuration: 100 W, ratio 10, 30 dB. "DynRange" completes it, so every case
 // has a linked meter whatever its own lines do.
-const std::vector<std::string> usualConfig = {"fwdFullScale=100", "fwdRflRatio=10", "offset=0",
-                                              "DynRange=30"};
+const std::vector<std::string> usualConfig = {"fwdFullScale=100", "fwdRflRatio=10", "offset=0", "DynRange=30"};
 
-const std::vector<std::string> someReadings = {" 0,0",      " 12.5,0.25", " -5,-0.5",   " 1e300,1e300",
-                                               " -1e300,5", " 1e-300,0",  " 150,150",   " 1e400,1",
-                                               " 5,1e400",  " nan,inf",   " 1e-400,0",  " 99999.5,0"};
+const std::vector<std::string> someReadings = {" 0,0",      " 12.5,0.25", " -5,-0.5",  " 1e300,1e300",
+                                               " -1e300,5", " 1e-300,0",  " 150,150",  " 1e400,1",
+                                               " 5,1e400",  " nan,inf",   " 1e-400,0", " 99999.5,0"};
 
 const ExtremeCase extremeCases[] = {
     {"FullScaleZero", {"fwdFullScale=0"}, someReadings},
@@ -147,8 +146,10 @@ void expectLogField(const std::string& text, const std::string& where) {
 std::vector<std::string> splitFields(const std::string& record) {
     std::vector<std::string> fields(1);
     for (char c : record) {
-        if (c == ',') fields.emplace_back();
-        else fields.back() += c;
+        if (c == ',')
+            fields.emplace_back();
+        else
+            fields.back() += c;
     }
     return fields;
 }

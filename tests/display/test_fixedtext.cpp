@@ -23,18 +23,18 @@ const Case cases[] = {
     {500.0, 5, 0, "500"},
     {-123456.0, 5, 2, "-1.2346E5"},
     {99999.0, 5, 0, "99999"},
-    {99999.4, 5, 2, "99999.00"},   // 5 significant digits, zeros after
+    {99999.4, 5, 2, "99999.00"},  // 5 significant digits, zeros after
     {12345.6, 5, 2, "12346.00"},
-    {99999.5, 5, 0, "1E5"},        // rounds up past the precision
+    {99999.5, 5, 0, "1E5"},  // rounds up past the precision
     {-99999.5, 5, 1, "-1E5"},
     {-99999.4, 5, 1, "-99999.0"},
     {0.0, 5, 3, "0.000"},
     {0.0, 5, 0, "0"},
     {-0.0, 5, 2, "0.00"},
-    {-0.001, 5, 2, "0.00"},      // rounds to zero: no minus sign
-    {-0.005, 5, 2, "-0.01"},     // half away from zero
+    {-0.001, 5, 2, "0.00"},   // rounds to zero: no minus sign
+    {-0.005, 5, 2, "-0.01"},  // half away from zero
     {0.005, 5, 2, "0.01"},
-    {2.675, 5, 2, "2.68"},       // decided on the decimal value, not the binary one
+    {2.675, 5, 2, "2.68"},  // decided on the decimal value, not the binary one
     {0.125, 5, 2, "0.13"},
     {1.005, 5, 2, "1.01"},
     {2.5, 5, 0, "3"},
@@ -74,8 +74,12 @@ TEST(FixedText, TableWithPeriodAndComma) {
 }
 
 TEST(FixedText, SeparatorMayBeMoreThanOneByte) {
-    EXPECT_EQ(fixedText(1.5, 5, 1, "\xC2\xB7"), "1\xC2\xB7" "5");
-    EXPECT_EQ(fixedText(-123456.0, 5, 2, "\xC2\xB7"), "-1\xC2\xB7" "2346E5");
+    EXPECT_EQ(fixedText(1.5, 5, 1, "\xC2\xB7"),
+              "1\xC2\xB7"
+              "5");
+    EXPECT_EQ(fixedText(-123456.0, 5, 2, "\xC2\xB7"),
+              "-1\xC2\xB7"
+              "2346E5");
 }
 
 TEST(FixedText, TinyValueWithManyDecimals) {

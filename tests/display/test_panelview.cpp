@@ -37,7 +37,7 @@ enum class Box { exact, fits };
 
 struct PanelEntry {
     const char* name;
-    int id;  // LabelId, or -1 for a text
+    int id;               // LabelId, or -1 for a text
     const char* caption;  // UTF-8; a text's starting text
     int left, top, width, height;
     Box box;

@@ -23,7 +23,7 @@ struct DeriveCase {
     const char* name;
     std::uint16_t features;
     float offset;
-    double fwd, rfl;  // as received
+    double fwd, rfl;                                                             // as received
     double fwdPower, fwdDbm, rflPower, rflDbm, matchEff, rho, vswr, returnLoss;  // NaN: none
     bool fwdOver, rflOver, aboveFullScale;
 };
@@ -68,14 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         // 3 dB doubles (almost) both powers; the ratio and so the match stay.
         DeriveCase{"PositiveOffset", 3, 3, 10, 1, 19.9526231497, 43, 1.99526231497, 33, 90, 0.316227766017,
                    1.92495059115, -10, false, false, false},
-        DeriveCase{"NegativeOffsetIsNoGain", 3, -3, 10, 1, 10, 40, 1, 30, 90, 0.316227766017, 1.92495059115, -10,
-                   false, false, false},
+        DeriveCase{"NegativeOffsetIsNoGain", 3, -3, 10, 1, 10, 40, 1, 30, 90, 0.316227766017, 1.92495059115, -10, false,
+                   false, false},
         // Above full scale but within 1.2 x: still the reading, "Overrange" lit.
         DeriveCase{"AboveFullScale", 3, 0, 110, 1, 110, 50.4139268516, 1, 30, 99.0909090909, 0.0953462589246,
                    1.21079061434, -20.4139268516, false, false, true},
         // Over the limit: held at 120 W, then the gain lifts it past the limit.
-        DeriveCase{"OverRangeWithOffset", 3, 3, 500, 50, 239.431477796, 53.7918124605, 23.9431477796,
-                   43.7918124605, 90, 0.316227766017, 1.92495059115, -10, true, true, true},
+        DeriveCase{"OverRangeWithOffset", 3, 3, 500, 50, 239.431477796, 53.7918124605, 23.9431477796, 43.7918124605, 90,
+                   0.316227766017, 1.92495059115, -10, true, true, true},
         DeriveCase{"ReflectedOverRange", 3, 0, 50, 13, 50, 46.9897000434, 12, 40.7918124605, 76, 0.489897948557,
                    2.92078407515, -6.19788758288, false, true, false},
         // A reading that is not a number is over range, has no watts, the floor's dBm, no match.

@@ -20,9 +20,9 @@ using vrx::TickPhase;
 // When the meter answers: the poll times at which replies come back (in ms), and how long
 // each reply takes to arrive.
 struct Polling {
-    std::int64_t from;      // the poll timer (re)starts here: first poll a period later
-    std::int64_t until;     // no replies from here on (link lost, "!", editor)
-    std::int64_t replyMs;   // from the poll to the reply's last byte
+    std::int64_t from;     // the poll timer (re)starts here: first poll a period later
+    std::int64_t until;    // no replies from here on (link lost, "!", editor)
+    std::int64_t replyMs;  // from the poll to the reply's last byte
 };
 
 struct Schedule {
@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TickPhase, WithoutRepliesTheTickKeepsItsPeriod) {
     const Schedule run = simulate({}, 0, 5001);
     ASSERT_EQ(run.ticks.size(), 10u);
-    for (std::size_t i = 0; i < run.ticks.size(); ++i) EXPECT_EQ(run.ticks[i], static_cast<std::int64_t>(500 * (i + 1)));
+    for (std::size_t i = 0; i < run.ticks.size(); ++i)
+        EXPECT_EQ(run.ticks[i], static_cast<std::int64_t>(500 * (i + 1)));
 }
 
 TEST(TickPhase, AReplyWhoseSlotHasPassedMovesNothing) {

@@ -10,9 +10,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-#include <sys/socket.h>
-#include <netinet/in.h>
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "SimHarness.h"
 #include "../support/LocalListen.h"
+#include "SimHarness.h"
 
 namespace vrx::e2e {
 
@@ -57,15 +57,19 @@ public:
             // Raw TCP (no telnet), the line at the meter's settings; "local": no modem lines
             // on a pseudo-terminal.
             out << "connection: &meter\n"
-                   "  accepter: tcp,127.0.0.1," << port_ << "\n"
-                   "  connector: serialdev," << device_ << ",9600n81,local\n"
+                   "  accepter: tcp,127.0.0.1,"
+                << port_
+                << "\n"
+                   "  connector: serialdev,"
+                << device_
+                << ",9600n81,local\n"
                    "  options:\n"
                    "    kickolduser: true\n";
         }
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(QStringLiteral("/usr/sbin/ser2net"),
-                       {QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("-c"), config,
-                        QStringLiteral("-P"), dir_.filePath(QStringLiteral("ser2net.pid"))});
+                       {QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("-c"), config, QStringLiteral("-P"),
+                        dir_.filePath(QStringLiteral("ser2net.pid"))});
         if (!process_.waitForStarted(10000)) {
             error_ = "ser2net did not start: " + process_.errorString().toStdString();
             return false;

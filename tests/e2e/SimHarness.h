@@ -28,8 +28,8 @@ namespace vrx::e2e {
 class SimHarness {
 public:
     struct Options {
-        bool pace = false;   // 9600 baud pacing (slower; for tests about timing on the line)
-        int comNumber = 1;   // which VRXTOOL_COMn to point at the simulator; 0: none
+        bool pace = false;  // 9600 baud pacing (slower; for tests about timing on the line)
+        int comNumber = 1;  // which VRXTOOL_COMn to point at the simulator; 0: none
     };
 
     SimHarness();
@@ -43,8 +43,7 @@ public:
 
     // Runs f(MeterSim&) under the simulator's lock: settings, faults, setups, counters.
     template <class F>
-    auto withSim(F&& f)
-    {
+    auto withSim(F&& f) {
         return server_.withSim(std::forward<F>(f));
     }
     // Shorthands for the common cases.
@@ -52,8 +51,8 @@ public:
     void setReadings(double fwd, double rfl);
     std::string setupLine(int n);
     void setSetupLine(int n, const std::string& line);
-    void inject(std::string_view bytes);             // put bytes on the line now (once the port is open)
-    std::string received();                          // every byte the program wrote so far
+    void inject(std::string_view bytes);  // put bytes on the line now (once the port is open)
+    std::string received();               // every byte the program wrote so far
     void clearReceived();
     std::int64_t nowMs() const { return server_.nowMs(); }
 

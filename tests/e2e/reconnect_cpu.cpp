@@ -62,13 +62,14 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
-    vrx::setMessageSink([](const std::string& text, const std::string&) { std::fprintf(stderr, "message: %s\n", text.c_str()); });
+    vrx::setMessageSink(
+        [](const std::string& text, const std::string&) { std::fprintf(stderr, "message: %s\n", text.c_str()); });
 
     const QString pathFile = dir.filePath(QStringLiteral("path"));
     const QString control = dir.filePath(QStringLiteral("control"));
     QProcess sim;
     sim.start(QStringLiteral(VRX_SIM_PROGRAM), {QStringLiteral("--no-pace"), QStringLiteral("--path-file"), pathFile,
-                                              QStringLiteral("--control"), control});
+                                                QStringLiteral("--control"), control});
     if (!sim.waitForStarted() || !waitFor([&] { return QFile::exists(pathFile) && QFile::exists(control); }, 10000)) {
         std::fprintf(stderr, "vrx-sim did not start\n");
         return 1;
@@ -84,9 +85,7 @@ int main(int argc, char** argv) {
     }
     measure("linked, polling (for comparison)", seconds);
 
-    {
-        std::ofstream(control.toStdString()) << "unplug\n";
-    }
+    { std::ofstream(control.toStdString()) << "unplug\n"; }
     if (!waitFor([] { return vrx::frmComm->isReconnecting(); }, 10000)) {
         std::fprintf(stderr, "the unplug was not seen\n");
         return 1;

@@ -69,8 +69,14 @@ TEST(SoakFakeClock, AnHourThroughLinkDisplayAndLog) {
         MeterSim::Faults f;
         switch (kind) {
             case 0: f.silent = true; break;
-            case 1: f.noiseBytes = 40; f.noiseAnyByte = true; break;
-            case 2: f.splitBytes = true; f.splitGapMs = 3; break;
+            case 1:
+                f.noiseBytes = 40;
+                f.noiseAnyByte = true;
+                break;
+            case 2:
+                f.splitBytes = true;
+                f.splitGapMs = 3;
+                break;
             case 3: f.lateMs = 700; break;
             case 4: f.duplicate = true; break;
             case 5: f.noSensor = true; break;

@@ -99,8 +99,14 @@ TEST(SoakSimulator, TenMinutesOfRandomFaults) {
                 f = MeterSim::Faults{};
                 switch (kind) {
                     case 0: f.silent = true; break;
-                    case 1: f.noiseBytes = 30; f.noiseAnyByte = true; break;
-                    case 2: f.splitBytes = true; f.splitGapMs = 3; break;
+                    case 1:
+                        f.noiseBytes = 30;
+                        f.noiseAnyByte = true;
+                        break;
+                    case 2:
+                        f.splitBytes = true;
+                        f.splitGapMs = 3;
+                        break;
                     case 3: f.lateMs = 700; break;
                     case 4: f.duplicate = true; break;
                     case 5: f.noSensor = true; break;
@@ -143,7 +149,8 @@ TEST(SoakSimulator, TenMinutesOfRandomFaults) {
     for (std::size_t i = 1; i < lines.size(); ++i) ASSERT_EQ(e2e::fieldCount(lines[i]), 10u) << lines[i];
     // Every message is the report of a pulled cable (one per pull) or the start prompt.
     for (const auto& m : recorder.messages())
-        EXPECT_TRUE(m.caption == "Serial Port Lost" || m.caption == "Select Serial Port") << m.caption << ": " << m.text;
+        EXPECT_TRUE(m.caption == "Serial Port Lost" || m.caption == "Select Serial Port")
+            << m.caption << ": " << m.text;
     EXPECT_LE(e2e::countCaption(recorder, "Serial Port Lost"), unplugs);
     if (e2e::residentMemoryMeaningful && rssByMinute.size() >= 3) {
         EXPECT_LT(rssByMinute.back() - rssByMinute[1], 8 * 1024) << "KiB grown after the first minute";

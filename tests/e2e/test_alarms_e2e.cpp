@@ -102,14 +102,17 @@ public:
     explicit SimProgram(const test::ScratchFolder& dir) : fifo_(dir.file("vrx-ctl")) {
         const std::string pathFile = dir.file("sim-path");
         process_.setProgram(QStringLiteral(VRX_SIM_PROGRAM));
-        process_.setArguments({"--no-pace", "--fwd", "50", "--rfl", "0.5", "--control",
-                               QString::fromStdString(fifo_), "--path-file", QString::fromStdString(pathFile)});
+        process_.setArguments({"--no-pace", "--fwd", "50", "--rfl", "0.5", "--control", QString::fromStdString(fifo_),
+                               "--path-file", QString::fromStdString(pathFile)});
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
-        ok_ = process_.waitForStarted(10000) && waitUntil([&] {
-                  struct stat st {};
-                  return !readWhole(pathFile).empty() && ::stat(fifo_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-              }, 10000);
+        ok_ = process_.waitForStarted(10000) && waitUntil(
+                                                    [&] {
+                                                        struct stat st {};
+                                                        return !readWhole(pathFile).empty() &&
+                                                               ::stat(fifo_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+                                                    },
+                                                    10000);
         std::string path = readWhole(pathFile);
         while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
         qputenv("VRXTOOL_COM1", QByteArray::fromStdString(path));
@@ -148,8 +151,10 @@ TEST_F(AlarmsE2E, ReflectedPowerRaisedPastAVswrLimitTripsShowsLogsRunsTheActionA
     const std::string record = dir.file("action-record");
     AlarmSettings s;
     s[AlarmKind::vswrAbove] = {true, 2.0, 0.2, 2.0, true};
-    s.action.program = scriptAt(dir.file("notify"), "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"" + record +
-                                                         ".args\"\nenv | grep -E '^VRX_(ALARM|VALUE|LIMIT|TIME)=' | sort > \"" + record + ".env\"\n");
+    s.action.program =
+        scriptAt(dir.file("notify"), "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"" + record +
+                                         ".args\"\nenv | grep -E '^VRX_(ALARM|VALUE|LIMIT|TIME)=' | sort > \"" +
+                                         record + ".env\"\n");
     s.action.arguments = {"two words", "it's \"quoted\"", "a;b", "$HOME", ""};
     setAlarms(s);
     // Kept between runs.
@@ -172,7 +177,8 @@ TEST_F(AlarmsE2E, ReflectedPowerRaisedPastAVswrLimitTripsShowsLogsRunsTheActionA
     std::vector<Tick> ticks;
     test::SampleWatch watch(frmMain->displayCycle.samples, [&](const MeterSample& m) {
         if (m.commState == commData)
-            ticks.push_back({alarmValue(AlarmKind::vswrAbove, m), frmMain->alarms->watch.isActive(AlarmKind::vswrAbove)});
+            ticks.push_back(
+                {alarmValue(AlarmKind::vswrAbove, m), frmMain->alarms->watch.isActive(AlarmKind::vswrAbove)});
     });
     QLabel* rfl = frmMain->panelView->text(rflDisplay);
     QLabel* fwd = frmMain->panelView->text(fwdDisplay);
@@ -198,7 +204,8 @@ TEST_F(AlarmsE2E, ReflectedPowerRaisedPastAVswrLimitTripsShowsLogsRunsTheActionA
     EXPECT_TRUE(frmMain->grab().save(QString::fromStdString(std::string(VRX_ARTIFACT_DIR) + "/alarm-tripped.png")));
 
     // The action ran with its arguments as they were set and the alarm in its environment.
-    ASSERT_TRUE(waitUntil([&] { return countOf(frmMain->alarms->recentEvents(), AlarmEvent::Type::action) == 1; }, 15000));
+    ASSERT_TRUE(
+        waitUntil([&] { return countOf(frmMain->alarms->recentEvents(), AlarmEvent::Type::action) == 1; }, 15000));
     EXPECT_EQ(frmMain->alarms->recentEvents().back().detail, "exit status 0");
     EXPECT_EQ(readWhole(record + ".args"), "[two words]\n[it's \"quoted\"]\n[a;b]\n[$HOME]\n[]\n");
     const std::string env = readWhole(record + ".env");
@@ -220,15 +227,16 @@ TEST_F(AlarmsE2E, ReflectedPowerRaisedPastAVswrLimitTripsShowsLogsRunsTheActionA
 
     // Back under the limit: latching, so still shown.
     ASSERT_TRUE(sim.command("rfl 0.5"));
-    ASSERT_TRUE(waitUntil([] { return frmMain->alarms->watch.status(AlarmKind::vswrAbove).state == AlarmState::held; },
-                          15000));
+    ASSERT_TRUE(
+        waitUntil([] { return frmMain->alarms->watch.status(AlarmKind::vswrAbove).state == AlarmState::held; }, 15000));
     EXPECT_TRUE(isRed(rfl));
     EXPECT_EQ(monitor.activeAlarms(), std::vector<std::string>{"VSWR above 2 (held)"});
     frmMain->AcknowledgeAlarms1->trigger();
     EXPECT_FALSE(frmMain->alarms->watch.isActive(AlarmKind::vswrAbove));
     EXPECT_FALSE(isRed(rfl));
     EXPECT_TRUE(monitor.activeAlarms().empty());
-    EXPECT_TRUE(frmMain->grab().save(QString::fromStdString(std::string(VRX_ARTIFACT_DIR) + "/alarm-acknowledged.png")));
+    EXPECT_TRUE(
+        frmMain->grab().save(QString::fromStdString(std::string(VRX_ARTIFACT_DIR) + "/alarm-acknowledged.png")));
 
     // The event file beside the log, written as the events happened.
     const std::string events = MainWindowAlarms::eventFileNameFor(log);
@@ -260,7 +268,8 @@ TEST_F(AlarmsE2E, AMissingAndAHangingActionAreReportedAndTheProgramGoesOn) {
     s[AlarmKind::forwardAbove] = {true, 40.0, 5.0, 0.0, false};
     s.action.program = dir.file("no such command");
     setAlarms(s);
-    ASSERT_TRUE(waitUntil([] { return countOf(frmMain->alarms->recentEvents(), AlarmEvent::Type::action) == 1; }, 15000));
+    ASSERT_TRUE(
+        waitUntil([] { return countOf(frmMain->alarms->recentEvents(), AlarmEvent::Type::action) == 1; }, 15000));
     const std::string failed = frmMain->alarms->recentEvents().back().detail;
     EXPECT_EQ(failed.rfind("failed to start: ", 0), 0u) << failed;
 
@@ -278,12 +287,12 @@ TEST_F(AlarmsE2E, AMissingAndAHangingActionAreReportedAndTheProgramGoesOn) {
     ASSERT_TRUE(waitUntil([&] { return fwd->text() != at50; }, 15000)) << fwd->text().toStdString();
     EXPECT_FALSE(frmMain->alarms->watch.isActive(AlarmKind::forwardAbove));
     EXPECT_EQ(countOf(frmMain->alarms->recentEvents(), AlarmEvent::Type::action), 1);
-    ASSERT_TRUE(waitUntil([] { return countOf(frmMain->alarms->recentEvents(), AlarmEvent::Type::action) == 2; }, 40000));
+    ASSERT_TRUE(
+        waitUntil([] { return countOf(frmMain->alarms->recentEvents(), AlarmEvent::Type::action) == 2; }, 40000));
     EXPECT_EQ(frmMain->alarms->recentEvents().back().detail, "killed after 10 s");
 
-    EXPECT_TRUE(waitUntil([&] {
-        return readWhole(MainWindowAlarms::eventFileNameFor(log)).find("killed after") != std::string::npos;
-    }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return readWhole(MainWindowAlarms::eventFileNameFor(log)).find("killed after") != std::string::npos; }));
     const std::string events = readWhole(MainWindowAlarms::eventFileNameFor(log));
     EXPECT_NE(events.find(",Action,Forward power above,50,40,failed to start: "), std::string::npos) << events;
     EXPECT_NE(events.find(",Action,Forward power above,50,40,killed after 10 s\r\n"), std::string::npos) << events;
@@ -305,15 +314,16 @@ void expectEventFileFailureToldOnce(AlarmsE2E& t, const std::function<void(const
     t.setAlarms(s);
     ASSERT_TRUE(waitUntil([&] { return !t.recorder.messages().empty(); }, 15000));
     sim.setReadings(30, 0.5);  // a clear: a second event that cannot be written either
-    ASSERT_TRUE(waitUntil([] { return countOf(frmMain->alarms->recentEvents(), AlarmEvent::Type::clear) == 1; }, 15000));
+    ASSERT_TRUE(
+        waitUntil([] { return countOf(frmMain->alarms->recentEvents(), AlarmEvent::Type::clear) == 1; }, 15000));
     const std::size_t records = test::crlfLines(readWhole(log)).size();
     ASSERT_TRUE(waitUntil([&] { return test::crlfLines(readWhole(log)).size() >= records + 2; }, 15000));
     EXPECT_TRUE(frmMain->Active1->isChecked());
     ASSERT_EQ(t.recorder.messages().size(), 1u);
     EXPECT_EQ(t.recorder.messages()[0].caption, "Alarm Event Log");
-    EXPECT_EQ(t.recorder.messages()[0].text, "The alarm event file \"" + MainWindowAlarms::eventFileNameFor(log) +
-                                                 "\" cannot be written: " + why +
-                                                 ".  Alarm events are no longer written to it; the log of readings goes on.");
+    EXPECT_EQ(t.recorder.messages()[0].text,
+              "The alarm event file \"" + MainWindowAlarms::eventFileNameFor(log) + "\" cannot be written: " + why +
+                  ".  Alarm events are no longer written to it; the log of readings goes on.");
     frmMain->Active1->trigger();
 }
 

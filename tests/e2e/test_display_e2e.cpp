@@ -81,8 +81,8 @@ TEST_F(DisplayE2E, PanelMirrorsTheMeter) {
     frmMain->COM11->trigger();
     ASSERT_TRUE(showsReading("25.00"));
     EXPECT_EQ(shownText("rflDisplay"), local("1.000"));
-    for (const char* on : {"segFwd", "segRfl", "segFW", "segRW", "segFwdUnits", "segRflUnits",
-                           "lblOffset", "lblSetupNum"})
+    for (const char* on :
+         {"segFwd", "segRfl", "segFW", "segRW", "segFwdUnits", "segRflUnits", "lblOffset", "lblSetupNum"})
         EXPECT_TRUE(lit(on)) << on;
     for (const char* off : {"segNoVRX", "segNoSensor", "segOverRange", "segFmw", "segFu", "segScale"})
         EXPECT_FALSE(lit(off)) << off;

@@ -197,9 +197,9 @@ protected:
 
 struct BadSetupFile {
     const char* name;
-    std::string bytes;     // filled in by the test for the cases built from the fetched setups
-    int rowsRead;          // rows that show the file's setups afterwards
-    const char* message;   // the message shown (exact text), or nullptr for "a conversion error"
+    std::string bytes;    // filled in by the test for the cases built from the fetched setups
+    int rowsRead;         // rows that show the file's setups afterwards
+    const char* message;  // the message shown (exact text), or nullptr for "a conversion error"
 };
 
 TEST_F(SetupFileFaults, BadFilesGiveTheirMessageAndLeaveTheRestOfTheGrid) {
@@ -247,8 +247,10 @@ TEST_F(SetupFileFaults, BadFilesGiveTheirMessageAndLeaveTheRestOfTheGrid) {
         EXPECT_LE(shown.text.size(), 400u) << c.name;
         for (int r = 0; r < setupCount; ++r) {
             const TSetupRecord row = frmSetup->model->readSetupRow(r);
-            if (r < c.rowsRead) EXPECT_EQ(row, fetched[static_cast<std::size_t>(r)]) << c.name << " row " << r;
-            else EXPECT_EQ(row.name, "before") << c.name << " row " << r;
+            if (r < c.rowsRead)
+                EXPECT_EQ(row, fetched[static_cast<std::size_t>(r)]) << c.name << " row " << r;
+            else
+                EXPECT_EQ(row.name, "before") << c.name << " row " << r;
         }
         EXPECT_TRUE(editorButtonsEnabled()) << c.name;
     }

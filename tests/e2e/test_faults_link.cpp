@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -44,7 +44,9 @@ using e2e::waitUntil;
 
 const std::string lostCaption = "Serial Port Lost";
 
-std::size_t countOf(const std::string& s, char c) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), c)); }
+std::size_t countOf(const std::string& s, char c) {
+    return static_cast<std::size_t>(std::count(s.begin(), s.end(), c));
+}
 
 // --- the cable pulled -----------------------------------------------------------------------
 
@@ -108,7 +110,8 @@ protected:
         sim.setReadings(2, 0.5);
         frmMain->COM11->trigger();
         EXPECT_TRUE(frmComm->isOpen());
-        EXPECT_TRUE(waitUntil([] { return frmMain->meter.commState == commData && frmComm->readings().fwdReading == 2.0; }));
+        EXPECT_TRUE(
+            waitUntil([] { return frmMain->meter.commState == commData && frmComm->readings().fwdReading == 2.0; }));
     }
 
     SimHarness sim;
@@ -336,10 +339,12 @@ TEST_F(LinkFaults, AGarbledDynRangeOrOffsetInARereadKeepsTheValuesInForce) {
         m.setReadings(20, 0.5);
         m.inject("D 12.5,0.25!\r\n", now);
     });
-    ASSERT_TRUE(waitUntil([&] {
-        return sim.withSim([](MeterSim& m) { return m.counters().configRequests; }) > before &&
-               state.setupNum == 7 && hasReadings(20, 0.5);
-    }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return sim.withSim([](MeterSim& m) { return m.counters().configRequests; }) > before &&
+                   state.setupNum == 7 && hasReadings(20, 0.5);
+        },
+        10000));
     EXPECT_NEAR(state.fwdFloor, 0.1, 1e-6);
     EXPECT_NEAR(state.rflFloor, 0.01, 1e-7);
     EXPECT_EQ(state.offset, 1.5f);
@@ -393,7 +398,8 @@ protected:
             r.fwdReadings[i] = comm.readings().fwdReading;
         }
         pauseMeasurement();
-        for (int n = 1; n <= setupCount; ++n) EXPECT_TRUE(comm.getSetup(n, r.fetched[static_cast<std::size_t>(n - 1)])) << n;
+        for (int n = 1; n <= setupCount; ++n)
+            EXPECT_TRUE(comm.getSetup(n, r.fetched[static_cast<std::size_t>(n - 1)])) << n;
         r.stored[0] = comm.storeSetup(3, "3,\"Stored 3\",N,1,2,3,4,\"a\",\"b\",\"c\",50,\"\",\"\"");
         r.stored[1] = comm.storeSetup(17, "17,\"Stored 17\",Y,0.5,0,0,0,\"\",\"\",\"\",10,\"\",\"pw\"");
         return r;
@@ -409,7 +415,8 @@ SessionResult expectedSession() {
     r.fwdFloor = 250.0 * std::pow(10.0, -3.5);
     r.rflFloor = 25.0 * std::pow(10.0, -3.5);
     r.fwdReadings = {10.125, 20.125, 30.125};
-    for (int n = 1; n <= setupCount; ++n) r.fetched[static_cast<std::size_t>(n - 1)] = std::to_string(n) + "," + MeterSim::defaultSetupLine(n);
+    for (int n = 1; n <= setupCount; ++n)
+        r.fetched[static_cast<std::size_t>(n - 1)] = std::to_string(n) + "," + MeterSim::defaultSetupLine(n);
     r.stored = {true, true};
     return r;
 }
@@ -564,7 +571,8 @@ protected:
 
 TEST_F(PacedDuplicates, EveryRowGetsItsOwnSetupAndEveryStoreItsOwnAcknowledgement) {
     for (int n = 1; n <= setupCount; ++n)
-        sim.setSetupLine(n, "\"Meter " + std::to_string(n) + "\",N," + std::to_string(n) + ",0,0,0,\"\",\"\",\"\",10,\"\",\"\"");
+        sim.setSetupLine(
+            n, "\"Meter " + std::to_string(n) + "\",N," + std::to_string(n) + ",0,0,0,\"\",\"\",\"\",10,\"\",\"\"");
     sim.setFaults([](MeterSim::Faults& f) { f.noSensor = true; });
     createForms();
     frmMain->COM11->trigger();

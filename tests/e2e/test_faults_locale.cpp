@@ -22,8 +22,8 @@
 #include "../logging/LogTestFiles.h"
 #include "app/Forms.h"
 #include "app/Ui.h"
-#include "display/DisplayModel.h"
 #include "channel/MeterChannel.h"
+#include "display/DisplayModel.h"
 #include "setups/Setup.h"
 #include "setups/SetupGridModel.h"
 

@@ -21,8 +21,7 @@ using vrx::e2e::waitUntil;
 
 // The harness itself, with a bare QSerialPort: COM1's variable names the simulator, which
 // answers, and pulling the cable shows on the port as Qt 6.4 reports it.
-TEST(SimHarness, PointsComOneAtASimulatorThatAnswersQSerialPort)
-{
+TEST(SimHarness, PointsComOneAtASimulatorThatAnswersQSerialPort) {
     SimHarness sim;
     const char* com1 = std::getenv("VRXTOOL_COM1");
     ASSERT_NE(com1, nullptr);
@@ -52,8 +51,7 @@ TEST(SimHarness, PointsComOneAtASimulatorThatAnswersQSerialPort)
     EXPECT_FALSE(port.isOpen());
 }
 
-TEST(SimHarness, ReplugPointsComOneAtTheNewDeviceAndRestoresItAtTheEnd)
-{
+TEST(SimHarness, ReplugPointsComOneAtTheNewDeviceAndRestoresItAtTheEnd) {
     ::setenv("VRXTOOL_COM1", "/dev/ttyS0", 1);
     {
         SimHarness sim;
@@ -85,8 +83,7 @@ using vrx::MeterChannel;
 using vrx::e2e::keepRunning;
 using vrx::e2e::MessageRecorder;
 
-std::size_t countOf(const std::string& s, char c)
-{
+std::size_t countOf(const std::string& s, char c) {
     return static_cast<std::size_t>(std::count(s.begin(), s.end(), c));
 }
 
@@ -98,23 +95,20 @@ struct LinkE2e : ::testing::Test {
     MeterChannel comm;
     vrx::MeterState& state = comm.state();
 
-    LinkE2e()
-    {
+    LinkE2e() {
         sim.setReadings(12.5, 0.25);
         // The channel's own tick keeps the link alive (the interrogation while no meter is
         // linked); it runs from where the test starts it.
         comm.core().stopTicks();
     }
 
-    bool hasReadings(double fwd, double rfl) const
-    {
+    bool hasReadings(double fwd, double rfl) const {
         return state.commState == vrx::commData && comm.readings().fwdReading == fwd &&
                comm.readings().rflReading == rfl;
     }
 
     // The user picks COM1: open, reset, and the display cycle running.
-    void link()
-    {
+    void link() {
         ASSERT_TRUE(comm.openPort(1));
         comm.core().startTicks();
         comm.resetLink();
@@ -123,8 +117,7 @@ struct LinkE2e : ::testing::Test {
     }
 
     // What the setup editor does before transfers: the measurement side paused.
-    void pauseMeasurement()
-    {
+    void pauseMeasurement() {
         comm.core().stopTicks();
         comm.dataPollTimer().stop();
         comm.setMeasurementDetectorsEnabled(false);
@@ -135,8 +128,7 @@ struct LinkE2e : ::testing::Test {
 
 }  // namespace
 
-TEST_F(LinkE2e, OpenAndResetReachDataWithTheMetersConfigurationAndReadings)
-{
+TEST_F(LinkE2e, OpenAndResetReachDataWithTheMetersConfigurationAndReadings) {
     link();
     EXPECT_TRUE(comm.readings().linked);
     EXPECT_EQ(state.fwdFullScale, 100.0f);
@@ -146,7 +138,7 @@ TEST_F(LinkE2e, OpenAndResetReachDataWithTheMetersConfigurationAndReadings)
     EXPECT_EQ(state.elemType, 1);
     EXPECT_EQ(state.measType, 1);
     EXPECT_EQ(state.setupNum, 1);
-    EXPECT_NEAR(state.fwdFloor, 0.1, 1e-6);   // DynRange 30 below 100 W
+    EXPECT_NEAR(state.fwdFloor, 0.1, 1e-6);  // DynRange 30 below 100 W
     EXPECT_NEAR(state.rflFloor, 0.01, 1e-7);
     // The wire, in the order of the exchange: interrogation, configuration request, data.
     const std::string sent = sim.received();
@@ -160,8 +152,7 @@ TEST_F(LinkE2e, OpenAndResetReachDataWithTheMetersConfigurationAndReadings)
     EXPECT_TRUE(waitUntil([&] { return hasReadings(80.25, 1.5); }));
 }
 
-TEST_F(LinkE2e, SilenceLosesTheLinkAfterThreeMissedPollsAndItRecovers)
-{
+TEST_F(LinkE2e, SilenceLosesTheLinkAfterThreeMissedPollsAndItRecovers) {
     link();
     std::size_t mark = 0;
     sim.withSim([&](MeterSim& m) {
@@ -177,8 +168,7 @@ TEST_F(LinkE2e, SilenceLosesTheLinkAfterThreeMissedPollsAndItRecovers)
     EXPECT_TRUE(waitUntil([&] { return hasReadings(3.0, 0.5) && comm.readings().linked; }));
 }
 
-TEST_F(LinkE2e, NoSensorShowsAsStateThreeUntilDataReturns)
-{
+TEST_F(LinkE2e, NoSensorShowsAsStateThreeUntilDataReturns) {
     link();
     sim.setFaults([](MeterSim::Faults& f) { f.noSensor = true; });
     ASSERT_TRUE(waitUntil([&] { return state.commState == vrx::commNoSensor; }));
@@ -189,23 +179,22 @@ TEST_F(LinkE2e, NoSensorShowsAsStateThreeUntilDataReturns)
     EXPECT_TRUE(waitUntil([&] { return state.commState == vrx::commData; }));
 }
 
-TEST_F(LinkE2e, BangInDataMakesTheLinkReadTheConfigurationAgain)
-{
+TEST_F(LinkE2e, BangInDataMakesTheLinkReadTheConfigurationAgain) {
     link();
     const int before = sim.withSim([](MeterSim& m) { return m.counters().configRequests; });
     sim.withSim([](MeterSim& m) {
         m.faults().bangInData = true;
         m.setConfig("DynRange", "20");
     });
-    ASSERT_TRUE(waitUntil([&] { return sim.withSim([](MeterSim& m) { return m.counters().configRequests; }) > before; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return sim.withSim([](MeterSim& m) { return m.counters().configRequests; }) > before; }));
     sim.setFaults([](MeterSim::Faults& f) { f.bangInData = false; });
     EXPECT_TRUE(waitUntil([&] { return std::abs(state.fwdFloor - 1.0) < 1e-6 && hasReadings(12.5, 0.25); }));
 }
 
 // Line faults the framer must see through on a real port: noise before every reply,
 // replies split into single bytes, every reply twice.
-TEST_F(LinkE2e, LinksThroughNoiseSplitAndDuplicatedReplies)
-{
+TEST_F(LinkE2e, LinksThroughNoiseSplitAndDuplicatedReplies) {
     sim.setFaults([](MeterSim::Faults& f) {
         f.noiseBytes = 7;
         f.splitBytes = true;
@@ -219,8 +208,7 @@ TEST_F(LinkE2e, LinksThroughNoiseSplitAndDuplicatedReplies)
 
 // Garbage of every byte value in the middle of polling: the link may drop readings or lose
 // the meter for a while, but it ends up linked with true readings again.
-TEST_F(LinkE2e, RecoversFromAFloodOfGarbage)
-{
+TEST_F(LinkE2e, RecoversFromAFloodOfGarbage) {
     link();
     const std::int64_t now = sim.nowMs();
     sim.withSim([&](MeterSim& m) {
@@ -232,8 +220,7 @@ TEST_F(LinkE2e, RecoversFromAFloodOfGarbage)
     EXPECT_TRUE(comm.isOpen());
 }
 
-TEST(LinkE2ePaced, LinksAtNineSixHundredBaud)
-{
+TEST(LinkE2ePaced, LinksAtNineSixHundredBaud) {
     SimHarness sim(SimHarness::Options{true, 1});
     sim.setReadings(7.5, 0.125);
     MeterChannel comm;
@@ -243,14 +230,15 @@ TEST(LinkE2ePaced, LinksAtNineSixHundredBaud)
     ASSERT_TRUE(comm.openPort(1));
     comm.core().startTicks();
     comm.resetLink();
-    EXPECT_TRUE(waitUntil([&] {
-        return state.commState == vrx::commData && comm.readings().fwdReading == 7.5 &&
-               comm.readings().rflReading == 0.125;
-    }, 10000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return state.commState == vrx::commData && comm.readings().fwdReading == 7.5 &&
+                   comm.readings().rflReading == 0.125;
+        },
+        10000));
 }
 
-TEST_F(LinkE2e, AllTwentySetupsTravelBothWaysVerbatim)
-{
+TEST_F(LinkE2e, AllTwentySetupsTravelBothWaysVerbatim) {
     link();
     pauseMeasurement();
     sim.clearReceived();
@@ -260,8 +248,7 @@ TEST_F(LinkE2e, AllTwentySetupsTravelBothWaysVerbatim)
         EXPECT_EQ(line, std::to_string(n) + "," + MeterSim::defaultSetupLine(n));
     }
     std::string expectFetches;
-    for (int n = 1; n <= MeterSim::setupCount; ++n)
-        expectFetches += "SGET," + std::to_string(n) + "\r";
+    for (int n = 1; n <= MeterSim::setupCount; ++n) expectFetches += "SGET," + std::to_string(n) + "\r";
     EXPECT_EQ(sim.received(), expectFetches);
 
     sim.clearReceived();
@@ -284,8 +271,7 @@ TEST_F(LinkE2e, AllTwentySetupsTravelBothWaysVerbatim)
     }
 }
 
-TEST_F(LinkE2e, OtherAcknowledgementFormsAreAcceptedAndASpacedFetchHeadIsNot)
-{
+TEST_F(LinkE2e, OtherAcknowledgementFormsAreAcceptedAndASpacedFetchHeadIsNot) {
     link();
     pauseMeasurement();
     for (const char* ack : {"sok", "S OK ", "SOK,anything"}) {
@@ -298,8 +284,7 @@ TEST_F(LinkE2e, OtherAcknowledgementFormsAreAcceptedAndASpacedFetchHeadIsNot)
     EXPECT_EQ(line, "unchanged");
 }
 
-TEST_F(LinkE2e, SetupErrorEndsEitherTransferAtOnceWithFalse)
-{
+TEST_F(LinkE2e, SetupErrorEndsEitherTransferAtOnceWithFalse) {
     link();
     pauseMeasurement();
     int timeouts = 0;
@@ -313,8 +298,7 @@ TEST_F(LinkE2e, SetupErrorEndsEitherTransferAtOnceWithFalse)
     EXPECT_EQ(timeouts, 0);  // the error reply ended both waits, not the 5 s
 }
 
-TEST_F(LinkE2e, SilentSetupCommandsFailAfterFiveSecondsWhileTimersRun)
-{
+TEST_F(LinkE2e, SilentSetupCommandsFailAfterFiveSecondsWhileTimersRun) {
     link();
     pauseMeasurement();
     int timeouts = 0;
@@ -334,8 +318,7 @@ TEST_F(LinkE2e, SilentSetupCommandsFailAfterFiveSecondsWhileTimersRun)
     EXPECT_EQ(sim.setupLine(9), MeterSim::defaultSetupLine(9));
 }
 
-TEST_F(LinkE2e, UnplugClosesThePortReportsOnceAndReplugLinksAgain)
-{
+TEST_F(LinkE2e, UnplugClosesThePortReportsOnceAndReplugLinksAgain) {
     link();
     QSignalSpy lost(&comm, &MeterChannel::portLost);
     const std::string device = sim.slavePath();
@@ -357,8 +340,7 @@ TEST_F(LinkE2e, UnplugClosesThePortReportsOnceAndReplugLinksAgain)
 }
 
 // The channel tells nobody: the refusal comes back with the text for the caller to show.
-TEST_F(LinkE2e, MissingDeviceAndDeviceInUseAreRefusedWithTheirMessages)
-{
+TEST_F(LinkE2e, MissingDeviceAndDeviceInUseAreRefusedWithTheirMessages) {
     ::setenv("VRXTOOL_COM2", "/dev/vrx-no-such-port", 1);
     const vrx::OpenOutcome missing = comm.openPort(2);
     EXPECT_EQ(missing.kind, vrx::OpenOutcome::Kind::refused);

@@ -32,31 +32,26 @@ const std::string allConfig =
 struct SimFixture : ::testing::Test {
     MeterSim sim;
     SimFixture() { sim.setReadings(12.5, 0.25); }
-    std::string ask(std::string_view bytes, std::int64_t now = 0)
-    {
+    std::string ask(std::string_view bytes, std::int64_t now = 0) {
         sim.receive(bytes, now);
         return sim.takeDue(std::numeric_limits<std::int64_t>::max());
     }
 };
 
-std::string tempPath(const std::string& name)
-{
-    return (std::filesystem::temp_directory_path() /
-            (name + "-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+std::string tempPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name()))
         .string();
 }
 
-std::string readFile(const std::string& path)
-{
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
+void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
@@ -72,34 +67,29 @@ struct CommandCase {
 
 class MeterSimCommands : public SimFixture, public ::testing::WithParamInterface<CommandCase> {};
 
-TEST_P(MeterSimCommands, AnswersAsTheMeter)
-{
-    EXPECT_EQ(ask(GetParam().in), GetParam().out);
-}
+TEST_P(MeterSimCommands, AnswersAsTheMeter) { EXPECT_EQ(ask(GetParam().in), GetParam().out); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MeterSimCommands,
-    ::testing::Values(
-        CommandCase{"Interrogation", "I", "4689 VRX simulator 1.0\r\n"},
-        CommandCase{"Configuration", "C", allConfig},
-        CommandCase{"Data", "D", "D 12.5000,0.2500\r\n"},
-        CommandCase{"CommandsInOneRead", "ID", "4689 VRX simulator 1.0\r\nD 12.5000,0.2500\r\n"},
-        CommandCase{"Fetch", "SGET,3\r", "SGET,3," + MeterSim::defaultSetupLine(3) + "\r"},
-        CommandCase{"FetchLast", "SGET,20\r", "SGET,20," + MeterSim::defaultSetupLine(20) + "\r"},
-        CommandCase{"FetchSplitAcrossReads", std::string("SGE") + "T,7\r", "SGET,7," + MeterSim::defaultSetupLine(7) + "\r"},
-        CommandCase{"FetchZero", "SGET,0\r", "ERRsetup\r\n"},
-        CommandCase{"FetchTwentyOne", "SGET,21\r", "ERRsetup\r\n"},
-        CommandCase{"FetchNoNumber", "SGET,\r", "ERRsetup\r\n"},
-        CommandCase{"FetchNotANumber", "SGET,3x\r", "ERRsetup\r\n"},
-        CommandCase{"UnknownSetupCommand", "SXYZ\r", "ERRsetup\r\n"},
-        CommandCase{"StoreWithoutLine", "SSTO,4\r", "ERRsetup\r\n"},
-        CommandCase{"SetupCommandWaitsForCR", "SGET,3", ""},
-        CommandCase{"LettersInsideACommandAreNoCommands", "SSTO,2,\"IDC\"\r", "SOK\r"},
-        CommandCase{"StrayBytesIgnored", "\r\nxyz?", ""}),
+    ::testing::Values(CommandCase{"Interrogation", "I", "4689 VRX simulator 1.0\r\n"},
+                      CommandCase{"Configuration", "C", allConfig}, CommandCase{"Data", "D", "D 12.5000,0.2500\r\n"},
+                      CommandCase{"CommandsInOneRead", "ID", "4689 VRX simulator 1.0\r\nD 12.5000,0.2500\r\n"},
+                      CommandCase{"Fetch", "SGET,3\r", "SGET,3," + MeterSim::defaultSetupLine(3) + "\r"},
+                      CommandCase{"FetchLast", "SGET,20\r", "SGET,20," + MeterSim::defaultSetupLine(20) + "\r"},
+                      CommandCase{"FetchSplitAcrossReads", std::string("SGE") + "T,7\r",
+                                  "SGET,7," + MeterSim::defaultSetupLine(7) + "\r"},
+                      CommandCase{"FetchZero", "SGET,0\r", "ERRsetup\r\n"},
+                      CommandCase{"FetchTwentyOne", "SGET,21\r", "ERRsetup\r\n"},
+                      CommandCase{"FetchNoNumber", "SGET,\r", "ERRsetup\r\n"},
+                      CommandCase{"FetchNotANumber", "SGET,3x\r", "ERRsetup\r\n"},
+                      CommandCase{"UnknownSetupCommand", "SXYZ\r", "ERRsetup\r\n"},
+                      CommandCase{"StoreWithoutLine", "SSTO,4\r", "ERRsetup\r\n"},
+                      CommandCase{"SetupCommandWaitsForCR", "SGET,3", ""},
+                      CommandCase{"LettersInsideACommandAreNoCommands", "SSTO,2,\"IDC\"\r", "SOK\r"},
+                      CommandCase{"StrayBytesIgnored", "\r\nxyz?", ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(SimFixture, StoredSetupComesBackVerbatimWithEightBitText)
-{
+TEST_F(SimFixture, StoredSetupComesBackVerbatimWithEightBitText) {
     const std::string line = "\"M\xE4st, \"\"A\"\"\",Y,0.5,20,0.1,0,\"2-30\",\"S1\",\"E\xFF\",100,\"mast\",\"pw\"";
     EXPECT_EQ(ask("SSTO,12," + line + "\r"), "SOK\r");
     EXPECT_EQ(sim.setupLine(12), line);
@@ -107,42 +97,37 @@ TEST_F(SimFixture, StoredSetupComesBackVerbatimWithEightBitText)
     EXPECT_EQ(sim.setupLine(11), MeterSim::defaultSetupLine(11));
 }
 
-TEST_F(SimFixture, EveryOneOfTwentySetupsIsKeptApart)
-{
+TEST_F(SimFixture, EveryOneOfTwentySetupsIsKeptApart) {
     for (int n = 1; n <= MeterSim::setupCount; ++n)
         ASSERT_EQ(ask("SSTO," + std::to_string(n) + ",line " + std::to_string(n) + "\r"), "SOK\r");
     for (int n = 1; n <= MeterSim::setupCount; ++n)
-        EXPECT_EQ(ask("SGET," + std::to_string(n) + "\r"), "SGET," + std::to_string(n) + ",line " + std::to_string(n) + "\r");
+        EXPECT_EQ(ask("SGET," + std::to_string(n) + "\r"),
+                  "SGET," + std::to_string(n) + ",line " + std::to_string(n) + "\r");
 }
 
-TEST_F(SimFixture, StoreToABadNumberStoresNothing)
-{
+TEST_F(SimFixture, StoreToABadNumberStoresNothing) {
     EXPECT_EQ(ask("SSTO,21,x\r"), "ERRsetup\r\n");
     EXPECT_EQ(ask("SSTO,0,x\r"), "ERRsetup\r\n");
-    for (int n = 1; n <= MeterSim::setupCount; ++n)
-        EXPECT_EQ(sim.setupLine(n), MeterSim::defaultSetupLine(n));
+    for (int n = 1; n <= MeterSim::setupCount; ++n) EXPECT_EQ(sim.setupLine(n), MeterSim::defaultSetupLine(n));
 }
 
-TEST_F(SimFixture, OtherAcknowledgementAndFetchForms)
-{
+TEST_F(SimFixture, OtherAcknowledgementAndFetchForms) {
     sim.setStoreAck("S OK ");
     sim.setFetchHead("S GET,");
     EXPECT_EQ(ask("SSTO,1,x\r"), "S OK \r");
     EXPECT_EQ(ask("SGET,1\r"), "S GET,1,x\r");
 }
 
-TEST_F(SimFixture, ConfigurationLinesAreSettable)
-{
-    sim.setConfig("DynRange", "abc");           // replaced in place, sent verbatim
-    sim.setConfig("FWDFULLSCALE", "5");         // a key of another case is another line
+TEST_F(SimFixture, ConfigurationLinesAreSettable) {
+    sim.setConfig("DynRange", "abc");    // replaced in place, sent verbatim
+    sim.setConfig("FWDFULLSCALE", "5");  // a key of another case is another line
     sim.removeConfig("setupNum");
     EXPECT_EQ(ask("C"),
               "CfwdFullScale=100\r\nCfwdRflRatio=10\r\nCDynRange=abc\r\nCoffset=0\r\n"
               "CFeatures=195\r\nCelemType=1\r\nCmeasType=1\r\nCFWDFULLSCALE=5\r\n");
 }
 
-TEST_F(SimFixture, DataReplyFormsAndOverride)
-{
+TEST_F(SimFixture, DataReplyFormsAndOverride) {
     sim.setDataFlag('7');
     EXPECT_EQ(ask("D"), "D712.5000,0.2500\r\n");
     sim.setReadings(-0.0001, 1500);
@@ -151,8 +136,7 @@ TEST_F(SimFixture, DataReplyFormsAndOverride)
     EXPECT_EQ(ask("D"), "Dx,\r\n");
 }
 
-TEST(MeterSimReadings, DefaultReadingsMoveAndStayWithinFullScale)
-{
+TEST(MeterSimReadings, DefaultReadingsMoveAndStayWithinFullScale) {
     MeterSim sim;
     const auto first = sim.readingsAt(0);
     bool moved = false;
@@ -161,7 +145,7 @@ TEST(MeterSimReadings, DefaultReadingsMoveAndStayWithinFullScale)
         ASSERT_GT(fwd, 0.0);
         ASSERT_LE(fwd, 100.0);  // forward full scale
         ASSERT_GT(rfl, 0.0);
-        ASSERT_LE(rfl, 10.0);   // reflected full scale: 100 W / ratio 10
+        ASSERT_LE(rfl, 10.0);  // reflected full scale: 100 W / ratio 10
         moved = moved || fwd != first.first;
     }
     EXPECT_TRUE(moved);
@@ -180,8 +164,7 @@ struct FaultCase {
 
 class MeterSimFaults : public SimFixture, public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(MeterSimFaults, ChangeTheAnswer)
-{
+TEST_P(MeterSimFaults, ChangeTheAnswer) {
     GetParam().set(sim.faults());
     EXPECT_EQ(ask(GetParam().in), GetParam().out);
     EXPECT_EQ(sim.setupLine(5) == "new", GetParam().stored);
@@ -201,8 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Duplicate", [](MeterSim::Faults& f) { f.duplicate = true; }, "SSTO,5,new\r", "SOK\rSOK\r", true}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(SimFixture, SilenceEndsAndTheMeterAnswersAgain)
-{
+TEST_F(SimFixture, SilenceEndsAndTheMeterAnswersAgain) {
     sim.faults().silent = true;
     EXPECT_EQ(ask("SGET,"), "");
     sim.faults().silent = false;
@@ -210,8 +192,7 @@ TEST_F(SimFixture, SilenceEndsAndTheMeterAnswersAgain)
     EXPECT_EQ(ask("3\rI"), "4689 VRX simulator 1.0\r\n");
 }
 
-TEST_F(SimFixture, LateReplyIsHeldUntilItsTime)
-{
+TEST_F(SimFixture, LateReplyIsHeldUntilItsTime) {
     sim.faults().lateMs = 700;
     sim.receive("I", 1000);
     EXPECT_EQ(sim.takeDue(1699), "");
@@ -220,8 +201,7 @@ TEST_F(SimFixture, LateReplyIsHeldUntilItsTime)
     EXPECT_FALSE(sim.hasOutput());
 }
 
-TEST_F(SimFixture, LaterChunksNeverOvertakeEarlierOnes)
-{
+TEST_F(SimFixture, LaterChunksNeverOvertakeEarlierOnes) {
     sim.faults().lateMs = 500;
     sim.receive("D", 0);
     sim.faults().lateMs = 0;
@@ -230,8 +210,7 @@ TEST_F(SimFixture, LaterChunksNeverOvertakeEarlierOnes)
     EXPECT_EQ(sim.takeDue(500), "D 12.5000,0.2500\r\nXY");
 }
 
-TEST_F(SimFixture, SplitRepliesComeOneByteAtATime)
-{
+TEST_F(SimFixture, SplitRepliesComeOneByteAtATime) {
     sim.faults().splitBytes = true;
     sim.faults().splitGapMs = 3;
     sim.receive("D", 0);
@@ -244,8 +223,7 @@ TEST_F(SimFixture, SplitRepliesComeOneByteAtATime)
     EXPECT_EQ(got, "D 12.5000,0.2500\r\n");
 }
 
-TEST_F(SimFixture, NoiseBeforeRepliesStartsNoReply)
-{
+TEST_F(SimFixture, NoiseBeforeRepliesStartsNoReply) {
     sim.faults().noiseBytes = 200;
     const std::string out = ask("I");
     ASSERT_EQ(out.size(), 200u + 24u);
@@ -253,8 +231,7 @@ TEST_F(SimFixture, NoiseBeforeRepliesStartsNoReply)
     EXPECT_EQ(out.substr(0, 200).find_first_of("4CDdEeSs\r\n"), std::string::npos);
 }
 
-TEST_F(SimFixture, NoiseOfAnyByteAndRawInjection)
-{
+TEST_F(SimFixture, NoiseOfAnyByteAndRawInjection) {
     sim.injectNoise(5000, true, 0);
     const std::string noise = sim.takeDue(0);
     ASSERT_EQ(noise.size(), 5000u);
@@ -263,8 +240,7 @@ TEST_F(SimFixture, NoiseOfAnyByteAndRawInjection)
     EXPECT_EQ(sim.takeDue(0), std::string("\0ERRsensor\r\n", 12));
 }
 
-TEST_F(SimFixture, EndlessSetupCommandStaysBounded)
-{
+TEST_F(SimFixture, EndlessSetupCommandStaysBounded) {
     const std::string flood(1 << 20, 'x');
     EXPECT_EQ(ask("SSTO,1," + flood), "");
     EXPECT_EQ(ask(flood + "\r"), "");  // dropped whole at its CR, nothing stored
@@ -273,8 +249,7 @@ TEST_F(SimFixture, EndlessSetupCommandStaysBounded)
     EXPECT_LE(sim.receivedLog().size(), MeterSim::maxReceivedLog);
 }
 
-TEST_F(SimFixture, ResetForgetsHalfACommandAndQueuedReplies)
-{
+TEST_F(SimFixture, ResetForgetsHalfACommandAndQueuedReplies) {
     sim.faults().lateMs = 100;
     sim.receive("DSGET,", 0);
     sim.reset();
@@ -284,8 +259,7 @@ TEST_F(SimFixture, ResetForgetsHalfACommandAndQueuedReplies)
 
 // --- setup files -----------------------------------------------------------------------
 
-TEST(MeterSimSetupFile, SaveWritesTwentyLinesWithCrLfAndLoadReadsThemBack)
-{
+TEST(MeterSimSetupFile, SaveWritesTwentyLinesWithCrLfAndLoadReadsThemBack) {
     MeterSim a;
     a.setSetupLine(1, "\"caf\xE9\",Y,1,2,3,4,\"a,b\",\"\",\"\",5,\"\",\"secret\"");
     a.setSetupLine(20, "");
@@ -293,19 +267,16 @@ TEST(MeterSimSetupFile, SaveWritesTwentyLinesWithCrLfAndLoadReadsThemBack)
     std::string error;
     ASSERT_TRUE(a.saveSetups(path, error)) << error;
     std::string expected;
-    for (int n = 1; n <= MeterSim::setupCount; ++n)
-        expected += a.setupLine(n) + "\r\n";
+    for (int n = 1; n <= MeterSim::setupCount; ++n) expected += a.setupLine(n) + "\r\n";
     EXPECT_EQ(readFile(path), expected);
 
     MeterSim b;
     ASSERT_TRUE(b.loadSetups(path, error)) << error;
-    for (int n = 1; n <= MeterSim::setupCount; ++n)
-        EXPECT_EQ(b.setupLine(n), a.setupLine(n)) << "setup " << n;
+    for (int n = 1; n <= MeterSim::setupCount; ++n) EXPECT_EQ(b.setupLine(n), a.setupLine(n)) << "setup " << n;
     std::remove(path.c_str());
 }
 
-TEST(MeterSimSetupFile, LoadTakesLfEndsAShortFileAndALastLineWithoutEnd)
-{
+TEST(MeterSimSetupFile, LoadTakesLfEndsAShortFileAndALastLineWithoutEnd) {
     const std::string path = tempPath("sim-setups-lf");
     writeFile(path, "one\ntwo\r\nthree");
     MeterSim sim;
@@ -318,11 +289,9 @@ TEST(MeterSimSetupFile, LoadTakesLfEndsAShortFileAndALastLineWithoutEnd)
     std::remove(path.c_str());
 }
 
-TEST(MeterSimSetupFile, LoadIgnoresLinesBeyondTwenty)
-{
+TEST(MeterSimSetupFile, LoadIgnoresLinesBeyondTwenty) {
     std::string text;
-    for (int n = 1; n <= 25; ++n)
-        text += "l" + std::to_string(n) + "\r\n";
+    for (int n = 1; n <= 25; ++n) text += "l" + std::to_string(n) + "\r\n";
     const std::string path = tempPath("sim-setups-long");
     writeFile(path, text);
     MeterSim sim;
@@ -332,8 +301,7 @@ TEST(MeterSimSetupFile, LoadIgnoresLinesBeyondTwenty)
     std::remove(path.c_str());
 }
 
-TEST(MeterSimSetupFile, FailuresAreReportedAndLeaveTheOldFile)
-{
+TEST(MeterSimSetupFile, FailuresAreReportedAndLeaveTheOldFile) {
     MeterSim sim;
     std::string error;
     EXPECT_FALSE(sim.loadSetups("/nonexistent/dir/setups", error));
@@ -345,8 +313,7 @@ TEST(MeterSimSetupFile, FailuresAreReportedAndLeaveTheOldFile)
 
 // --- control commands ------------------------------------------------------------------
 
-TEST(SimControl, CommandsSetWhatTheySay)
-{
+TEST(SimControl, CommandsSetWhatTheySay) {
     MeterSim sim;
     auto run = [&](std::string_view line) { return vrx::applySimControl(sim, line, 0); };
     EXPECT_TRUE(run("silent on").ok);
@@ -379,8 +346,7 @@ TEST(SimControl, CommandsSetWhatTheySay)
     EXPECT_EQ(sim.takeDue(0), std::string("ERRsensor\r\n\0\xFF", 13));
 }
 
-TEST(SimControl, BadCommandsChangeNothing)
-{
+TEST(SimControl, BadCommandsChangeNothing) {
     MeterSim sim;
     for (const char* line : {"", "silent maybe", "late -1", "late x", "noise", "fwd 1,5", "setup sometimes",
                              "inject \\q", "inject \\x4", "config", "frobnicate"}) {
@@ -398,34 +364,27 @@ TEST(SimControl, BadCommandsChangeNothing)
 namespace {
 
 // Reads from fd until want bytes came or 5 s passed (a bound, not a timing check).
-std::string readSome(int fd, std::size_t want)
-{
+std::string readSome(int fd, std::size_t want) {
     std::string got;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (got.size() < want && std::chrono::steady_clock::now() < deadline) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
-            continue;
+        if (::poll(&p, 1, 100) <= 0) continue;
         char buf[512];
         const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         got.append(buf, static_cast<std::size_t>(n));
     }
     return got;
 }
 
-int openSlave(const std::string& path)
-{
-    return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-}
+int openSlave(const std::string& path) { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); }
 
 }  // namespace
 
 class PtyServerTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(PtyServerTest, ServesTheMeterInRawMode)
-{
+TEST_P(PtyServerTest, ServesTheMeterInRawMode) {
     vrx::PtyServer server(vrx::PtyServer::Options{GetParam()});
     std::string error;
     ASSERT_TRUE(server.open(error)) << error;
@@ -452,8 +411,7 @@ TEST_P(PtyServerTest, ServesTheMeterInRawMode)
 INSTANTIATE_TEST_SUITE_P(PacedAndUnpaced, PtyServerTest, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "Paced" : "Unpaced"; });
 
-TEST(PtyServer, ClientMayCloseAndReopenAndUnplugRemovesTheDevice)
-{
+TEST(PtyServer, ClientMayCloseAndReopenAndUnplugRemovesTheDevice) {
     vrx::PtyServer server(vrx::PtyServer::Options{false});
     std::string error;
     ASSERT_TRUE(server.open(error)) << error;
@@ -472,7 +430,7 @@ TEST(PtyServer, ClientMayCloseAndReopenAndUnplugRemovesTheDevice)
     server.unplug();
     EXPECT_FALSE(server.isPlugged());
     EXPECT_EQ(server.slavePath(), "");
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(::stat(path.c_str(), &st), 0);  // the device node went with the master
     char c;
     EXPECT_LE(::read(fd, &c, 1), 0);  // the other side vanished: end of file or EIO
@@ -486,8 +444,7 @@ TEST(PtyServer, ClientMayCloseAndReopenAndUnplugRemovesTheDevice)
     ::close(fd2);
 }
 
-TEST(PtyServer, RepliesMeantForNoOneAreNotLeftForTheNextClient)
-{
+TEST(PtyServer, RepliesMeantForNoOneAreNotLeftForTheNextClient) {
     vrx::PtyServer server(vrx::PtyServer::Options{false});
     std::string error;
     ASSERT_TRUE(server.open(error)) << error;
@@ -501,8 +458,7 @@ TEST(PtyServer, RepliesMeantForNoOneAreNotLeftForTheNextClient)
         ::usleep(10'000);
     ::close(fd);
     server.withSim([](MeterSim& m) { m.faults().lateMs = 0; });
-    for (int i = 0; i < 500 && server.clientConnected(); ++i)
-        ::usleep(10'000);
+    for (int i = 0; i < 500 && server.clientConnected(); ++i) ::usleep(10'000);
 
     fd = openSlave(server.slavePath());
     ASSERT_GE(fd, 0);
@@ -513,8 +469,7 @@ TEST(PtyServer, RepliesMeantForNoOneAreNotLeftForTheNextClient)
 
 // With no one on the slave side the master polls readable and reads give EIO without end;
 // the loop must sleep between looks, before the first client and after one has left.
-TEST(PtyServer, SleepsWhileNoOneHasTheDeviceOpen)
-{
+TEST(PtyServer, SleepsWhileNoOneHasTheDeviceOpen) {
     vrx::PtyServer server(vrx::PtyServer::Options{false});
     std::string error;
     ASSERT_TRUE(server.open(error)) << error;
@@ -531,8 +486,7 @@ TEST(PtyServer, SleepsWhileNoOneHasTheDeviceOpen)
     ASSERT_EQ(::write(fd, "I", 1), 1);
     ASSERT_EQ(readSome(fd, 24), "4689 VRX simulator 1.0\r\n");
     ::close(fd);
-    for (int i = 0; i < 500 && server.clientConnected(); ++i)
-        ::usleep(10'000);
+    for (int i = 0; i < 500 && server.clientConnected(); ++i) ::usleep(10'000);
     EXPECT_FALSE(server.clientConnected());
     EXPECT_LT(wakeupsOver(300), 1000u);
 }

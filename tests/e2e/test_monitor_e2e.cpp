@@ -1,6 +1,7 @@
 // The Monitor end to end: the program's windows as main() builds them, linked to the
 // simulated meter with fixed readings, the display ticks fast (a timer of the test's own in
-// place of the display timer) on a clock of their own (500 ms of sample time a tick) so that a minute of samples takes a few seconds.
+// place of the display timer) on a clock of their own (500 ms of sample time a tick) so that a minute of samples takes
+// a few seconds.
 
 #include "SimHarness.h"
 
@@ -9,8 +10,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -106,8 +107,11 @@ TEST_F(MonitorE2E, LiveSamplesGiveTheSimulatorsReadingsAndSilenceIsAGap) {
     live->refresh();
     // Rows: forward W, reflected W, VSWR, return loss, match %; columns current, min, max,
     // mean, deviation, count.
-    const std::pair<int, QString> want[] = {{0, QStringLiteral("25")}, {1, QStringLiteral("1")}, {2, QStringLiteral("1.5")},
-                                            {3, QStringLiteral("-13.9794")}, {4, QStringLiteral("96")}};
+    const std::pair<int, QString> want[] = {{0, QStringLiteral("25")},
+                                            {1, QStringLiteral("1")},
+                                            {2, QStringLiteral("1.5")},
+                                            {3, QStringLiteral("-13.9794")},
+                                            {4, QStringLiteral("96")}};
     for (const QTableWidget* t : {live->visibleTable, live->resetTable})
         for (const auto& [row, text] : want) {
             SCOPED_TRACE(row);
@@ -195,8 +199,8 @@ TEST_F(MonitorE2E, ALoggedMinuteReopensWithTheLiveStatisticsAndExportsBack) {
                                                  st.lowerBound(logStore.timeAt(logStore.endIndex() - 1) + 1000));
     ASSERT_GE(liveMinute.dataSamples, 2 * logStore.size() - 2);
     // To what the log keeps: the watts to six decimals, VSWR three, return loss two, match one.
-    const std::pair<Channel, double> channels[] = {{chFwdPower, 1e-6}, {chRflPower, 1e-6}, {chVswr, 1e-3},
-                                                   {chReturnLoss, 1e-2}, {chMatchEff, 0.1}};
+    const std::pair<Channel, double> channels[] = {
+        {chFwdPower, 1e-6}, {chRflPower, 1e-6}, {chVswr, 1e-3}, {chReturnLoss, 1e-2}, {chMatchEff, 0.1}};
     for (const auto& [ch, tolerance] : channels) {
         SCOPED_TRACE(ch);
         const RunningStats& a = logData.sinceReset()[ch];
@@ -242,7 +246,8 @@ TEST_F(MonitorE2E, ALoggedMinuteReopensWithTheLiveStatisticsAndExportsBack) {
     EXPECT_TRUE(std::equal(part.begin() + 1, part.end(), at));
 
     // The live tab's CSV writes its samples as the log writes its records.
-    frmMonitor->liveView->setVisibleRange(logStore.timeAt(logStore.firstIndex()), logStore.timeAt(logStore.endIndex() - 1));
+    frmMonitor->liveView->setVisibleRange(logStore.timeAt(logStore.firstIndex()),
+                                          logStore.timeAt(logStore.endIndex() - 1));
     const QString liveCsv = QString::fromStdString(dir.file("live.csv"));
     ASSERT_TRUE(frmMonitor->liveView->exportCsv(liveCsv));
     const std::vector<std::string> liveLines = linesOf(test::readWhole(liveCsv.toStdString()));

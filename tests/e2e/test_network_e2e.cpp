@@ -97,8 +97,8 @@ TEST_F(NetworkE2E, ThroughSer2netTheLinkShowsReadingsAndFetchesAndSendsEverySetu
     sim.setFaults([](MeterSim::Faults& f) { f.noSensor = true; });
     ASSERT_TRUE(waitUntil([] { return frmMain->btnSetup->isVisible() && frmMain->btnSetup->isEnabled(); }, 10000));
     QTest::mouseClick(frmMain->btnSetup, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([] { return frmSetup->isVisible() && !frmSetup->transferring() &&
-                                      frmSetup->btnSend->isEnabled(); }, 30000));
+    ASSERT_TRUE(waitUntil(
+        [] { return frmSetup->isVisible() && !frmSetup->transferring() && frmSetup->btnSend->isEnabled(); }, 30000));
     for (int r = 0; r < setupCount; ++r)
         EXPECT_EQ(frmSetup->model->readSetupRow(r), decodeSetupLine("1," + sim.setupLine(r + 1)).record) << r;
 
@@ -178,14 +178,14 @@ TEST_P(ConnectFailures, AreToldWithTheAddressAndLeaveNothingMarked) {
     std::unique_ptr<e2e::UnansweringListener> silentHost;
     QString address;
     switch (c.failure) {
-    case ConnectFailure::refused: address = QStringLiteral("tcp://127.0.0.1:%1").arg(e2e::freeLocalPort()); break;
-    case ConnectFailure::unknownHost: address = QStringLiteral("tcp://vrxtool-no-such-host.invalid:2000"); break;
-    case ConnectFailure::timedOut:
-        silentHost = std::make_unique<e2e::UnansweringListener>();
-        ASSERT_NE(silentHost->port(), 0);
-        address = QStringLiteral("tcp://127.0.0.1:%1").arg(silentHost->port());
-        break;
-    case ConnectFailure::other: break;
+        case ConnectFailure::refused: address = QStringLiteral("tcp://127.0.0.1:%1").arg(e2e::freeLocalPort()); break;
+        case ConnectFailure::unknownHost: address = QStringLiteral("tcp://vrxtool-no-such-host.invalid:2000"); break;
+        case ConnectFailure::timedOut:
+            silentHost = std::make_unique<e2e::UnansweringListener>();
+            ASSERT_NE(silentHost->port(), 0);
+            address = QStringLiteral("tcp://127.0.0.1:%1").arg(silentHost->port());
+            break;
+        case ConnectFailure::other: break;
     }
     pointComOneAt(address);
     QSignalSpy failed(frmComm, &MeterChannel::connectFailed);

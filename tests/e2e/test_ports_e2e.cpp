@@ -79,7 +79,9 @@ protected:
         destroyForms();
         start();
     }
-    bool linked() { return waitUntil([] { return frmMain->meter.commState == commData; }, 15000); }
+    bool linked() {
+        return waitUntil([] { return frmMain->meter.commState == commData; }, 15000);
+    }
 
     SimHarness sim{SimHarness::Options{false, 0}};  // COM items reach it only through the dialog
     MessageRecorder recorder;

@@ -40,7 +40,9 @@ protected:
         destroyForms();
         ::unsetenv("VRXTOOL_COM1");
     }
-    bool linked() { return waitUntil([] { return frmMain->meter.commState == commData; }, 15000); }
+    bool linked() {
+        return waitUntil([] { return frmMain->meter.commState == commData; }, 15000);
+    }
 
     SimHarness sim{SimHarness::Options{false, 0}};
     e2e::StableName device{sim};  // what COM1 names

@@ -164,7 +164,8 @@ TEST_P(DamagedSettings, AreToldOnceAndTheDefaultsUsed) {
     start();
     ASSERT_EQ(recorder.messages().size(), 2u);
     EXPECT_EQ(recorder.messages()[0].caption, "Settings");
-    EXPECT_NE(recorder.messages()[0].text.find(QDir::toNativeSeparators(settingsFile()).toStdString()), std::string::npos)
+    EXPECT_NE(recorder.messages()[0].text.find(QDir::toNativeSeparators(settingsFile()).toStdString()),
+              std::string::npos)
         << recorder.messages()[0].text;
     EXPECT_EQ(recorder.messages()[1].caption, promptCaption);
     EXPECT_EQ(frmMain->displayCycle.fwdUnit, unitAutoW);
@@ -186,8 +187,10 @@ TEST_P(DamagedSettings, AreToldOnceAndTheDefaultsUsed) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedSettings,
     ::testing::Values(
-        DamagedFile{"random_bytes", QByteArray("\x8f\xff\x01[Di\x00spl\x7f=\xfe\xfe\n\x1b\x9c", 17) + QByteArray(300, '\xfd'), true},
-        DamagedFile{"broken_group_with_values", "[Display\nFwdUnit=2\n[Comm]\nOpenLastPortAtStart=true\nLastPort=1\n\xff\xfe", true},
+        DamagedFile{"random_bytes",
+                    QByteArray("\x8f\xff\x01[Di\x00spl\x7f=\xfe\xfe\n\x1b\x9c", 17) + QByteArray(300, '\xfd'), true},
+        DamagedFile{"broken_group_with_values",
+                    "[Display\nFwdUnit=2\n[Comm]\nOpenLastPortAtStart=true\nLastPort=1\n\xff\xfe", true},
         DamagedFile{"a_folder_in_its_place", QByteArray(), false}),
     [](const auto& param) { return std::string(param.param.name); });
 

@@ -52,8 +52,8 @@ bool measurementDetectorsEnabled() {
 }
 
 bool editorButtonsEnabled() {
-    return frmSetup->btnSend->isEnabled() && frmSetup->btnSaveFile->isEnabled() &&
-           frmSetup->btnReadFile->isEnabled() && frmSetup->btnClose->isEnabled();
+    return frmSetup->btnSend->isEnabled() && frmSetup->btnSaveFile->isEnabled() && frmSetup->btnReadFile->isEnabled() &&
+           frmSetup->btnClose->isEnabled();
 }
 
 // Runs act from inside the password dialog's exec(), as soon as it shows; cancels the dialog
@@ -107,7 +107,9 @@ protected:
         ASSERT_TRUE(frmSetup->isVisible());
         ASSERT_FALSE(frmMain->isVisible());
     }
-    void waitForTransfer() { ASSERT_TRUE(waitUntil([] { return !frmSetup->transferring(); }, 30000)); }
+    void waitForTransfer() {
+        ASSERT_TRUE(waitUntil([] { return !frmSetup->transferring(); }, 30000));
+    }
     TSetupRecord meterSetup(int n) { return decodeSetupLine("1," + sim.setupLine(n)).record; }
 
     SimHarness sim;  // COM1
@@ -159,8 +161,7 @@ TEST_F(SetupE2E, FetchEditLockSendSaveReadAndClose) {
     // Change a loss, lock setup 2, unlock setup 9 with its exact password.
     ASSERT_TRUE(frmSetup->model->setData(frmSetup->model->index(0, M::colCableLoss), QString("1.25")));
     answerPassword("Bench2", "Bench2");
-    QTest::mouseClick(frmSetup->setupGrid->viewport(), Qt::LeftButton, {},
-                      frmSetup->setupGrid->buttonRect(1).center());
+    QTest::mouseClick(frmSetup->setupGrid->viewport(), Qt::LeftButton, {}, frmSetup->setupGrid->buttonRect(1).center());
     ASSERT_TRUE(frmSetup->model->rowLocked(1));
     answerPassword("Nine", "");
     frmSetup->setupGridAction(M::colLock, 8);
@@ -378,8 +379,7 @@ TEST_F(SetupE2E, EnterOnCancelInThePasswordDialogLocksNothing) {
         enterOnCancel = true;
         QTest::keyClick(frmPassword->btnPwdCancel, Qt::Key_Return);
     });
-    QTest::mouseClick(frmSetup->setupGrid->viewport(), Qt::LeftButton, {},
-                      frmSetup->setupGrid->buttonRect(0).center());
+    QTest::mouseClick(frmSetup->setupGrid->viewport(), Qt::LeftButton, {}, frmSetup->setupGrid->buttonRect(0).center());
     ASSERT_TRUE(enterOnCancel) << "Tab did not reach Cancel";
     EXPECT_FALSE(frmSetup->model->rowLocked(0));
     EXPECT_EQ(frmSetup->model->readSetupRow(0).password, "");
@@ -391,8 +391,7 @@ TEST_F(SetupE2E, EnterOnCancelInThePasswordDialogLocksNothing) {
         QTest::keyClicks(frmPassword->pwdVerify, "Bench1");
         QTest::keyClick(frmPassword->pwdVerify, Qt::Key_Return);
     });
-    QTest::mouseClick(frmSetup->setupGrid->viewport(), Qt::LeftButton, {},
-                      frmSetup->setupGrid->buttonRect(0).center());
+    QTest::mouseClick(frmSetup->setupGrid->viewport(), Qt::LeftButton, {}, frmSetup->setupGrid->buttonRect(0).center());
     EXPECT_TRUE(frmSetup->model->rowLocked(0));
     QTest::mouseClick(frmSetup->btnSend, Qt::LeftButton);
     waitForTransfer();

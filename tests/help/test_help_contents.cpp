@@ -27,17 +27,17 @@ void expectTopics(const std::vector<HelpTopic>& got, const std::vector<Expected>
 }
 
 std::string item(const std::string& name, const std::string& local) {
-    return R"(<LI><OBJECT type="text/sitemap"><param name="Name" value=")" + name +
-           R"("><param name="Local" value=")" + local + R"("></OBJECT>)";
+    return R"(<LI><OBJECT type="text/sitemap"><param name="Name" value=")" + name + R"("><param name="Local" value=")" +
+           local + R"("></OBJECT>)";
 }
 
 TEST(HelpContents, NestedListsGiveDepthsInDocumentOrder) {
     const std::string hhc = R"(<!DOCTYPE HTML PUBLIC "-//IETF//DTD HTML//EN">
 <HTML><HEAD></HEAD><BODY>
 <OBJECT type="text/site properties"><param name="Window Styles" value="0x800025"></OBJECT>
-<UL>)" + item("Start", "index.html") + "\n<UL>" + item("Ports", "ports.html") +
-                            "<UL>" + item("Mapping", "ports.html#map") + "</UL>" +
-                            item("Panel", "panel.html") + "</UL>" + item("Last", "last.html") +
+<UL>)" + item("Start", "index.html") +
+                            "\n<UL>" + item("Ports", "ports.html") + "<UL>" + item("Mapping", "ports.html#map") +
+                            "</UL>" + item("Panel", "panel.html") + "</UL>" + item("Last", "last.html") +
                             "</UL></BODY></HTML>";
     expectTopics(parseHelpContents(hhc), {{"Start", "index.html", 0},
                                           {"Ports", "ports.html", 1},
@@ -53,23 +53,34 @@ TEST(HelpContents, ReadsTheWaysTagsAndAttributesAreWritten) {
         Expected want;
     };
     const Case cases[] = {
-        {"lower case", R"(<ul><li><object type="text/sitemap"><param name="name" value="A"><param name="local" value="a.html"></object></ul>)",
+        {"lower case",
+         R"(<ul><li><object type="text/sitemap"><param name="name" value="A"><param name="local" value="a.html"></object></ul>)",
          {"A", "a.html", 0}},
-        {"single quotes and spaces", "<UL><LI><OBJECT type = 'text/sitemap'><PARAM NAME = 'Name' VALUE = 'B c'><PARAM NAME='Local' VALUE='b.html'></OBJECT></UL>",
+        {"single quotes and spaces",
+         "<UL><LI><OBJECT type = 'text/sitemap'><PARAM NAME = 'Name' VALUE = 'B c'><PARAM NAME='Local' "
+         "VALUE='b.html'></OBJECT></UL>",
          {"B c", "b.html", 0}},
-        {"unquoted values", "<UL><LI><OBJECT type=text/sitemap><param name=Name value=C><param name=Local value=c.html></OBJECT></UL>",
+        {"unquoted values",
+         "<UL><LI><OBJECT type=text/sitemap><param name=Name value=C><param name=Local value=c.html></OBJECT></UL>",
          {"C", "c.html", 0}},
-        {"value before name, self-closed", R"(<UL><LI><OBJECT type="text/sitemap"><param value="D" name="Name"/><param value="d.html" name="Local"/></OBJECT></UL>)",
+        {"value before name, self-closed",
+         R"(<UL><LI><OBJECT type="text/sitemap"><param value="D" name="Name"/><param value="d.html" name="Local"/></OBJECT></UL>)",
          {"D", "d.html", 0}},
-        {"entities in values", R"(<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="Loss &amp; offset &#181;W &lt;x&gt;"><param name="Local" value="a&amp;b.html"></OBJECT></UL>)",
+        {"entities in values",
+         R"(<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="Loss &amp; offset &#181;W &lt;x&gt;"><param name="Local" value="a&amp;b.html"></OBJECT></UL>)",
          {"Loss & offset \xC2\xB5W <x>", "a&b.html", 0}},
-        {"a '>' inside a quoted value", R"(<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="a > b"><param name="Local" value="x.html"></OBJECT></UL>)",
+        {"a '>' inside a quoted value",
+         R"(<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="a > b"><param name="Local" value="x.html"></OBJECT></UL>)",
          {"a > b", "x.html", 0}},
-        {"merged topic: the first name and page count", R"(<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="One"><param name="Local" value="1.html"><param name="Name" value="Two"><param name="Local" value="2.html"></OBJECT></UL>)",
+        {"merged topic: the first name and page count",
+         R"(<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="One"><param name="Local" value="1.html"><param name="Name" value="Two"><param name="Local" value="2.html"></OBJECT></UL>)",
          {"One", "1.html", 0}},
-        {"a heading without a page", R"(<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="Heading"></OBJECT></UL>)",
+        {"a heading without a page",
+         R"(<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="Heading"></OBJECT></UL>)",
          {"Heading", "", 0}},
-        {"8-bit bytes pass unchanged", "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"5 \xb5W\"><param name=\"Local\" value=\"p.html\"></OBJECT></UL>",
+        {"8-bit bytes pass unchanged",
+         "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"5 \xb5W\"><param name=\"Local\" "
+         "value=\"p.html\"></OBJECT></UL>",
          {"5 \xb5W", "p.html", 0}},
     };
     for (const Case& c : cases) {
@@ -79,12 +90,12 @@ TEST(HelpContents, ReadsTheWaysTagsAndAttributesAreWritten) {
 }
 
 TEST(HelpContents, SkipsWhatIsNoTopic) {
-    const std::string hhc = std::string("<UL>") +
-                            "<!-- " + item("Commented out", "old.html") + " -->" +
-                            R"(<LI><OBJECT type="text/sitemap"><param name="Local" value="noname.html"></OBJECT>)" +
-                            R"(<LI><OBJECT type="text/sitemap"><param name="Name" value=""><param name="Local" value="empty.html"></OBJECT>)" +
-                            R"(<LI><OBJECT type="application/x-other"><param name="Name" value="Other"></OBJECT>)" +
-                            R"(<param name="Name" value="Stray param">)" + item("Kept", "kept.html") + "</UL>";
+    const std::string hhc =
+        std::string("<UL>") + "<!-- " + item("Commented out", "old.html") + " -->" +
+        R"(<LI><OBJECT type="text/sitemap"><param name="Local" value="noname.html"></OBJECT>)" +
+        R"(<LI><OBJECT type="text/sitemap"><param name="Name" value=""><param name="Local" value="empty.html"></OBJECT>)" +
+        R"(<LI><OBJECT type="application/x-other"><param name="Name" value="Other"></OBJECT>)" +
+        R"(<param name="Name" value="Stray param">)" + item("Kept", "kept.html") + "</UL>";
     expectTopics(parseHelpContents(hhc), {{"Kept", "kept.html", 0}});
 }
 

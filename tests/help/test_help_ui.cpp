@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -126,8 +126,8 @@ TEST(About, IsTheFixedDialogOfTheLayout) {
     EXPECT_EQ(about.pos(), QPoint(114, 122));
     EXPECT_EQ(about.minimumSize(), about.maximumSize());
     const Qt::WindowFlags flags = about.windowFlags();
-    EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowContextHelpButtonHint));
     EXPECT_EQ(about.Label1->text(), "VRX Orvelo");
     EXPECT_EQ(about.Label1->font().pixelSize(), 32);
     EXPECT_EQ(about.ProgramIcon->geometry(), QRect(24, 64, 217, 81));
@@ -273,8 +273,7 @@ TEST_F(HelpTest, DamagedHelpFilesDoNotCrashTheReader) {
     for (const auto& [offset, value] : {std::pair{lzx + 16, '\0'}, std::pair{lzx + 6, '\x8f'}}) {
         QByteArray b = bytes;
         b[offset] = value;
-        EXPECT_FALSE(ChmFile::open(QFile::encodeName(writeFile("lzx.chm", b)).toStdString()))
-            << offset - lzx;
+        EXPECT_FALSE(ChmFile::open(QFile::encodeName(writeFile("lzx.chm", b)).toStdString())) << offset - lzx;
     }
     int refused = 0;
     for (std::size_t i = 0; i < damaged.size(); ++i) {
@@ -366,16 +365,14 @@ TEST_F(HelpTest, ViewerOpensAtTheContentsWithThePageTitles) {
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->windowTitle(), "VRXTool Help");
     EXPECT_EQ(treeTexts(viewer->tvContents),
-              QStringList({"VRXTool Help", "  Getting started", "  Choosing a port",
-                           "  The front panel and its units", "  Logging readings",
-                           "  The setup editor and setup files", "  Troubleshooting"}));
+              QStringList({"VRXTool Help", "  Getting started", "  Choosing a port", "  The front panel and its units",
+                           "  Logging readings", "  The setup editor and setup files", "  Troubleshooting"}));
     EXPECT_EQ(viewer->currentPage(), "/index.html");
     EXPECT_TRUE(viewer->browser->toPlainText().contains("VRXTool works beside the VRX"));
     EXPECT_EQ(viewer->tvContents->currentItem()->text(0), "VRXTool Help");
 
     // The page's picture and style sheet come out of the help file.
-    const QVariant picture =
-        viewer->browser->loadResource(QTextDocument::ImageResource, QUrl("images/meter.png"));
+    const QVariant picture = viewer->browser->loadResource(QTextDocument::ImageResource, QUrl("images/meter.png"));
     EXPECT_EQ(QImage::fromData(picture.toByteArray()).size(), QSize(415, 212));
     EXPECT_TRUE(viewer->browser->loadResource(QTextDocument::StyleSheetResource, QUrl("help.css"))
                     .toString()
@@ -399,8 +396,7 @@ TEST_F(HelpTest, LinksBetweenPagesAndEightBitPagesWork) {
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->windowTitle(), "Fixture Help");
     // The sitemap is Latin-1; its names are shown as such.
-    EXPECT_EQ(treeTexts(viewer->tvContents),
-              QStringList({"First", "  Second \u00b5W", "  Third & last"}));
+    EXPECT_EQ(treeTexts(viewer->tvContents), QStringList({"First", "  Second \u00b5W", "  Third & last"}));
     EXPECT_EQ(viewer->currentPage(), "/first.html");
     EXPECT_TRUE(viewer->browser->toPlainText().contains("First page 5 \u00b5W"));
 
@@ -412,7 +408,7 @@ TEST_F(HelpTest, LinksBetweenPagesAndEightBitPagesWork) {
     };
     const Step steps[] = {
         {"sub/second.html", "/sub/second.html", "Second page 7 \u00b5W", "Second \u00b5W"},  // declared Latin-1
-        {"third.html", "/sub/third.html", "Third page 9 \u00b5W", "Third & last"},     // undeclared 8-bit
+        {"third.html", "/sub/third.html", "Third page 9 \u00b5W", "Third & last"},           // undeclared 8-bit
         {"../first.html", "/first.html", "First page 5 \u00b5W", "First"},
     };
     for (const Step& s : steps) {

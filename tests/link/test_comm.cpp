@@ -71,7 +71,8 @@ public:
     std::string& received() {
         char buf[4096];
         ssize_t n = 0;
-        while (master_ >= 0 && (n = ::read(master_, buf, sizeof buf)) > 0) got_.append(buf, static_cast<std::size_t>(n));
+        while (master_ >= 0 && (n = ::read(master_, buf, sizeof buf)) > 0)
+            got_.append(buf, static_cast<std::size_t>(n));
         return got_;
     }
     // Waits until the program has written `bytes` (after what was taken before) and takes it.
@@ -100,8 +101,8 @@ struct CommFixture : ::testing::Test {
     CommFixture() {
         qputenv("VRXTOOL_COM1", QByteArray::fromStdString(pty->path()));
         qputenv("VRXTOOL_COM2", "/nonexistent/vrx-no-such-port");
-        previousSink = vrx::setMessageSink(
-            [this](const std::string& t, const std::string& c) { messages.emplace_back(t, c); });
+        previousSink =
+            vrx::setMessageSink([this](const std::string& t, const std::string& c) { messages.emplace_back(t, c); });
         comm = std::make_unique<MeterChannel>();
         // The test plays the meter and the tick: nothing is written unless it asks.
         comm->core().stopTicks();
@@ -132,8 +133,8 @@ TEST_F(CommFixture, OpensThePtyAndRunsTheLinkUpToReadings) {
     EXPECT_TRUE(comm->isOpen());
     EXPECT_EQ(comm->comNumber(), 1);
     EXPECT_TRUE(messages.empty());
-    for (Detector d : {Detector::pktInterrogate, Detector::pktConfig, Detector::pktData, Detector::pktError,
-                       Detector::pktSetup})
+    for (Detector d :
+         {Detector::pktInterrogate, Detector::pktConfig, Detector::pktData, Detector::pktError, Detector::pktSetup})
         EXPECT_TRUE(comm->detectorEnabled(d));
 
     comm->resetLink();
@@ -166,7 +167,7 @@ TEST_F(CommFixture, MissingDeviceIsReportedAndLeavesNoPort) {
     EXPECT_FALSE(comm->isOpen());
     EXPECT_EQ(comm->comNumber(), 0);
     EXPECT_FALSE(comm->detectorEnabled(Detector::pktData));  // until a later open succeeds
-    comm->resetLink();  // nothing to write to, nothing thrown
+    comm->resetLink();                                       // nothing to write to, nothing thrown
 
     ASSERT_TRUE(open(1));
     EXPECT_TRUE(comm->detectorEnabled(Detector::pktData));
@@ -222,8 +223,8 @@ TEST_F(CommFixture, OtherOpenFailuresThrowNamingTheDevice) {
 }
 
 TEST_F(CommFixture, ClosingKeepsDetectorFlagsAndAFailedOpenLeavesAllFiveOff) {
-    const Detector all[] = {Detector::pktInterrogate, Detector::pktConfig, Detector::pktData,
-                            Detector::pktError, Detector::pktSetup};
+    const Detector all[] = {Detector::pktInterrogate, Detector::pktConfig, Detector::pktData, Detector::pktError,
+                            Detector::pktSetup};
     ASSERT_TRUE(open(1));
     comm->setMeasurementDetectorsEnabled(false);
     comm->closePort();
@@ -274,7 +275,7 @@ TEST(QtLinkTimer, KeepsItsPeriodWhenNothingChanges) {
     t.start();
     t.setInterval(10000);
     EXPECT_LE(t.timer().remainingTime(), 9900);  // a restart would be back near 10000
-    t.setInterval(500);  // a new interval begins a new period
+    t.setInterval(500);                          // a new interval begins a new period
     EXPECT_GT(t.timer().remainingTime(), 0);
     EXPECT_LE(t.timer().remainingTime(), 500);
     EXPECT_EQ(t.interval(), 500);

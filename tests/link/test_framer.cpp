@@ -62,11 +62,15 @@ const FramingCase framingCases[] = {
     {"BrokenInterrogationResumesAfterFirstByte", "44689x\r\n", {{I, "4689x\r\n"}}},
     {"BrokenErrorResumesOnTheRepeat", "EERRsetup\r\n", {{E, "setup"}}},
     {"PartialInterrogationGivesWayToConfig", "468Cx=1\r\n", {{C, "x=1"}}},
-    {"BytesBeforeTheStartStringAreConsumed", "\n\x01zz\xff" "D1,2\r\n", {{D, "1,2"}}},
+    {"BytesBeforeTheStartStringAreConsumed",
+     "\n\x01zz\xff"
+     "D1,2\r\n",
+     {{D, "1,2"}}},
     {"NoiseAloneGivesNothing", "\n\x01zz\xff\n", {}},
     {"LoneCrInsideCrLfBody", "Ca=1\r\r\n", {{C, "a=1\r"}}},
     {"DataLineInsideConfigBody", "Ca=1\rD2\r\n", {{C, "a=1\rD2"}}},
-    {"PacketsInCompletionOrder", "D1,2\r\nCx=y\r\n4689\r\nERRsetup\r\nSOK\r",
+    {"PacketsInCompletionOrder",
+     "D1,2\r\nCx=y\r\n4689\r\nERRsetup\r\nSOK\r",
      {{D, "1,2"}, {C, "x=y"}, {I, "4689\r\n"}, {E, "setup"}, {S, "OK"}}},
     {"EightBitBytesPassUnchanged", "SGET,1,\"\xb5\xff\"\r", {{S, "GET,1,\"\xb5\xff\""}}},
 };
@@ -76,10 +80,25 @@ INSTANTIATE_TEST_SUITE_P(Framer, FramingRules, ::testing::ValuesIn(framingCases)
 
 // The same packets come out however the stream is cut into reads.
 TEST(FramerSplitting, ArbitraryReadBoundariesGiveTheSamePackets) {
-    const std::vector<std::string> pieces = {
-        "4689 VRX\r\n", "Cfwdfullscale=100\r\n", "D 1.5,0.25\r\n", "d!\r\n", "ERRsensor\r\n",
-        "SGET,4,\"x,y\",N,0,0,0,0,\"\",\"\",\"\",100,\"\",\"\"\r", "SOK\r", "\n", "E", "ER",
-        "468", "4", "zz", "\r", "c", "C", "\xfe", "Cx\r\r\n", "D\r\n"};
+    const std::vector<std::string> pieces = {"4689 VRX\r\n",
+                                             "Cfwdfullscale=100\r\n",
+                                             "D 1.5,0.25\r\n",
+                                             "d!\r\n",
+                                             "ERRsensor\r\n",
+                                             "SGET,4,\"x,y\",N,0,0,0,0,\"\",\"\",\"\",100,\"\",\"\"\r",
+                                             "SOK\r",
+                                             "\n",
+                                             "E",
+                                             "ER",
+                                             "468",
+                                             "4",
+                                             "zz",
+                                             "\r",
+                                             "c",
+                                             "C",
+                                             "\xfe",
+                                             "Cx\r\r\n",
+                                             "D\r\n"};
     std::mt19937 rng(12345);
     for (int round = 0; round < 200; ++round) {
         std::string stream;
@@ -210,13 +229,13 @@ TEST_P(BodyLimit, DeliversUpToTheLimitAndDropsBeyondIt) {
     EXPECT_EQ(got.back().second, "1,2");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Framer, BodyLimit,
-    ::testing::Values(BodyLimitCase{"ConfigAtTheLimit", C, "C", "\r\n", vrx::maxPacketBody, true},
-                      BodyLimitCase{"ConfigOneOver", C, "C", "\r\n", vrx::maxPacketBody + 1, false},
-                      BodyLimitCase{"SetupAtTheLimit", S, "S", "\r", vrx::maxPacketBody, true},
-                      BodyLimitCase{"SetupOneOver", S, "S", "\r", vrx::maxPacketBody + 1, false}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(Framer, BodyLimit,
+                         ::testing::Values(BodyLimitCase{"ConfigAtTheLimit", C, "C", "\r\n", vrx::maxPacketBody, true},
+                                           BodyLimitCase{"ConfigOneOver", C, "C", "\r\n", vrx::maxPacketBody + 1,
+                                                         false},
+                                           BodyLimitCase{"SetupAtTheLimit", S, "S", "\r", vrx::maxPacketBody, true},
+                                           BodyLimitCase{"SetupOneOver", S, "S", "\r", vrx::maxPacketBody + 1, false}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 // Handlers run while the framer is mid-read: what they do must apply to the bytes after
 // their packet, in order.

@@ -23,7 +23,9 @@ struct Protocol : ::testing::Test {
     LinkProtocol link{state, port, timer};
     int setupErrors = 0;
 
-    Protocol() { link.setSetupErrorHandler([this] { ++setupErrors; }); }
+    Protocol() {
+        link.setSetupErrorHandler([this] { ++setupErrors; });
+    }
 
     // Runs the exchange up to a linked meter in data mode with no request outstanding.
     void linkUp() {
@@ -157,14 +159,26 @@ TEST_P(ConfigLines, ChangeExactlyTheirField) {
 }
 
 const ConfigCase configCases[] = {
-    {"FullScaleAndReflectedFromRatio", "fwdFullScale=200", [](MeterState& s) { s.fwdFullScale = 200; s.rflFullScale = 20; }},
-    {"KeyInCapitalsValueTrimmedWithExponent", "FWDFULLSCALE = 2.5e2 \r", [](MeterState& s) { s.fwdFullScale = 250; s.rflFullScale = 25; }},
+    {"FullScaleAndReflectedFromRatio", "fwdFullScale=200",
+     [](MeterState& s) {
+         s.fwdFullScale = 200;
+         s.rflFullScale = 20;
+     }},
+    {"KeyInCapitalsValueTrimmedWithExponent", "FWDFULLSCALE = 2.5e2 \r",
+     [](MeterState& s) {
+         s.fwdFullScale = 250;
+         s.rflFullScale = 25;
+     }},
     {"FullScaleNotANumberChangesNothing", "fwdFullScale=abc", [](MeterState&) {}},
     {"FullScaleWithCommaIsNotANumber", "fwdFullScale=1,5", [](MeterState&) {}},
     {"FullScaleBeyondDoubleChangesNothing", "fwdFullScale=1e400", [](MeterState&) {}},
     {"FullScaleBeyondSingleChangesNothing", "fwdFullScale=1e39", [](MeterState&) {}},
     {"EmptyValueChangesNothing", "fwdFullScale=", [](MeterState&) {}},
-    {"Ratio", "fwdRflRatio=4", [](MeterState& s) { s.fwdRflRatio = 4; s.rflFullScale = 25; }},
+    {"Ratio", "fwdRflRatio=4",
+     [](MeterState& s) {
+         s.fwdRflRatio = 4;
+         s.rflFullScale = 25;
+     }},
     {"RatioZeroIsStoredButReflectedStays", "fwdrflratio=0", [](MeterState& s) { s.fwdRflRatio = 0; }},
     {"Offset", "offset=-0.75", [](MeterState& s) { s.offset = -0.75f; }},
     {"OffsetNotANumberIsZero", "Offset=x", [](MeterState& s) { s.offset = 0; }},
@@ -179,8 +193,17 @@ const ConfigCase configCases[] = {
     {"SetupNumSmallest", "setupNum=-2147483648", [](MeterState& s) { s.setupNum = -2147483647 - 1; }},
     {"SetupNumPast32BitsIsZero", "setupNum=2147483648", [](MeterState& s) { s.setupNum = 0; }},
     {"ControlCharsTrimmedAroundKeyAndValue", "\tSetupNum\x01=\r 9 \x7f", [](MeterState& s) { s.setupNum = 9; }},
-    {"DynRangeSetsFloorsFromFullScales", "DynRange=20", [](MeterState& s) { s.fwdFloor = 1.0; s.rflFloor = 0.1; s.commState = vrx::commConfigured; }},
-    {"DynRangeNotANumberPutsFloorsAtFullScale", "dynrange=junk", [](MeterState& s) { s.fwdFloor = 100; s.rflFloor = 10; }},
+    {"DynRangeSetsFloorsFromFullScales", "DynRange=20",
+     [](MeterState& s) {
+         s.fwdFloor = 1.0;
+         s.rflFloor = 0.1;
+         s.commState = vrx::commConfigured;
+     }},
+    {"DynRangeNotANumberPutsFloorsAtFullScale", "dynrange=junk",
+     [](MeterState& s) {
+         s.fwdFloor = 100;
+         s.rflFloor = 10;
+     }},
     {"NoEqualsSignMatchesNoKey", "offset", [](MeterState&) {}},
     {"UnknownKey", "colour=blue", [](MeterState&) {}},
     {"OnlyTheFirstEqualsSplits", "offset==1", [](MeterState& s) { s.offset = 0; }},
@@ -494,8 +517,7 @@ INSTANTIATE_TEST_SUITE_P(Protocol, ErrorReplies,
                          ::testing::Values(ErrorCase{"sensor", vrx::commNoSensor, 0},
                                            ErrorCase{"SENSOR", vrx::commNoSensor, 0},
                                            ErrorCase{" Sensor \r", vrx::commNoSensor, 0},
-                                           ErrorCase{"sensors", vrx::commData, 0},
-                                           ErrorCase{"setup", vrx::commData, 1},
+                                           ErrorCase{"sensors", vrx::commData, 0}, ErrorCase{"setup", vrx::commData, 1},
                                            ErrorCase{"SetUp\t", vrx::commData, 1},
                                            ErrorCase{"other", vrx::commData, 0}));
 

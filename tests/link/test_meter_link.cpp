@@ -86,12 +86,12 @@ TEST_P(SetupFetch, EndsWithTheReplyTheMetersErrorOrTheTimeOut) {
     EXPECT_EQ(wire.state.commState, vrx::commData);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MeterLink, SetupFetch,
-    ::testing::Values(FetchCase{"Answered", MeterSim::SetupFault::none, true, 0},
-                      FetchCase{"MetersSetupError", MeterSim::SetupFault::errSetup, false, 0},
-                      FetchCase{"Silence", MeterSim::SetupFault::silent, false, vrx::setupTimeoutMs}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(MeterLink, SetupFetch,
+                         ::testing::Values(FetchCase{"Answered", MeterSim::SetupFault::none, true, 0},
+                                           FetchCase{"MetersSetupError", MeterSim::SetupFault::errSetup, false, 0},
+                                           FetchCase{"Silence", MeterSim::SetupFault::silent, false,
+                                                     vrx::setupTimeoutMs}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(LinkOnWire, APacketHeldPastItsCaptureTimeIsDroppedAtItsDeadline) {
     wire.sim.inject("CfwdFullScale=5", wire.clock.now());  // the line stalls before its CR LF

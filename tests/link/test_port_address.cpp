@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Accepted{"/dev/ttyUSB0", dev, "/dev/ttyUSB0", 0, "/dev/ttyUSB0"},
         Accepted{"  /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0 ", dev,
-                 "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0",
-                 0, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"},
+                 "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0", 0,
+                 "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"},
         Accepted{"/dev/pts/7", dev, "/dev/pts/7", 0, "/dev/pts/7"},
         Accepted{"tcp://127.0.0.1:2000", net, "127.0.0.1", 2000, "tcp://127.0.0.1:2000"},
         Accepted{"TCP://Rack-7.site.example:65535", net, "Rack-7.site.example", 65535,
@@ -53,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"tcp://localhost:1", net, "localhost", 1, "tcp://localhost:1"},
         Accepted{"tcp://meter.example.:4001", net, "meter.example.", 4001, "tcp://meter.example.:4001"},
         Accepted{"tcp://[::1]:2000", net, "::1", 2000, "tcp://[::1]:2000"},
-        Accepted{"tcp://[fe80::1:2ff:fe03:405]:23", net, "fe80::1:2ff:fe03:405", 23,
-                 "tcp://[fe80::1:2ff:fe03:405]:23"},
+        Accepted{"tcp://[fe80::1:2ff:fe03:405]:23", net, "fe80::1:2ff:fe03:405", 23, "tcp://[fe80::1:2ff:fe03:405]:23"},
         Accepted{"tcp://[::ffff:192.0.2.1]:2000", net, "::ffff:192.0.2.1", 2000, "tcp://[::ffff:192.0.2.1]:2000"},
         Accepted{"tcp://0x1f:80", net, "0x1f", 80, "tcp://0x1f:80"}));  // a name, all letters and digits
 

@@ -52,7 +52,8 @@ TEST_F(ByIdFolder, DevicesGetTheNameTheirLinkGivesThemAndOthersNone) {
     const auto names = vrx::stableNamesIn(byId());
     EXPECT_EQ(names.size(), 2u);
 
-    std::vector<SerialDeviceInfo> devices{{acm0, "", "", "", ""}, {usb1, "CP2102", "Silicon Labs", "0001", ""},
+    std::vector<SerialDeviceInfo> devices{{acm0, "", "", "", ""},
+                                          {usb1, "CP2102", "Silicon Labs", "0001", ""},
                                           {usb0, "FT232R USB UART", "FTDI", "A1B2C3", ""}};
     vrx::addStableNames(devices, names);
     ASSERT_EQ(devices.size(), 3u);

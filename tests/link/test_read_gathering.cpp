@@ -78,11 +78,10 @@ TEST_P(ReplyLengths, ReadWholeSoonAfterItsLastByte) {
     EXPECT_LE(r.reads.size(), c.mostReads) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, ReplyLengths,
-    testing::Values(LengthCase{"Same", 18, 18, 1}, LengthCase{"TwoLonger", 18, 20, 3},
-                    LengthCase{"FourShorter", 18, 14, 1}, LengthCase{"MuchLonger", 18, 90, 40}),
-    [](const testing::TestParamInfo<LengthCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lengths, ReplyLengths,
+                         testing::Values(LengthCase{"Same", 18, 18, 1}, LengthCase{"TwoLonger", 18, 20, 3},
+                                         LengthCase{"FourShorter", 18, 14, 1}, LengthCase{"MuchLonger", 18, 90, 40}),
+                         [](const testing::TestParamInfo<LengthCase>& p) { return std::string(p.param.name); });
 
 // One far shorter than the last of its kind waits for the bytes it lacks: it is read when the
 // last one would have ended.

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "support/FakeLink.h"
 #include "base/MeterState.h"
 #include "link/LinkProtocol.h"
+#include "support/FakeLink.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ struct Transfer : ::testing::Test {
     SetupTransfer transfer{port, timer};
     int settled = 0;
 
-    Transfer() { transfer.setSettledHandler([this] { ++settled; }); }
+    Transfer() {
+        transfer.setSettledHandler([this] { ++settled; });
+    }
 };
 
 TEST_F(Transfer, FetchWritesItsCommandAfterFlushingAndArmsFiveSeconds) {

@@ -186,7 +186,8 @@ void Subscriber::onConnect(mosquitto* m, void* self, int rc) {
 void Subscriber::onMessage(mosquitto*, void* self, const mosquitto_message* m) {
     auto* s = static_cast<Subscriber*>(self);
     std::lock_guard<std::mutex> lock(s->mutex_);
-    s->messages_.push_back({m->topic, std::string(static_cast<const char*>(m->payload), static_cast<std::size_t>(m->payloadlen)),
+    s->messages_.push_back({m->topic,
+                            std::string(static_cast<const char*>(m->payload), static_cast<std::size_t>(m->payloadlen)),
                             m->retain});
 }
 
@@ -279,10 +280,10 @@ bool Rig::replug(const std::string& name) {
 
 std::string Rig::makeCertificate(const std::string& name) {
     const std::string cert = dir_ + "/" + name + ".pem";
-    Child make({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir_ + "/" + name + ".key",
-                "-out", cert},
-               "/dev/null", dir_ + "/openssl.err");
+    Child make(
+        {"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+         "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir_ + "/" + name + ".key", "-out", cert},
+        "/dev/null", dir_ + "/openssl.err");
     if (make.wait(60000) != 0) throw std::runtime_error("openssl failed: " + readFile(dir_ + "/openssl.err"));
     return cert;
 }

@@ -194,8 +194,8 @@ TEST_F(LoggerE2E, ABrokerAwayTwentySecondsLosesNothingWithinTheBound) {
     Rig rig;
     rig.startBroker();
     Subscriber sub(rig.brokerPort(), "watch");
-    rig.startLogger({"--meter", "m1=" + rig.addSim("m1", 25, 1), "--meter", "m2=" + rig.addSim("m2", 50, 2.5),
-                     "--csv", rig.dir(), "--mqtt", mqttUrl(rig)});
+    rig.startLogger({"--meter", "m1=" + rig.addSim("m1", 25, 1), "--meter", "m2=" + rig.addSim("m2", 50, 2.5), "--csv",
+                     rig.dir(), "--mqtt", mqttUrl(rig)});
     for (const char* m : {"m1", "m2"})
         ASSERT_TRUE(waitFor([&] { return countOf(sub, topic(m, "reading")) >= 3; }, 30000)) << rig.loggerErr();
     // At a record a second, twenty records are the twenty seconds.
@@ -204,7 +204,8 @@ TEST_F(LoggerE2E, ABrokerAwayTwentySecondsLosesNothingWithinTheBound) {
     for (const auto& [name, meter] : meters) {
         SCOPED_TRACE(name);
         const std::vector<std::string> csv = records(rig.dir() + "/" + name + ".csv");
-        ASSERT_TRUE(waitFor([&] { return firstOccurrences(sub.payloads(topic(name, "reading"))).size() >= csv.size(); }));
+        ASSERT_TRUE(
+            waitFor([&] { return firstOccurrences(sub.payloads(topic(name, "reading"))).size() >= csv.size(); }));
         expectMessagesAreTheRecords(firstOccurrences(sub.payloads(topic(name, "reading"))), csv, meter);
         EXPECT_TRUE(sub.payloads(topic(name, "dropped")).empty());
     }
@@ -217,8 +218,8 @@ TEST_F(LoggerE2E, ABoundOfFiveDropsExactlyTheOldest) {
     rig.startBroker();
     Subscriber sub(rig.brokerPort(), "watch");
     const Linked meter = linkedMeter(25, 1);
-    rig.startLogger({"--meter", "m1=" + rig.addSim("m1", 25, 1), "--csv", rig.dir(), "--mqtt", mqttUrl(rig),
-                     "--mqtt-queue", "5"});
+    rig.startLogger(
+        {"--meter", "m1=" + rig.addSim("m1", 25, 1), "--csv", rig.dir(), "--mqtt", mqttUrl(rig), "--mqtt-queue", "5"});
     ASSERT_TRUE(waitFor([&] { return countOf(sub, topic("m1", "reading")) >= 3; }, 30000)) << rig.loggerErr();
     brokerAway(rig, sub, rig.dir() + "/m1.csv", 12, 3);
 
@@ -291,7 +292,8 @@ TEST_F(LoggerE2E, AMeterUnpluggedAndRepluggedResumesAndTheOthersNeverPause) {
     }();
 
     ASSERT_TRUE(rig.replug("m2"));
-    ASSERT_TRUE(waitFor([&] { return countOf(sub, topic("m2", "reading")) >= m2Before + 3; }, 30000)) << rig.loggerErr();
+    ASSERT_TRUE(waitFor([&] { return countOf(sub, topic("m2", "reading")) >= m2Before + 3; }, 30000))
+        << rig.loggerErr();
     EXPECT_EQ(sub.lastPayload(topic("m2", "state")), "linked");
     const std::vector<std::string> states = sub.payloads(topic("m2", "state"));
     EXPECT_NE(std::find(states.begin(), states.end(), "no_meter"), states.end());
@@ -369,8 +371,9 @@ TEST_F(LoggerE2E, ANetworkMeterThroughASerialProxyLogsAndComesBackAfterTheProxy)
     EXPECT_EQ(vrx::logger::readingJson(s, "net1"), out[0]);
 
     rig.stopSer2net();
-    ASSERT_TRUE(waitFor([&] { return rig.loggerErr().find("meter net1: " + address + " was lost") != std::string::npos; }))
-        << rig.loggerErr();
+    ASSERT_TRUE(waitFor([&] {
+        return rig.loggerErr().find("meter net1: " + address + " was lost") != std::string::npos;
+    })) << rig.loggerErr();
     const std::size_t before = records(csv).size();
     rig.startSer2net("m1");
     ASSERT_TRUE(waitFor([&] { return records(csv).size() >= before + 2; }, 60000)) << rig.loggerErr();

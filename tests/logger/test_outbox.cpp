@@ -7,8 +7,8 @@
 
 namespace {
 
-using vrx::logger::OutMessage;
 using vrx::logger::Outbox;
+using vrx::logger::OutMessage;
 
 OutMessage reading(int n) { return {"p/m/reading", std::to_string(n), false}; }
 

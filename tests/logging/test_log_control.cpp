@@ -120,12 +120,9 @@ TEST_P(LogRates, FirstRecordOnTheNextDataTickThenEveryInterval) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rates, LogRates,
-    testing::Values(RateCase{"Defaults", -1, 0, 241, {1, 121, 241}},
-                    RateCase{"SixtyPerMinute", 7, 0, 8, {1, 3, 5, 7}},
-                    RateCase{"TwelvePerMinute", 5, 0, 21, {1, 11, 21}},
-                    RateCase{"OnePerHour", 0, 1, 7201, {1, 7201}},
-                    RateCase{"SixtyPerHour", 7, 1, 241, {1, 121, 241}},
-                    RateCase{"ThirtyPerHour", 6, 1, 240, {1}}),
+    testing::Values(RateCase{"Defaults", -1, 0, 241, {1, 121, 241}}, RateCase{"SixtyPerMinute", 7, 0, 8, {1, 3, 5, 7}},
+                    RateCase{"TwelvePerMinute", 5, 0, 21, {1, 11, 21}}, RateCase{"OnePerHour", 0, 1, 7201, {1, 7201}},
+                    RateCase{"SixtyPerHour", 7, 1, 241, {1, 121, 241}}, RateCase{"ThirtyPerHour", 6, 1, 240, {1}}),
     [](const testing::TestParamInfo<RateCase>& p) { return std::string(p.param.name); });
 
 TEST_F(LogControlTest, EveryRowOfTheIntervalTableIsAWholeFractionOfAMinuteAndAnHour) {
@@ -146,7 +143,8 @@ TEST_F(LogControlTest, SwitchingOnWritesHeaderAndRecordsWithTheReadingsOfTheirTi
     readings.fwdReading = 50;
     ticks(120);
     const std::string text = readWhole(control.logFileName);
-    EXPECT_EQ(text, headerLine + "11/5/2003,2:00:00 PM,25.000000,43.979000,1.000000,30.000000,96.0,0.200,1.500,-13.98\r\n" +
+    EXPECT_EQ(text, headerLine +
+                        "11/5/2003,2:00:00 PM,25.000000,43.979000,1.000000,30.000000,96.0,0.200,1.500,-13.98\r\n" +
                         "11/5/2003,2:00:00 PM,50.000000,46.990000,1.000000,30.000000,98.0,0.140,1.330,-16.99\r\n");
 }
 

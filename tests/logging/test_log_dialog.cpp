@@ -9,11 +9,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
-#include <QTemporaryDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -26,8 +26,7 @@ namespace {
 using vrx::TfrmLogFreq;
 
 // Runs `act` once the dialog is shown inside exec(), then the result of chooseFrequency.
-std::optional<vrx::LogFrequencyChoice> choose(TfrmLogFreq& dlg, int times, int perHour,
-                                              std::function<void()> act) {
+std::optional<vrx::LogFrequencyChoice> choose(TfrmLogFreq& dlg, int times, int perHour, std::function<void()> act) {
     QTimer::singleShot(0, &dlg, [&dlg, act] {
         if (!dlg.isVisible()) return;
         act();
@@ -150,20 +149,19 @@ TEST_P(LogFreqCancel, ReturnsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, LogFreqCancel,
-    testing::Values(
-        CancelCase{"CancelButton", [](TfrmLogFreq& d) { QTest::mouseClick(d.btnCancel, Qt::LeftButton); }},
-        CancelCase{"Escape", [](TfrmLogFreq& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
-        CancelCase{"EnterInTimesList",
-                   [](TfrmLogFreq& d) {
-                       d.lbTimes->setFocus();
-                       QTest::keyClick(d.lbTimes, Qt::Key_Return);
-                   }},
-        CancelCase{"EnterInUnitList",
-                   [](TfrmLogFreq& d) {
-                       d.lbFreq->setFocus();
-                       QTest::keyClick(d.lbFreq, Qt::Key_Enter);
-                   }},
-        CancelCase{"WindowClosed", [](TfrmLogFreq& d) { d.close(); }}),
+    testing::Values(CancelCase{"CancelButton", [](TfrmLogFreq& d) { QTest::mouseClick(d.btnCancel, Qt::LeftButton); }},
+                    CancelCase{"Escape", [](TfrmLogFreq& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+                    CancelCase{"EnterInTimesList",
+                               [](TfrmLogFreq& d) {
+                                   d.lbTimes->setFocus();
+                                   QTest::keyClick(d.lbTimes, Qt::Key_Return);
+                               }},
+                    CancelCase{"EnterInUnitList",
+                               [](TfrmLogFreq& d) {
+                                   d.lbFreq->setFocus();
+                                   QTest::keyClick(d.lbFreq, Qt::Key_Enter);
+                               }},
+                    CancelCase{"WindowClosed", [](TfrmLogFreq& d) { d.close(); }}),
     [](const testing::TestParamInfo<CancelCase>& p) { return std::string(p.param.name); });
 
 TEST(LogFreqDialog, EnterOnAFocusedOkButtonAccepts) {
@@ -179,9 +177,8 @@ TEST(LogFreqDialog, EnterOnAFocusedOkButtonAccepts) {
 class LogSaveDialog : public testing::Test {
 protected:
     LogSaveDialog() {
-        previous = vrx::setMessageSink([this](const std::string& text, const std::string& caption) {
-            messages.push_back(caption + ": " + text);
-        });
+        previous = vrx::setMessageSink(
+            [this](const std::string& text, const std::string& caption) { messages.push_back(caption + ": " + text); });
     }
     ~LogSaveDialog() override { vrx::setMessageSink(previous); }
 

@@ -68,8 +68,15 @@ TEST(LogRecord, FieldSeparatorFollowsTheDecimalSeparator) {
         {",", "Date; Time; Fwd W; Fwd dBm; Rfl W; Rfl dBm; Match %; rho; VSWR; RL",
          "05.11.03;14:07:41;25,000000;43,979000;1,000000;30,000000;96,0;0,200;1,500;-13,98"},
         {"\xD9\xAB", "Date, Time, Fwd W, Fwd dBm, Rfl W, Rfl dBm, Match %, rho, VSWR, RL",
-         "05.11.03,14:07:41,25\xD9\xAB" "000000,43\xD9\xAB" "979000,1\xD9\xAB" "000000,30\xD9\xAB"
-         "000000,96\xD9\xAB" "0,0\xD9\xAB" "200,1\xD9\xAB" "500,-13\xD9\xAB" "98"},
+         "05.11.03,14:07:41,25\xD9\xAB"
+         "000000,43\xD9\xAB"
+         "979000,1\xD9\xAB"
+         "000000,30\xD9\xAB"
+         "000000,96\xD9\xAB"
+         "0,0\xD9\xAB"
+         "200,1\xD9\xAB"
+         "500,-13\xD9\xAB"
+         "98"},
     };
     for (const Case& c : cases) {
         RegionalSettings r;
@@ -116,22 +123,18 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"ClampedAtOverRange", 3, 0, 500, 50,
                    "120.000000,50.792000,12.000000,40.792000,90.0,0.320,1.920,-10.00"},
         // A positive offset multiplies both powers by 10^(offset/10); the ratio stays.
-        RecordCase{"OffsetThreeDb", 3, 3, 10, 1,
-                   "19.953000,43.000000,1.995300,33.000000,90.0,0.320,1.920,-10.00"},
+        RecordCase{"OffsetThreeDb", 3, 3, 10, 1, "19.953000,43.000000,1.995300,33.000000,90.0,0.320,1.920,-10.00"},
         RecordCase{"NegativeOffsetChangesNothing", 3, -3, 10, 1,
                    "10.000000,40.000000,1.000000,30.000000,90.0,0.320,1.920,-10.00"},
         // The clamp comes first, so the offset lifts a logged value past the limit.
         RecordCase{"OffsetAfterClamp", 3, 3, 500, 50,
                    "239.430000,53.792000,23.943000,43.792000,90.0,0.320,1.920,-10.00"},
-        RecordCase{"NoForwardPower", 3, 0, 0, 1,
-                   "0.000000,0.000000,1.000000,30.000000,0.0,1.000,0.000,0.00"},
-        RecordCase{"NoReflectedPower", 3, 0, 25, 0,
-                   "25.000000,43.979000,0.000000,-10.000000,100.0,0.000,1.000,-35.00"},
+        RecordCase{"NoForwardPower", 3, 0, 0, 1, "0.000000,0.000000,1.000000,30.000000,0.0,1.000,0.000,0.00"},
+        RecordCase{"NoReflectedPower", 3, 0, 25, 0, "25.000000,43.979000,0.000000,-10.000000,100.0,0.000,1.000,-35.00"},
         RecordCase{"ReflectedAboveForward", 3, 0, 1, 4,
                    "1.000000,30.000000,4.000000,36.021000,-300.0,2.000,-3.000,6.02"},
         // Below the floors: the watts as read, the dBm of the floor, and no match.
-        RecordCase{"BelowFloors", 3, 0, 0.0005, 0.00005,
-                   "0.000500,0.000000,0.000050,-10.000000,0.0,1.000,0.000,0.00"}),
+        RecordCase{"BelowFloors", 3, 0, 0.0005, 0.00005, "0.000500,0.000000,0.000050,-10.000000,0.0,1.000,0.000,0.00"}),
     [](const testing::TestParamInfo<RecordCase>& p) { return std::string(p.param.name); });
 
 TEST(LogRecord, ValuesWithoutANumberLeaveTheirFieldEmpty) {
@@ -144,8 +147,8 @@ TEST(LogRecord, ValuesWithoutANumberLeaveTheirFieldEmpty) {
               "11/5/2003,2:07:41 PM,0.000000,,0.000000,,0.0,1.000,0.000,0.00");
     EXPECT_EQ(vrx::logRecord(sample(readings(nan, 1), meter(3)), RegionalSettings{}),
               "11/5/2003,2:07:41 PM,,0.000000,1.000000,30.000000,0.0,1.000,0.000,0.00");
-    EXPECT_EQ(vrx::logRecord(sample(readings(std::numeric_limits<double>::infinity(), 1), meter(3)),
-                             RegionalSettings{}).substr(21, 11),
+    EXPECT_EQ(vrx::logRecord(sample(readings(std::numeric_limits<double>::infinity(), 1), meter(3)), RegionalSettings{})
+                  .substr(21, 11),
               "120.000000,");  // clamped like any large reading
 }
 
@@ -187,8 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "11/5/2003,2:07:41 PM,239.430000,53.792000,23.943000,43.792000,90.0,0.320,1.920,-10.00"},
         EarlierRecord{"NotANumberWithOffset", 3, 3, nan, 1, false,
                       "11/5/2003,2:07:41 PM,,0.000000,1.995300,33.000000,0.0,1.000,0.000,0.00"},
-        EarlierRecord{"NoReflectedMeasurement", 1, 0, 25, 6, false,
-                      "11/5/2003,2:07:41 PM,25.0000000,43.979000,,,,,,"},
+        EarlierRecord{"NoReflectedMeasurement", 1, 0, 25, 6, false, "11/5/2003,2:07:41 PM,25.0000000,43.979000,,,,,,"},
         EarlierRecord{"NoReflectedMeasurementOverRangeWithOffset", 1, 3, 150, 9, true,
                       "05.11.03;14:07:41;239,4300000;53,792000;;;;;;"},
         EarlierRecord{"NoReflectedMeasurementRangeAboveTheReflectedLimit", 1, 0, 5, 200, false,
@@ -217,16 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DateCase{"M/d/yyyy", 14, "11/5/2003"}, DateCase{"dd.MM.yy", 14, "05.11.03"},
                     DateCase{"yyyy-MM-dd", 14, "2003-11-05"},
                     DateCase{"dddd, MMMM d, yyyy", 14, "Wednesday, November 5, 2003"},
-                    DateCase{"ddd d MMM", 14, "Wed 5 Nov"},
-                    DateCase{"h:mm:ss AP", 14, "2:07:41 PM"}, DateCase{"h:mm:ss AP", 0, "12:07:41 AM"},
-                    DateCase{"hh:mm:ss A", 12, "12:07:41 PM"}, DateCase{"h:mm:ss ap", 9, "9:07:41 am"},
+                    DateCase{"ddd d MMM", 14, "Wed 5 Nov"}, DateCase{"h:mm:ss AP", 14, "2:07:41 PM"},
+                    DateCase{"h:mm:ss AP", 0, "12:07:41 AM"}, DateCase{"hh:mm:ss A", 12, "12:07:41 PM"},
+                    DateCase{"h:mm:ss ap", 9, "9:07:41 am"},
                     // Without AM/PM, h is the 24-hour clock.
                     DateCase{"h:mm:ss", 14, "14:07:41"}, DateCase{"HH:mm:ss", 9, "09:07:41"},
-                    DateCase{"H:mm:ss AP", 14, "14:07:41 PM"},
-                    DateCase{"HH:mm:ss t", 14, "14:07:41 CET"}, DateCase{"HH:mm:ss.zzz", 14, "14:07:41.007"},
-                    DateCase{"h 'h' mm", 14, "14 h 07"}, DateCase{"h 'o''clock'", 14, "14 o'clock"},
-                    DateCase{"'ap' h", 14, "ap 14"}, DateCase{"HH''mm", 14, "14'07"},
-                    DateCase{"", 14, ""}));
+                    DateCase{"H:mm:ss AP", 14, "14:07:41 PM"}, DateCase{"HH:mm:ss t", 14, "14:07:41 CET"},
+                    DateCase{"HH:mm:ss.zzz", 14, "14:07:41.007"}, DateCase{"h 'h' mm", 14, "14 h 07"},
+                    DateCase{"h 'o''clock'", 14, "14 o'clock"}, DateCase{"'ap' h", 14, "ap 14"},
+                    DateCase{"HH''mm", 14, "14'07"}, DateCase{"", 14, ""}));
 
 TEST(LogRecord, AmPmTextsComeFromTheRegionalSettings) {
     RegionalSettings s;

@@ -111,7 +111,7 @@ TEST_F(LogWindow, ActiveSwitchesLoggingOnAndOffWithItsMarkAndLabel) {
 }
 
 TEST_F(LogWindow, OnlyDisplayTicksOfTheDataStateCount) {
-    w.displayTimer->stop();  // the ticks below are the only ones
+    w.displayTimer->stop();           // the ticks below are the only ones
     w.logControl.setFrequency(7, 0);  // a record every second data tick
     w.Active1->trigger();
     for (std::uint8_t state : {commNoMeter, commConfigured, commNoSensor}) {

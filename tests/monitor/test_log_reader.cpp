@@ -3,8 +3,8 @@
 // binary junk, another program's CSV.
 #include <gtest/gtest.h>
 
-#include "display/Samples.h"
 #include "base/LogFile.h"
+#include "display/Samples.h"
 #include "logging/LogRecord.h"
 #include "monitor/LogReader.h"
 #include "monitor/TrendData.h"
@@ -55,7 +55,8 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // A log written as the program writes it, one record per sample.
-    std::string writeLog(const std::string& name, const RegionalSettings& regional, const std::vector<MeterSample>& samples) {
+    std::string writeLog(const std::string& name, const RegionalSettings& regional,
+                         const std::vector<MeterSample>& samples) {
         const std::string path = (dir / name).string();
         LogFile file;
         EXPECT_TRUE(file.openLogFile(path, false, logHeaderLine(regional)));
@@ -197,7 +198,8 @@ TEST_F(LogDir, WhatIsNotARecordIsSkippedAndCountedFromItsFirstLine) {
         {"a torn last line", good + lines[5].substr(0, 30), 10, 1, 12},
         {"a record one decimal short", lines[0] + lines[1] + lines[2] + lines[3] + missingDecimal + lines[5], 4, 1, 5},
         {"a line of junk and an empty one", lines[0] + lines[1] + "\r\n" + "\x01\x02\xff junk\r\n" + lines[2], 2, 1, 4},
-        {"a record with a field too many", lines[0] + lines[1].substr(0, lines[1].size() - 2) + ",5\r\n" + lines[2], 1, 1, 2},
+        {"a record with a field too many", lines[0] + lines[1].substr(0, lines[1].size() - 2) + ",5\r\n" + lines[2], 1,
+         1, 2},
         {"a date that does not exist", lines[0] + "32.13.2026" + lines[1].substr(10), 0, 1, 2},
     };
     for (const auto& c : cases) {
@@ -280,8 +282,8 @@ TEST(DateTimeText, PatternsReadWhatTheLogWrites) {
     t.minute = 7;
     t.second = 41;
     RegionalSettings regional;
-    const char* patterns[] = {"M/d/yyyy", "dd.MM.yyyy", "yyyy-MM-dd", "d MMM yy", "dddd, d. MMMM yyyy",
-                              "h:mm:ss AP", "HH:mm:ss", "hh:mm:ss ap", "H 'h' mm 'min' ss", "HH:mm:ss t"};
+    const char* patterns[] = {"M/d/yyyy",   "dd.MM.yyyy", "yyyy-MM-dd",  "d MMM yy",          "dddd, d. MMMM yyyy",
+                              "h:mm:ss AP", "HH:mm:ss",   "hh:mm:ss ap", "H 'h' mm 'min' ss", "HH:mm:ss t"};
     for (const char* p : patterns) {
         SCOPED_TRACE(p);
         const std::string text = formatDateTime(p, t, regional);

@@ -94,7 +94,8 @@ TEST_F(MonitorWindowTest, EventsAndAlarmsReportedBeforeTheWindowExistsAreShown) 
 
 TEST(EventListCapacity, OldestEventsGoAndTheWindowFollows) {
     EventList list;
-    for (std::size_t i = 0; i < EventList::capacity + 5; ++i) list.addEvent(static_cast<std::int64_t>(i), std::to_string(i));
+    for (std::size_t i = 0; i < EventList::capacity + 5; ++i)
+        list.addEvent(static_cast<std::int64_t>(i), std::to_string(i));
     ASSERT_EQ(list.events().size(), EventList::capacity);
     EXPECT_EQ(list.events().front().text, "5");
     EXPECT_EQ(list.addedEvents(), EventList::capacity + 5);
@@ -165,8 +166,9 @@ TEST_F(MonitorWindowTest, SpansFollowZoomAndFit) {
     EXPECT_EQ(v->visibleToMs(), newest + 1000);
 
     // The wheel zooms the time axis and pauses Follow.
-    QWheelEvent wheel(QPointF(v->plot->width() / 2.0, v->plot->height() / 2.0), v->plot->mapToGlobal(QPoint(v->plot->width() / 2, v->plot->height() / 2)),
-                      QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(v->plot->width() / 2.0, v->plot->height() / 2.0),
+                      v->plot->mapToGlobal(QPoint(v->plot->width() / 2, v->plot->height() / 2)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(v->plot, &wheel);
     EXPECT_LT(v->visibleToMs() - v->visibleFromMs(), 60'000);
     EXPECT_FALSE(v->following());

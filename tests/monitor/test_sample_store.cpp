@@ -155,7 +155,8 @@ TEST_F(StoreAgainstBruteForce, RangeStatisticsEqualAScanOfTheSamples) {
             EXPECT_EQ(got.max, want.max);
             EXPECT_EQ(x.min, want.min);
             EXPECT_EQ(x.max, want.max);
-            EXPECT_NEAR(got.mean, static_cast<double>(want.mean), 1e-12 * std::abs(static_cast<double>(want.mean)) + 1e-12);
+            EXPECT_NEAR(got.mean, static_cast<double>(want.mean),
+                        1e-12 * std::abs(static_cast<double>(want.mean)) + 1e-12);
             EXPECT_NEAR(got.stdDev(), static_cast<double>(want.sd), 1e-9 * static_cast<double>(want.sd) + 1e-9);
         }
     }

@@ -43,7 +43,6 @@ private:
     MessageSink previous_;
 };
 
-
 // Runs act(dialog) as soon as dialog is shown, from inside its exec(); if the dialog is
 // still up afterwards (the action left it open), a fallback closes it so no test hangs.
 inline void whenShown(QDialog* dialog, std::function<void(QDialog*)> act) {

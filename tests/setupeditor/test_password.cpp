@@ -77,12 +77,9 @@ struct LockCase {
 
 TEST_F(PasswordDialogTest, LockModeRequiresTheSameEntryTwice) {
     const LockCase cases[] = {
-        {"equal", "Secret1", "Secret1", true},
-        {"both empty", "", "", true},
-        {"case differs", "Secret", "secret", false},
-        {"verify empty", "abc", "", false},
-        {"enter empty", "", "abc", false},
-        {"trailing blank", "abc", "abc ", false},
+        {"equal", "Secret1", "Secret1", true},       {"both empty", "", "", true},
+        {"case differs", "Secret", "secret", false}, {"verify empty", "abc", "", false},
+        {"enter empty", "", "abc", false},           {"trailing blank", "abc", "abc ", false},
     };
     for (const LockCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,8 +213,7 @@ TEST_F(PasswordDialogTest, CharactersOutsideLatin1AreRefused) {
     // keyClicks takes ASCII only: send each character as the text of a key press.
     const auto typeText = [](QLineEdit* edit, const QString& text) {
         edit->setFocus();
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
     };
     typeText(dlg.pwdEnter, QString::fromUtf8("\u20ac1\u00e9"));
     typeText(dlg.pwdVerify, QString::fromUtf8("\u03a91\u00e9"));

@@ -46,8 +46,8 @@ const Message sendError{"Error sending setup information", "Setup Error"};
 // Setup n as the meter holds it: the setups 4 and 9 are locked.
 std::string meterLine(int n) {
     const std::string password = (n == 4 || n == 9) ? "pw" + std::to_string(n) : "";
-    return "\"S" + std::to_string(n) + "\",N," + std::to_string(n) + ".25,1,0.5,0,\"1-30\",\"K" +
-           std::to_string(n) + "\",\"E\"," + std::to_string(n * 100) + ",\"c\",\"" + password + "\"";
+    return "\"S" + std::to_string(n) + "\",N," + std::to_string(n) + ".25,1,0.5,0,\"1-30\",\"K" + std::to_string(n) +
+           "\",\"E\"," + std::to_string(n * 100) + ",\"c\",\"" + password + "\"";
 }
 
 // A meter behind SetupEditorLink: answers from its 20 lines, records what it is asked and
@@ -56,9 +56,9 @@ struct FakeMeter {
     std::array<std::string, setupCount> lines;
     std::vector<int> fetched;
     std::vector<std::string> stored;
-    std::vector<std::string> calls;  // hand-back steps, in order
-    int failFetchAt = 0;             // setup number whose fetch fails
-    int failStoreAt = 0;             // setup number whose store fails
+    std::vector<std::string> calls;           // hand-back steps, in order
+    int failFetchAt = 0;                      // setup number whose fetch fails
+    int failStoreAt = 0;                      // setup number whose store fails
     std::function<std::string(int n)> reply;  // overrides the fetch reply
 
     FakeMeter() {
@@ -182,7 +182,7 @@ TEST_F(EditorTest, OuterSizeAndDesignedPlaces) {
     } const cases[] = {
         {QMargins(4, 23, 4, 4), QSize(1009, 489)},  // a classic sizeable frame
         {QMargins(1, 37, 1, 1), QSize(1015, 478)},  // a thin border under a tall title bar
-        {QMargins(), QSize(1017, 516)},              // no frame at all
+        {QMargins(), QSize(1017, 516)},             // no frame at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.client.width());
@@ -267,15 +267,16 @@ TEST_F(EditorTest, FetchFailingAtSetupSevenKeepsTheRowsBefore) {
     for (int n = 7; n <= setupCount; ++n)
         EXPECT_EQ(meter.lines[static_cast<std::size_t>(n - 1)], kept[static_cast<std::size_t>(n - 1)]) << n;
     EXPECT_EQ(recorder.messages,
-              (std::vector<Message>{{unsentSetupsMessage({7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}),
-                                     unsentSetupsCaption}}));
+              (std::vector<Message>{
+                  {unsentSetupsMessage({7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}), unsentSetupsCaption}}));
     EXPECT_EQ(editor.pbProgress->value(), 20);
     EXPECT_TRUE(buttonsEnabled());
 }
 
 TEST_F(EditorTest, FetchedLineWithANonNumberStopsWithAMessageNamingIt) {
     meter.reply = [](int n) {
-        return n == 5 ? std::string("5,\"X\",N,1,2,3,4,\"\",\"\",\"\",12kW,\"\",\"\"") : std::to_string(n) + "," + meterLine(n);
+        return n == 5 ? std::string("5,\"X\",N,1,2,3,4,\"\",\"\",\"\",12kW,\"\",\"\"")
+                      : std::to_string(n) + "," + meterLine(n);
     };
     openAndFetch();
     EXPECT_EQ(meter.fetched.size(), 5u) << "the fetch stops at that setup";
@@ -510,7 +511,8 @@ TEST_F(EditorTest, FileDialogsAsShown) {
     EXPECT_EQ(open.fileMode, QFileDialog::ExistingFile);
     // No file type filter: every file is offered.
     for (const QStringList& filters : {save.filters, open.filters})
-        EXPECT_TRUE(filters.isEmpty() || filters == QStringList{QStringLiteral("All Files (*)")}) << filters.join(';').toStdString();
+        EXPECT_TRUE(filters.isEmpty() || filters == QStringList{QStringLiteral("All Files (*)")})
+            << filters.join(';').toStdString();
 }
 
 // As the log file's dialog does, the save dialog refuses a name in a folder that does not
@@ -549,9 +551,10 @@ TEST_F(EditorTest, SaveDialogRefusesANameInAMissingFolder) {
         } else {
             EXPECT_TRUE(stayedOpen);
             EXPECT_TRUE(got.isEmpty());
-            EXPECT_EQ(recorder.messages,
-                      (std::vector<Message>{
-                          {"The folder \"" + dir.filePath("nowhere").toStdString() + "\" does not exist.", "Save As"}}));
+            EXPECT_EQ(
+                recorder.messages,
+                (std::vector<Message>{
+                    {"The folder \"" + dir.filePath("nowhere").toStdString() + "\" does not exist.", "Save As"}}));
         }
     }
 }
@@ -559,7 +562,7 @@ TEST_F(EditorTest, SaveDialogRefusesANameInAMissingFolder) {
 struct ReadCase {
     const char* name;
     QByteArray bytes;
-    int rowsFromFile;           // rows 0.. that show the file's setups
+    int rowsFromFile;  // rows 0.. that show the file's setups
     std::vector<Message> messages;
     bool conversionMessage = false;
 };
@@ -574,8 +577,7 @@ TEST_F(EditorTest, ReadingFiles) {
         std::string l = meterLine(3);
         l.insert(l.size() - 1, std::string(254 - l.size(), 'x'));
         QByteArray lines;
-        for (int n = 1; n <= 20; ++n)
-            lines += QByteArray::fromStdString(n == 3 ? l : meterLine(n)) + "\r\n";
+        for (int n = 1; n <= 20; ++n) lines += QByteArray::fromStdString(n == 3 ? l : meterLine(n)) + "\r\n";
         with254 = lines;
     }
     QByteArray with255 = with254;
@@ -644,7 +646,7 @@ TEST_F(EditorTest, FileErrors) {
     editor.btnReadFileClick();
     EXPECT_EQ(progressAtMessage, 20);
     EXPECT_EQ(recorder.messages, (std::vector<Message>{{"Error opening file for save", "Save Error"},
-                                                        {"Error opening file for read", "Read Error"}}));
+                                                       {"Error opening file for read", "Read Error"}}));
     EXPECT_EQ(row(0), decoded(1));
     EXPECT_EQ(editor.pbProgress->value(), 20);
     EXPECT_TRUE(buttonsEnabled());

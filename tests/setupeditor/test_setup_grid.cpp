@@ -57,10 +57,10 @@ protected:
 TEST_F(GridModelTest, ShapeAndHeadings) {
     EXPECT_EQ(model.rowCount(), 20);
     EXPECT_EQ(model.columnCount(), 13);
-    const char* const expected[13] = {"Name",       "Protect",     "Cable\nLoss",   "Attenuator\nLoss",
-                                      "Connector\nLoss", "Coupler\nOffset", "Freq. Range", "Sensor Type",
-                                      "Element Types", "Fwd Scale", "Comments",      "Lock?",
-                                      "password"};
+    const char* const expected[13] = {
+        "Name",        "Protect",     "Cable\nLoss",   "Attenuator\nLoss", "Connector\nLoss", "Coupler\nOffset",
+        "Freq. Range", "Sensor Type", "Element Types", "Fwd Scale",        "Comments",        "Lock?",
+        "password"};
     for (int col = 0; col < 13; ++col) {
         const QString heading = model.headerData(col, Qt::Horizontal).toString();
         EXPECT_EQ(heading, expected[col]) << col;
@@ -77,9 +77,9 @@ TEST_F(GridModelTest, NumbersShowTwoOrThreeDecimalsAndKeepFullPrecision) {
         const char* shown;
     } const cases[] = {
         {M::colCableLoss, 0.5, "0.50"},          {M::colCableLoss, 1.234, "1.23"},
-        {M::colAttenuatorLoss, 20, "20.00"},    {M::colConnectorLoss, 0.0, "0.00"},
+        {M::colAttenuatorLoss, 20, "20.00"},     {M::colConnectorLoss, 0.0, "0.00"},
         {M::colCouplerOffset, 99.996, "100.00"}, {M::colFwdScale, 2500, "2500.000"},
-        {M::colFwdScale, 0.12345678, "0.123"},  {M::colFwdScale, -1.5, "-1.500"},
+        {M::colFwdScale, 0.12345678, "0.123"},   {M::colFwdScale, -1.5, "-1.500"},
     };
     int row = 0;
     for (const Case& c : cases) {
@@ -142,8 +142,8 @@ TEST_F(GridModelTest, NumberCellsRefuseText) {
 }
 
 TEST_F(GridModelTest, TextCellsKeepTheirEntryLimits) {
-    const std::pair<int, int> limits[] = {{M::colName, 8},         {M::colFreqRange, 16}, {M::colSensorType, 4},
-                                          {M::colElementTypes, 16}, {M::colComments, 40}};
+    const std::pair<int, int> limits[] = {
+        {M::colName, 8}, {M::colFreqRange, 16}, {M::colSensorType, 4}, {M::colElementTypes, 16}, {M::colComments, 40}};
     const QString longText(60, 'x');
     for (auto [col, limit] : limits) {
         EXPECT_EQ(M::entryLimit(col), limit);
@@ -475,8 +475,8 @@ TEST_F(GridViewTest, TextCellsRefuseControlCharacters) {
     auto* editor = startEditing(comments);
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "ab");
-    for (const QString& pasted : {QString("c\rd"), QString("\te"), QString("f\x1B"), QString("g\x7F"),
-                                  QString(QChar(0)), QString("\n")}) {
+    for (const QString& pasted :
+         {QString("c\rd"), QString("\te"), QString("f\x1B"), QString("g\x7F"), QString(QChar(0)), QString("\n")}) {
         QApplication::clipboard()->setText(pasted);
         editor->paste();
         EXPECT_EQ(editor->text(), "ab") << pasted.toStdString();

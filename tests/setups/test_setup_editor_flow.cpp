@@ -305,8 +305,8 @@ TEST_F(EditorFlow, OpeningWhenTheWindowIsHiddenOrShownAgain) {
 struct FetchCase {
     const char* what;
     std::function<void(FakeWindow&, FakeMeter&, SetupEditorLink&)> arrange;
-    std::size_t fetched;    // requests made, setup 1 on
-    int rowsShown;          // rows 0.. that show their line
+    std::size_t fetched;  // requests made, setup 1 on
+    int rowsShown;        // rows 0.. that show their line
     int progress;
     std::vector<Message> messages;
 };
@@ -316,13 +316,20 @@ TEST_F(EditorFlow, FetchStopsAtTheFirstSetupThatFails) {
     const FetchCase cases[] = {
         {"setup 7 does not come", [](auto&, FakeMeter& m, auto&) { m.failFetchAt = 7; }, 7, 6, 6, {retrieveError}},
         {"setup 1 does not come", [](auto&, FakeMeter& m, auto&) { m.failFetchAt = 1; }, 1, 0, 0, {retrieveError}},
-        {"setup 20 does not come", [](auto&, FakeMeter& m, auto&) { m.failFetchAt = 20; }, 20, 19, 19,
-         {retrieveError}},
+        {"setup 20 does not come", [](auto&, FakeMeter& m, auto&) { m.failFetchAt = 20; }, 20, 19, 19, {retrieveError}},
         {"no link", [](auto&, auto&, SetupEditorLink& l) { l.getSetup = nullptr; }, 0, 0, 0, {retrieveError}},
-        {"setup 5 holds a non-number", [](FakeWindow& w, auto&, auto&) { w.nonNumberRow = 4; }, 5, 4, 4,
+        {"setup 5 holds a non-number",
+         [](FakeWindow& w, auto&, auto&) { w.nonNumberRow = 4; },
+         5,
+         4,
+         4,
          {{nonNumber, "Conversion Error"}}},
         // A reply too long to be a setup line is a fetch that failed: the row stays empty.
-        {"setup 3 is too long to read", [](FakeWindow& w, auto&, auto&) { w.tooLongRow = 2; }, 3, 2, 2,
+        {"setup 3 is too long to read",
+         [](FakeWindow& w, auto&, auto&) { w.tooLongRow = 2; },
+         3,
+         2,
+         2,
          {retrieveError}},
     };
     for (const FetchCase& c : cases) {
@@ -445,8 +452,12 @@ TEST_F(EditorFlow, SendSkipsRowsThatHoldNoSetup) {
         {"every row holds a setup", 0, {}, 0, range(1, 20), {}},
         {"the fetch failed at setup 7", 7, {}, 0, range(1, 6), {unsent(range(7, 20))}},
         {"row 9 was edited after that", 7, {9}, 0, oneToSixAndTen, {unsent(allButTen)}},
-        {"rows 6 to 19 were read from a file", 7, {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, 0,
-         range(1, 20), {}},
+        {"rows 6 to 19 were read from a file",
+         7,
+         {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19},
+         0,
+         range(1, 20),
+         {}},
         {"nothing was fetched", 1, {}, 0, {}, {unsent(range(1, 20))}},
         // A failed store is the one message; the setups after it are unsent anyway.
         {"a store fails before the empty rows", 7, {}, 3, range(1, 2), {sendError}},

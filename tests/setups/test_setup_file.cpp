@@ -11,11 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
-#include <map>
 #include <iterator>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -56,9 +56,7 @@ protected:
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
     }
-    void TearDown() override {
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -89,8 +87,8 @@ protected:
     }
 
     struct Rows {
-        std::vector<int> rows;                            // rows handed over, in order
-        std::map<int, std::optional<TSetupRecord>> got;   // what each row got
+        std::vector<int> rows;                           // rows handed over, in order
+        std::map<int, std::optional<TSetupRecord>> got;  // what each row got
     };
 
     static SetupReadResult read(const std::string& file, Rows& rows) {
@@ -285,7 +283,9 @@ TEST_F(SetupFileTest, OpenedIsToldOnlyForAFileThatOpened) {
     std::vector<std::string> steps;
     auto opened = [&steps] { steps.push_back("opened"); };
     auto written = [&steps](int row) { steps.push_back("row " + std::to_string(row)); };
-    auto readRow = [&steps](int row, const std::optional<TSetupRecord>&) { steps.push_back("row " + std::to_string(row)); };
+    auto readRow = [&steps](int row, const std::optional<TSetupRecord>&) {
+        steps.push_back("row " + std::to_string(row));
+    };
 
     ASSERT_EQ(::mkdir(path("folder").c_str(), 0700), 0);
     EXPECT_EQ(saveSetupFile(path("folder"), sampleSetups(), written, opened).status,
@@ -369,27 +369,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"20 CR LF lines", joinLines(sampleLines(20), "\r\n"), S::read, -1, {}},
         ReadCase{"LF only", joinLines(sampleLines(20), "\n"), S::read, -1, {}},
-        ReadCase{"a byte-order mark before the first line", "\xEF\xBB\xBF" + joinLines(sampleLines(20), "\r\n"),
-                 S::read, -1, {}},
+        ReadCase{"a byte-order mark before the first line",
+                 "\xEF\xBB\xBF" + joinLines(sampleLines(20), "\r\n"),
+                 S::read,
+                 -1,
+                 {}},
         ReadCase{"a byte-order mark before a first line of 253 characters",
-                 "\xEF\xBB\xBF" + withLine(0, paddedLine(253)), S::read, -1, {}, 0},
-        ReadCase{"last line without a line end", joinLines(sampleLines(19), "\r\n") + sampleLines(20)[19],
-                 S::read, -1, {}},
-        ReadCase{"last line ending in a lone CR", joinLines(sampleLines(19), "\r\n") + sampleLines(20)[19] + "\r",
-                 S::read, -1, {}},
+                 "\xEF\xBB\xBF" + withLine(0, paddedLine(253)),
+                 S::read,
+                 -1,
+                 {},
+                 0},
+        ReadCase{
+            "last line without a line end", joinLines(sampleLines(19), "\r\n") + sampleLines(20)[19], S::read, -1, {}},
+        ReadCase{"last line ending in a lone CR",
+                 joinLines(sampleLines(19), "\r\n") + sampleLines(20)[19] + "\r",
+                 S::read,
+                 -1,
+                 {}},
         ReadCase{"21 lines: the 21st is not read", joinLines(sampleLines(21), "\r\n") + "garbage", S::read, -1, {}},
         ReadCase{"19 lines", joinLines(sampleLines(19), "\r\n"), S::lineFailed, 19, {}},
         ReadCase{"empty file", "", S::lineFailed, 0, {}},
-        ReadCase{"a line of 254 characters is ignored, reading goes on", withLine(2, paddedLine(254)), S::read, -1,
-                 {2}},
+        ReadCase{
+            "a line of 254 characters is ignored, reading goes on", withLine(2, paddedLine(254)), S::read, -1, {2}},
         ReadCase{"a line of 253 characters is decoded", withLine(2, paddedLine(253)), S::read, -1, {}, 2},
         ReadCase{"254 characters then CR LF", withLine(2, paddedLine(254), "\r\n"), S::read, -1, {2}},
         ReadCase{"a line of 255 characters", withLine(2, paddedLine(255)), S::lineFailed, 2, {}},
         ReadCase{"a line of 255 characters, LF only", withLine(2, paddedLine(255), "\n"), S::lineFailed, 2, {}},
         ReadCase{"an empty line", withLine(4, ""), S::conversionError, 4, {}},
         ReadCase{"a non-number", withLine(9, R"("a",N,0,0,zero,0,"","","",1,"","")"), S::conversionError, 9, {}},
-        ReadCase{"a control character in a text", withLine(11, "\"a\",N,0,0,0,0,\"\",\"\",\"\",1,\"a\tb\",\"\""),
-                 S::conversionError, 11, {}},
+        ReadCase{"a control character in a text",
+                 withLine(11, "\"a\",N,0,0,0,0,\"\",\"\",\"\",1,\"a\tb\",\"\""),
+                 S::conversionError,
+                 11,
+                 {}},
         ReadCase{"one long line without LF", std::string(10'000'000, 'q'), S::lineFailed, 0, {}}));
 
 TEST_F(SetupFileTest, ConversionErrorNamesTheOffendingText) {
@@ -411,12 +424,10 @@ TEST_F(SetupFileTest, PipesWithNoOneAtTheOtherEndDoNotHang) {
         {
             ::alarm(5);
             Rows rows;
-            const auto read = readSetupFile(fifo, [&rows](int row, const std::optional<TSetupRecord>& r) {
-                rows.got[row] = r;
-            });
+            const auto read =
+                readSetupFile(fifo, [&rows](int row, const std::optional<TSetupRecord>& r) { rows.got[row] = r; });
             const auto saved = saveSetupFile(fifo, sampleSetups());
-            std::_Exit(!read.ok() && rows.got.empty() && saved.status == SetupSaveResult::Status::openFailed ? 0
-                                                                                                           : 1);
+            std::_Exit(!read.ok() && rows.got.empty() && saved.status == SetupSaveResult::Status::openFailed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

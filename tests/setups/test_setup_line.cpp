@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <limits>
 #include <locale>
 #include <random>
@@ -128,8 +128,8 @@ TEST(SetupLine, LinesWithEmptyFieldsReadBack) {
         const auto back = decodeSetupLine(numberedSetupLine(5, line));
         ASSERT_TRUE(back.decoded()) << line;
         TSetupRecord shown = r;
-        for (auto* t : {&shown.name, &shown.freqRange, &shown.sensorType, &shown.elementTypes, &shown.comments,
-                        &shown.password})
+        for (auto* t :
+             {&shown.name, &shown.freqRange, &shown.sensorType, &shown.elementTypes, &shown.comments, &shown.password})
             if (!*t) *t = "";
         if (!shown.protect) shown.protect = false;
         EXPECT_EQ(back.record, shown) << line;
@@ -207,8 +207,8 @@ TEST(SetupLine, UnquoteField) {
         {"", ""},
         {"abc", "abc"},
         {R"(a""b)", R"(a"b)"},
-        {R"(a"b)", "ab"},         // a lone quote before a character disappears
-        {R"(ab")", "ab"},         // a quote at the end is dropped
+        {R"(a"b)", "ab"},  // a lone quote before a character disappears
+        {R"(ab")", "ab"},  // a quote at the end is dropped
         {R"("""")", R"("")"},
         {std::string(60, 'z'), std::string(57, 'z')},
     };
@@ -239,17 +239,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DecodeCase{"comma inside quotes", R"(1,"a,b",N,0,0,0,0,"","","",1,"c,d","")", "a,b", "c,d"},
         DecodeCase{"doubled quote", R"(1,"say ""hi""",N,0,0,0,0,"","","",1,"","")", R"(say "hi")", ""},
-        DecodeCase{"blanks before a quote skipped, inside kept", R"(1,   " a b ",N,0,0,0,0,"","","",1,"","")",
-                   " a b ", ""},
+        DecodeCase{"blanks before a quote skipped, inside kept", R"(1,   " a b ",N,0,0,0,0,"","","",1,"","")", " a b ",
+                   ""},
         DecodeCase{"blanks before an unquoted text skipped, inside kept", R"(1,  a b,N,0,0,0,0,"","","",1,  c,"")",
                    "a b", "c"},
         DecodeCase{"trailing blanks of an unquoted text kept", R"(1,ab  ,N,0,0,0,0,"","","",1,x y ,"")", "ab  ",
                    "x y "},
-        DecodeCase{"text after the closing quote dropped", R"(1,"TX"junk,N,0,0,0,0,"","","",1,"c"more,"")", "TX",
-                   "c"},
+        DecodeCase{"text after the closing quote dropped", R"(1,"TX"junk,N,0,0,0,0,"","","",1,"c"more,"")", "TX", "c"},
         DecodeCase{"quote inside an unquoted field", R"(1,a"b,N,0,0,0,0,"","","",1,"","")", "ab", ""},
-        DecodeCase{"60 characters cut to 57",
-                   "1,\"" + std::string(60, 'n') + "\",N,0,0,0,0,\"\",\"\",\"\",1,\"\",\"\"",
+        DecodeCase{"60 characters cut to 57", "1,\"" + std::string(60, 'n') + "\",N,0,0,0,0,\"\",\"\",\"\",1,\"\",\"\"",
                    std::string(57, 'n'), ""},
         DecodeCase{"missing text fields at the end are empty", R"(1,"a",N,0,0,0,0,"","","",1)", "a", ""},
         DecodeCase{"a fourteenth field is ignored", R"(1,"a",N,0,0,0,0,"","","",1,"c","p","extra",9)", "a", "c"},
@@ -261,8 +259,8 @@ TEST(SetupLine, ProtectNeedsACapitalY) {
     struct Case {
         const char* field;
         bool set;
-    } cases[] = {{"Y", true}, {"Yes", true}, {"\"Y\"", true}, {"y", false}, {"N", false},
-                 {"", false}, {" Y", true}, {"x", false}};
+    } cases[] = {{"Y", true},  {"Yes", true}, {"\"Y\"", true}, {"y", false},
+                 {"N", false}, {"", false},   {" Y", true},    {"x", false}};
     for (const auto& c : cases) {
         const auto decoded = decodeSetupLine(std::string("1,\"\",") + c.field + ",0,0,0,0,,,,0,,");
         ASSERT_TRUE(decoded.decoded()) << c.field;
@@ -317,17 +315,19 @@ TEST(SetupLine, ControlCharactersInTextsAreConversionErrors) {
         SetupConversionError error;
     } const cases[] = {
         {"tab in the name", "1,\"T\tX\",N,0,0,0,0,\"\",\"\",\"\",1,\"\",\"\"", {fieldName, "T\tX"}},
-        {"escape in an unquoted comment", "1,\"a\",N,0,0,0,0,\"\",\"\",\"\",1,x\x1By,\"\"",
-         {fieldComments, "x\x1By"}},
-        {"delete in the frequency range", "1,\"a\",N,0,0,0,0,\"2\x7F\",\"\",\"\",1,\"\",\"\"",
+        {"escape in an unquoted comment", "1,\"a\",N,0,0,0,0,\"\",\"\",\"\",1,x\x1By,\"\"", {fieldComments, "x\x1By"}},
+        {"delete in the frequency range",
+         "1,\"a\",N,0,0,0,0,\"2\x7F\",\"\",\"\",1,\"\",\"\"",
          {fieldFreqRange, "2\x7F"}},
-        {"NUL in the element types", std::string("1,\"a\",N,0,0,0,0,\"\",\"\",\"E\0\",1,\"\",\"\"", 30),
+        {"NUL in the element types",
+         std::string("1,\"a\",N,0,0,0,0,\"\",\"\",\"E\0\",1,\"\",\"\"", 30),
          {fieldElementTypes, std::string("E\0", 2)}},
         {"LF in the sensor type", "1,\"a\",N,0,0,0,0,\"\",\"S\n\",\"\",1,\"\",\"\"", {fieldSensorType, "S\n"}},
         {"a password is not named", "1,\"a\",N,0,0,0,0,\"\",\"\",\"\",1,\"\",\"se\x01cret\"", {fieldPassword, ""}},
         // Fields are taken in line order: the first failing one is named.
         {"the earlier field wins", "1,\"\x02\",N,x,0,0,0,\"\",\"\",\"\",1,\"\",\"\"", {fieldName, "\x02"}},
-        {"a bad number before a control character", "1,\"a\",N,x,0,0,0,\"\x02\",\"\",\"\",1,\"\",\"\"",
+        {"a bad number before a control character",
+         "1,\"a\",N,x,0,0,0,\"\x02\",\"\",\"\",1,\"\",\"\"",
          {fieldCableLoss, "x"}},
     };
     for (const auto& c : cases) {
@@ -346,18 +346,45 @@ TEST(SetupLine, NumberForms) {
     struct Case {
         const char* text;
         double value;
-    } accepted[] = {{"0", 0},         {"12.5", 12.5},  {"-0.25", -0.25}, {"+3", 3},
-                    {"1E-3", 0.001},  {"1e+15", 1e15}, {".5", 0.5},      {"5.", 5},
-                    {"007", 7},       {"2.5e2", 250},
+    } accepted[] = {{"0", 0},
+                    {"12.5", 12.5},
+                    {"-0.25", -0.25},
+                    {"+3", 3},
+                    {"1E-3", 0.001},
+                    {"1e+15", 1e15},
+                    {".5", 0.5},
+                    {"5.", 5},
+                    {"007", 7},
+                    {"2.5e2", 250},
                     // Below the smallest double: the nearest double, zero.
-                    {"1e-400", 0},    {"-1e-400", 0},  {"0.0001e-99999999999999999999", 0}};
+                    {"1e-400", 0},
+                    {"-1e-400", 0},
+                    {"0.0001e-99999999999999999999", 0}};
     for (const auto& c : accepted) {
         double v = -1;
         EXPECT_TRUE(parseSetupNumber(c.text, v)) << c.text;
         EXPECT_EQ(v, c.value) << c.text;
     }
-    for (const char* bad : {"", " 1", "1 ", "+", "-", ".", "1e", "1e+", "e5", "1,5", "1.2.3", "0x10", "nan",
-                            "inf", "--1", "+-1", "1e400", "-1e400", "1e99999999999999999999", "1_0"}) {
+    for (const char* bad : {"",
+                            " 1",
+                            "1 ",
+                            "+",
+                            "-",
+                            ".",
+                            "1e",
+                            "1e+",
+                            "e5",
+                            "1,5",
+                            "1.2.3",
+                            "0x10",
+                            "nan",
+                            "inf",
+                            "--1",
+                            "+-1",
+                            "1e400",
+                            "-1e400",
+                            "1e99999999999999999999",
+                            "1_0"}) {
         double v = 42;
         EXPECT_FALSE(parseSetupNumber(bad, v)) << bad;
         EXPECT_EQ(v, 42) << bad;
@@ -411,8 +438,8 @@ TEST(SetupLine, NumbersAreWrittenShortAndPlain) {
 bool selectGermanLocale() {
     if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
     const std::string dir = ::testing::TempDir() + "vrx-setuplogic-locale";
-    const std::string cmd = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
-                            "/de_DE.UTF-8' >/dev/null 2>&1";
+    const std::string cmd =
+        "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return false;
     ::setenv("LOCPATH", dir.c_str(), 1);
     return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
@@ -510,8 +537,10 @@ TEST(SetupLineProperty, RandomRecordsRoundTrip) {
         ++decodedCount;
         ASSERT_TRUE(decoded.decoded()) << line;
         TSetupRecord back = decoded.record;
-        for (auto [got, sent] : {std::pair{&back.cableLoss, r.cableLoss}, {&back.attenuatorLoss, r.attenuatorLoss},
-                                 {&back.connectorLoss, r.connectorLoss}, {&back.couplerOffset, r.couplerOffset},
+        for (auto [got, sent] : {std::pair{&back.cableLoss, r.cableLoss},
+                                 {&back.attenuatorLoss, r.attenuatorLoss},
+                                 {&back.connectorLoss, r.connectorLoss},
+                                 {&back.couplerOffset, r.couplerOffset},
                                  {&back.fwdScale, r.fwdScale}}) {
             ASSERT_TRUE(got->has_value());
             ASSERT_NEAR(**got, *sent, std::abs(*sent) * 1e-14) << line;

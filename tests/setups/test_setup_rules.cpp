@@ -6,8 +6,7 @@ namespace vrx {
 namespace {
 
 const SetupRuleMessage rangeMessage{"Please enter a positve value not greater than 100", "Value Out Of Range"};
-const SetupRuleMessage sumMessage{"The sum of all losses and offset can not be greater than 100",
-                                  "Total Out Of Range"};
+const SetupRuleMessage sumMessage{"The sum of all losses and offset can not be greater than 100", "Total Out Of Range"};
 constexpr std::optional<double> none;
 
 struct RuleCase {
@@ -56,30 +55,70 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"100 is accepted", {}, 2, 0, 100.0, 100.0, {}, {}},
         RuleCase{"0 is accepted", {}, 5, 19, 0.0, 0.0, {}, {}},
         RuleCase{"just above 100", {}, 4, 1, 100.0000001, 0.0, {}, {rangeMessage}},
-        RuleCase{"an emptied cell stays empty and counts as 0", gridWith({{2, {70.0, 40.0, none, none}}}), 3, 2,
-                 none, none, {}, {}},
-        RuleCase{"60 then 50 in one row", gridWith({{6, {60.0, none, none, none}}}), 3, 6, 50.0, 0.0, {6},
-                 {sumMessage}},
+        RuleCase{"an emptied cell stays empty and counts as 0",
+                 gridWith({{2, {70.0, 40.0, none, none}}}),
+                 3,
+                 2,
+                 none,
+                 none,
+                 {},
+                 {}},
+        RuleCase{
+            "60 then 50 in one row", gridWith({{6, {60.0, none, none, none}}}), 3, 6, 50.0, 0.0, {6}, {sumMessage}},
         RuleCase{"33.33 + 33.33 + 33.34 rounds to 100 in single precision",
-                 gridWith({{0, {33.33, 33.33, none, 0.0}}}), 4, 0, 33.34, 33.34, {}, {}},
+                 gridWith({{0, {33.33, 33.33, none, 0.0}}}),
+                 4,
+                 0,
+                 33.34,
+                 33.34,
+                 {},
+                 {}},
         // The other side of that boundary: as floats the three add up to 100 plus exactly half a
         // float step, which rounds to even (100). 33.340003 is the next float above 33.34, a
         // whole step more: the sum rounds up to the float after 100 and is over. In double
         // the values add up to 100.000003, which rounds to 100 as a float, so a sum taken in
         // double passes it.
         RuleCase{"33.33 + 33.33 + 33.340003 rounds above 100 in single precision",
-                 gridWith({{0, {33.33, 33.33, none, 0.0}}}), 4, 0, 33.340003, 0.0, {0}, {sumMessage}},
-        RuleCase{"100 + 0.001 is over", gridWith({{0, {100.0, 0.0, 0.0, none}}}), 5, 0, 0.001, 0.0, {0},
+                 gridWith({{0, {33.33, 33.33, none, 0.0}}}),
+                 4,
+                 0,
+                 33.340003,
+                 0.0,
+                 {0},
                  {sumMessage}},
+        RuleCase{"100 + 0.001 is over", gridWith({{0, {100.0, 0.0, 0.0, none}}}), 5, 0, 0.001, 0.0, {0}, {sumMessage}},
         RuleCase{"a row over 100 elsewhere is reset by any guarded edit",
-                 gridWith({{7, {80.0, 30.0, none, none}}}), 2, 0, 5.0, 5.0, {7}, {sumMessage}},
+                 gridWith({{7, {80.0, 30.0, none, none}}}),
+                 2,
+                 0,
+                 5.0,
+                 5.0,
+                 {7},
+                 {sumMessage}},
         RuleCase{"one message per row, in row order",
-                 gridWith({{3, {100.0, 1.0, none, none}}, {11, {none, none, 60.0, 60.0}}}), 2, 15, 1.0, 1.0,
-                 {3, 11}, {sumMessage, sumMessage}},
+                 gridWith({{3, {100.0, 1.0, none, none}}, {11, {none, none, 60.0, 60.0}}}),
+                 2,
+                 15,
+                 1.0,
+                 1.0,
+                 {3, 11},
+                 {sumMessage, sumMessage}},
         RuleCase{"range first, then the sum with the replaced value",
-                 gridWith({{2, {none, 90.0, 20.0, none}}}), 2, 2, 150.0, 0.0, {2}, {rangeMessage, sumMessage}},
+                 gridWith({{2, {none, 90.0, 20.0, none}}}),
+                 2,
+                 2,
+                 150.0,
+                 0.0,
+                 {2},
+                 {rangeMessage, sumMessage}},
         RuleCase{"negative values from a file count as they are",
-                 gridWith({{9, {-50.0, 100.0, 40.0, none}}}), 5, 9, 5.0, 5.0, {}, {}}));
+                 gridWith({{9, {-50.0, 100.0, 40.0, none}}}),
+                 5,
+                 9,
+                 5.0,
+                 5.0,
+                 {},
+                 {}}));
 
 TEST(SetupValueRules, LockedRowsAreLeftAsTheyAre) {
     // A locked setup over 100 (from the meter or a file) keeps its values whatever is edited
