@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The figures the bench programs hand to scripts/bench.sh: one line "@ key value" each on
 // standard output, whatever else the program prints.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A model of the serial cable at 9600 baud 8N1 between the program and the simulated meter:
 // a pseudo-terminal for the program on one side, the simulator's pseudo-terminal on the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into a benchmark (LD_PRELOAD) to stand for a slow medium: every fdatasync and
 // fsync first sleeps VRX_SLOW_SYNC_MS milliseconds (default 2000), then syncs.
 #include <dlfcn.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of the whole program against the simulated meter, each printed as "@ key value"
 // for scripts/bench.sh:
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of the meter link's logic on the byte stream of a realistic session, against the
 // 960 bytes a second that the line can carry at 9600 baud 8N1.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Monitor's costs: drawing a 24 h span, appending a sample, a range's statistics
 // (Google Benchmark), and opening a week-long log in the window ("weeklog": time and peak
 // memory, printed as "@ key value" for scripts/bench.sh).

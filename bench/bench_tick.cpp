@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one display tick in the data state: the display cycle bringing the model up to
 // date from a new reading, and the panel view writing the changed texts into its labels
 // ("panel"), then the event loop painting them ("paint").

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fixedText over arbitrary doubles, precisions and decimals: never crashes, and the text is
 // always one of the documented shapes with a bounded length.
 #include "display/FixedText.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meter's byte stream through the framer into the protocol and the setup transfer.
 // Property: the same packets come out, and the link ends in the same state, however the
 // stream is split into reads. The first input byte seeds the split sizes.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Monitor's log reader over an arbitrary file, read in slices of a size taken from the
 // input: never crashes or hangs, keeps its counts consistent, and every record it keeps
 // points at the start of a line of the file.

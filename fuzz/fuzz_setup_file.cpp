@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // readSetupFile over an arbitrary file: never crashes or hangs, hands rows over in order,
 // never more than 20, and reports a failure only for a row it did not hand over.
 #include "setups/SetupFile.h"

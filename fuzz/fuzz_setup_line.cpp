@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // decodeSetupLine over arbitrary bytes: never crashes, never reads past its input, and a
 // decoded record keeps the line format's limits and survives encoding and decoding again.
 #include "setups/SetupLine.h"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The help file "Orvelo Help.chm", compiled from the pages in this folder with chmcmd and
 # put next to the program, where it looks for it; the picture on the pages is rendered from
 # the program's own drawing (vrx-logo, which also draws the desktop icons: packaging/).

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs chmcmd on the staged help project and fails the build when it does not produce the
 # help file: chmcmd reports some failures only in its output, and a missing project file
 # with a zero exit code.

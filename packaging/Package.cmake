@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package of VRXTool: everything `cmake --install` installs, under /usr.
 #   cmake --build build --target package     (or scripts/package.sh)
 # gives build/vrxtool_<version>_<arch>.deb. Its Depends come from dpkg-shlibdeps, so they

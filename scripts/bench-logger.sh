@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # On demand: vrx-logger with 16 simulated meters (paced at 9600 baud) at one record a second
 # each, logging to files and publishing to a local mosquitto broker, for a while (default
 # 300 s). Prints the logger's CPU as a % of one core and its resident memory, and checks that

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Optional: builds VRXTool in release mode with the benchmarks and prints one table of
 # figures, each beside the limit or reference it is held against, measured in the same run.
 # Installs what is missing first (Google Benchmark and valgrind on top of the usual).

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds VRXTool into build/ (or $VRX_BUILD_DIR). Extra arguments go to cmake.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

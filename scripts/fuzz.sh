@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang and runs each for a bounded time
 # (VRX_FUZZ_SECONDS, default 60) from its committed seed corpus. A crash, a sanitizer
 # report, a leak, a hang (10 s per input) or memory past 1 GiB fails the run; the input is

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages VRXTool needs to build, run and test, skipping those present.
 set -euo pipefail
 

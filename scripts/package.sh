@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and makes the Debian package of VRXTool:
 # build/vrxtool_<version>_<arch>.deb (or in $VRX_BUILD_DIR). Install it with
 #   sudo apt install ./build/vrxtool_*.deb

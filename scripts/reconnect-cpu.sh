@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # On demand (not a test): the program's CPU use while it waits for a lost port to come back,
 # against the simulator in a process of its own. Prints one line per state: linked and
 # polling, a serial device unplugged (looked for once a second), a network proxy down

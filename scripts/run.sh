@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, starts the simulated meter on a pseudo-terminal and
 # starts VRXTool with COM1 mapped to it. Closing VRXTool stops the simulator.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Soak run, on demand (not part of the default test run): an hour of simulated time on a fake
 # clock through link, display and logging, then ten real minutes of the program against the
 # simulator with random faults. Both check that every data tick due a record has one in the

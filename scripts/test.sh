@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, checks the layout of the C++ files (scripts/check-format.sh),
 # builds with warnings as errors and runs every test: the suite,
 # the same suite under AddressSanitizer and UndefinedBehaviorSanitizer (leak checking on),

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated Model 4689 meter as logic: command bytes in, reply bytes out, with its
 // configuration, its readings, its 20 setups and switches for the faults a real meter, a

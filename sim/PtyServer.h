@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Serves a MeterSim on a pseudo-terminal: the program opens the slave side as its serial
 // port, the server reads the commands from the master side, feeds them to the meter and

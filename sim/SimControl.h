@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text commands that change a MeterSim's settings and faults at run time: vrx-sim reads them
 // from its control FIFO and turns its command-line options into them, so both take the same

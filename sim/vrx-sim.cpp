@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vrx-sim: a simulated Model 4689 meter on a pseudo-terminal. Prints the device to open
 // (for example /dev/pts/7) and answers the program's commands until SIGINT or SIGTERM.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the user's action when an alarm trips: the program with its arguments as a list (no
 // shell ever sees them), the alarm in its environment (VRX_ALARM, VRX_VALUE, VRX_LIMIT,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Alarm events as text: the lines of the event file, and the values an action gets in its
 // environment. The file is CSV with plain commas; its date and time are the local calendar

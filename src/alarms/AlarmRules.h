@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the user can set for the alarms, the names they carry in events, and the checks an
 // entry has to pass before it is taken. Plain data: the dialog and the stored settings both go

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The alarm settings in the program's settings file (group "Alarms"). Reading checks every
 // entry as the dialog does: a file that was edited by hand into something the dialog would

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Alarms": the alarm settings dialog. One row per alarm (on/off, limit, hysteresis, delay,
 // latching), the sound switch and the action (a program and its arguments, one per line).

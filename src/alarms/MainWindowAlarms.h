@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The alarms on the main window: the alarm states fed with the display tick's samples, the
 // settings (stored, and changed through the Alarms dialog), and what the user sees and gets

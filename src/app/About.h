@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About box: product name, version and release date, the program's picture and two
 // notices. One instance (frmAbout) lives for the whole run and is shown modally.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object and the program's start-up. An exception that escapes an event
 // handler is shown in the standard error box and the program goes on; one that escapes

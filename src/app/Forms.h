@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The windows of the program. createForms() builds the meter's channel and the main window
 // at start-up, as main() does (tests call it too); the windows that most runs never open (the

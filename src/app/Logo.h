@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's picture: a bench RF power meter (case, lit readout, keys, sensor socket),
 // drawn with QPainter so no bitmap has to be kept in the sources. The build draws it once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: renders the program's picture to a PNG file (the help pages' picture, the
 // desktop icons) or to an SVG file (the scalable desktop icon), so every copy of the picture
 // comes from the one drawing in Logo.cpp.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // VRXTOOL_SCREENSHOT=FILE: once the main window is shown, VRXTool saves a picture of it to
 // FILE as PNG. For documentation pictures, and to check an installation where there is no

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's settings, kept between runs: QSettings with organization and application
 // "VRXTool" (on Linux the INI file ~/.config/VRXTool/VRXTool.conf, or under

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the front panel of the meter and its menu bar, over the meter's channel,
 // which it is handed: the channel owns the meter's shared state, its link and its display

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VRXTool: the program's entry point.
 #include "app/Application.h"
 #include "app/QtMessages.h"

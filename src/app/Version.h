@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The version and release date shown in the About box. The number comes from the CMake
 // project (VRX_VERSION), so the program, its caption and the About box can never disagree.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dates and times as text in the Qt-style patterns that QLocale gives for its short date and
 // long time formats: written for the log's records and read back from them.

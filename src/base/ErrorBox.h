@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The standard error box: what the user sees when an exception escapes an event handler.
 // Plain C++ over the message function; the application object (a QApplication) calls

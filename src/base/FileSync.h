@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Putting a file's data on its medium: the one call through which the log and the setup
 // files make sure that what they wrote is on the disk, not only in the page cache. Tests

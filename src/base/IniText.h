@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a settings file reads as INI text at all: UTF-8 without NUL bytes, and every line
 // blank, a comment (";" or "#"), a "[group]" or a "key=value". Qt's own reader takes almost

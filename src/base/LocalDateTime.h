@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A local calendar date and time of day, as the clock gives it once per sample. Plain data:
 // formatting it for the log belongs to the log.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A log file (the data log, the alarm event file, vrx-logger's files): opened for appending
 // only, a header for a file that did not exist, one line per record with CR LF, each line handed to the system as soon

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The data log's file format as both its writer (logging/) and its reader (monitor/) know it:
 // the header line and the shape of a record. The record's text itself is made in

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A log file (LogFile) written by a thread of its own, so that a slow medium (a USB stick, a network
 // folder: hundreds of milliseconds, even seconds, per sync) never holds up the thread that

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way the program tells the user something: a modal box with a fixed text, a fixed
 // caption, one OK button and no icon. The Qt side installs a sink that shows the box; tests

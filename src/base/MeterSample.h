@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One sample of the meter per display tick: when it was taken, the link state, the readings
 // as the meter sent them, the configuration in force and the values derived from them. The

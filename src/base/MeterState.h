@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The block of shared state that the main window carries: the link state code and the
 // meter configuration. The meter link writes it; the display and the data log read it.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user's regional settings as the readouts and the log use them. The program builds this
 // from QLocale::system(); tests fix it. The meter wire and setup lines never use it: they

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text as the meter and the setup files carry it: 8-bit, numbers always with the period as
 // the decimal point whatever the locale (never the C library's locale-bound parsers).

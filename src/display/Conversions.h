@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Conversions of the meter's readings (watts) into what the readouts and the log show: power
 // in dBm or a watt unit, the automatic watt unit, and the match figures computed from the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 500 ms display cycle of the main window and its two units keys. Each tick looks at the
 // link state code and the latest readings, brings the display model up to date, hands the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The display area of the main window as data: the four texts and the annunciator labels,
 // each with its caption, place, look and visible flag. The display logic only sets texts and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Draws the display model on the main window: one QLabel per text and annunciator label of
 // the model, children of the window's client area at the model's places, with the looks of

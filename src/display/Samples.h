@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Making a sample: the one place where the derived values of a tick are worked out, with the
 // conversions the readouts use. See base/MeterSample.h for what each value means and for the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // When the display tick runs. The tick keeps its 500 ms period, but follows the data replies:
 // once polling runs, each tick comes a short, fixed time after the reply of its poll, so the

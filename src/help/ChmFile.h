@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Read-only access to a compiled HTML help file (.chm) through chmlib. Plain C++: the help
 // viewer uses it to fetch pages, pictures and the contents sitemap.

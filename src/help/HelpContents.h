@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The table of contents of a compiled help file: the sitemap (.hhc) that the help compiler
 // stores beside the pages. It is HTML of nested <UL> lists whose <LI> items each hold an

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's help: the application's help file setting and a viewer window of our own
 // that shows a compiled HTML help file, its contents tree beside the page. Pages, style

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cuts the meter's byte stream into packets. Bytes go in through accept(), time goes in
 // through the injected clock and checkTimeouts(), packets come out through one handler, in

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The narrow interfaces through which the link logic acts on the world. The Qt adapter
 // (MeterChannel) implements them over QSerialPort, TcpPort and QTimer; tests implement them

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The measurement side of the meter protocol and the link state machine. Every transition
 // of the link lives in LinkProtocol.cpp: the reply handlers, the poll tick, the resets.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The meter link as one object: the framer cuts the received bytes into packets, which go
 // to the link protocol (interrogation, configuration, data, error) or to the setup transfer

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a COM item leads: a serial device (a path such as /dev/ttyUSB0) or a meter behind a
 // serial-over-TCP proxy, written tcp://host:port. The TCP stream carries the same bytes as

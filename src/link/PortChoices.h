@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the Ports dialog offers and checks, as plain logic: the serial devices present with
 // the stable names udev gives them, and the entries of the four COM items.

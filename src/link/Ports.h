@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Ports dialog ("Comm > Ports..."): which device or network address each of COM1 to COM4
 // leads to. It lists the serial devices present, with the stable name udev gives each, and

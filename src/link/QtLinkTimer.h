@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link's timer interface over a QTimer, for every piece of logic that runs on LinkTimer
 // (the poll and setup timers of the link, the setup editor's opening timers).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Gathers the bytes of one reply before the link sees them. A line that delivers a reply in
 // pieces (a pseudo-terminal fed byte by byte, a UART without a FIFO) would otherwise wake the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // When to try a lost port again. A serial device comes back as a device file: it is looked
 // for once a second and opened when it is there. A network meter gives no sign of coming

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial port's reading, gathered per reply (ReadGathering): after the first bytes of a
 // reply the port is left unread, so Qt stops listening to it, and everything that came is read

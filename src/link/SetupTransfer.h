@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fetching and storing one setup on the meter. Commands:
 //   "SGET," n CR            fetch setup n (1 to 20, decimal, no leading zeros)

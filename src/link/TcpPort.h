@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A meter behind a serial-over-TCP proxy (ser2net, a serial device server in raw TCP mode):
 // the stream carries exactly the bytes of the serial line, so the link runs over it through

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The logger's command line and configuration file read into RawSettings with Qt
 // (QCommandLineParser, QSettings in INI format), before the plain checks of LoggerSettings.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The logger as a whole: a channel per meter (LoggedMeter), and where each record goes (its log file,
 // standard output, its MQTT publisher). SIGTERM and SIGINT end it cleanly, SIGHUP reopens

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The logger's settings: what the command line and the configuration file give as text, and
 // the checked settings the program runs on. Checking is plain C++, so every rule and every

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One meter's MQTT connection (libmosquitto). Each meter has a client of its own, because
 // the broker's last will belongs to a connection and every meter's state topic needs one.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One meter's messages on their way to the broker. Readings wait in a bounded queue while the
 // broker is away or slow: when it is full the oldest reading goes and is counted. At most

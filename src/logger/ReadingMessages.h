@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the logger sends for a meter: the JSON of a record, the link state word, the topics,
 // and the Home Assistant discovery configurations. The numbers are the log record's own

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vrx-logger: logs RF power meters without a window. Exit codes: 0 a clean stop, 2 bad
 // options (the reason on standard error), 1 a fatal error.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The logging-frequency dialog: two lists that read as a sentence ("6 times per hour"), OK
 // and Cancel. One instance (frmLogFreq) lives for the whole run and is shown modally by the

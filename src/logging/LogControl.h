@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Logging control of the main window: switching the log on and off, the rate, the file, and
 // which display ticks write a record. It owns the log file and no widget: it subscribes to the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One line of the data log, built from a sample of the display tick (its time, configuration
 // and derived values) and the user's regional settings. Nothing here touches a file or the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Monitor's event list and alarm banner as plain data: what other parts of the program
 // report (a reconnection, an alarm raised or cleared) and which alarms are active now. It

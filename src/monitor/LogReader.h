@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading the program's own data logs back: the header line and the records, as the logging
 // code writes them. Dates and times are read with the current regional settings' short date

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Monitor window ("View > Trend and Statistics"): the trend chart and statistics of the
 // live samples, logs reopened in tabs of their own, the event list and the alarm banner. A

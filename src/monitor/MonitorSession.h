@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the Monitor records from start-up, before and whether or not its window is ever
 // built: the live samples of the display cycle and the event list with the active alarms.

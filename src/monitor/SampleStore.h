@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Monitor's memory of samples: a bounded store in time order with a min/max/statistics
 // pyramid over it, so that drawing any span reads about two points per pixel and the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Running statistics of one quantity: count, minimum, maximum, mean and standard deviation.
 // The mean and the sum of squared deviations follow Welford's update, and two partial

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One source of samples as the Monitor shows it (the live samples, or a reopened log): the
 // store, the statistics since Reset with the peak hold of forward power, and the relative

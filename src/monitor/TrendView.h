@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One tab of the Monitor: the trend chart of a TrendData (the live samples or a reopened log)
 // with its controls, the statistics tables and the cursor readout, and the exports. The chart

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The password dialog: asks for the password that locks a setup (typed twice) or the one
 // that unlocks it (typed once). The caller chooses the mode by showing or hiding pwdVerify

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The setup editor: fetches the meter's 20 setups into its grid when it opens, lets the user
 // edit, lock and unlock them, sends all 20 back, saves them to and reads them from setup

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The setup editor's workflow without its window: the opening (buttons off, grid cleared, a
 // pause, then the fetch of all 20 setups), sending all 20, and handing the link back to the

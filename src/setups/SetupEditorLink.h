@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the setup editor needs of the meter's channel, as plain functions: createForms() points
 // them at the main window's channel (in Forms.cpp); tests give fakes.

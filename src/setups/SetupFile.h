@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Setup files: plain text, one setup line per setup, 20 lines, each ending with CR LF.
 // No header, nothing else in the file. Bytes are 8-bit and pass unchanged.

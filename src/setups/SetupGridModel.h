@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The setup editor's grid as a table model: 20 rows, row n - 1 holding setup n, and 13
 // columns (the 12 fields of a setup, the lock button and the hidden password). Each field

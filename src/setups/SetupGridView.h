@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The view of the setup grid: a table over SetupGridModel with entry limits on the text
 // cells, number entry in the loss, offset and scale cells, a push button drawn in each cell

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The setup line: the 12 fields of one setup separated by commas, as stored in a setup file
 // line, and the numbered setup line (setup number, ",", setup line) that the store command

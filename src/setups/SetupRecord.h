@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One sensor setup of the meter. Fields are in setup-line order. In the editor a field may
 // hold no value (a cell never filled, or emptied); a record decoded from a line has a value

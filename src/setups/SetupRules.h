@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The editor's value rules for the three losses and the coupler offset, and the lock button's
 // decisions, as plain functions over values taken from the grid. The grid (TfrmSetup's

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a setup text or password entry accepts as it is typed or pasted:
 // - Latin-1 only: texts and passwords travel to the meter and into setup files as 8-bit

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarms' states fed with sequences of samples on a fake clock: the delay, the
 // hysteresis, latching and acknowledgement, gaps, and the two time alarms.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt side of the alarms on the offscreen platform: the settings dialog, the stored
 // settings, the action runner with real processes, and the main window's alarms on nothing
 // but the panel, the window and the settings file they are given.

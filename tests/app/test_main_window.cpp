@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window, its menus, the Comm menu, the port prompt, the standard error box and
 // start-up, on the offscreen platform with the link replaced by a fake.
 #include <gtest/gtest.h>

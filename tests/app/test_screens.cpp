@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every window of the program at the scale factor and in the palette of this run
 // (QT_SCALE_FACTOR; VRX_TEST_DARK=1 for a dark palette): each is shown and saved as a picture
 // for a person to look at (artifacts/<variant>/<window>.png), and checked: every text fits

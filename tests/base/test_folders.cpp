@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save dialogs' folder check: a file name in a folder that does not exist is refused
 // with a message naming that folder; anything else passes.
 #include "base/Folders.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local calendar time a sample carries must be the C library's, second for second,
 // also across zone changes: the time of every log record comes from it.
 #include "base/MeterSample.h"

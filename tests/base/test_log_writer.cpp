@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log's writer thread: records in order, each synced to the medium after its write, a
 // slow medium that holds up the writer and never the caller, the first failure reported once,
 // and everything queued written before the end.

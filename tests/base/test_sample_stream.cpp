@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fan-out of samples: every subscriber in order, and a list that may change while a
 // sample is being handed out, even from inside a nested publish.
 

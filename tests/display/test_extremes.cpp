@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Meter values at their extremes, from the wire to the panel and the log: a full scale or a
 // ratio of 0, dynamic ranges far out of any meter's reach, numbers that overflow a double,
 // zero and negative readings. Whatever the meter sends, every readout shows a number of a

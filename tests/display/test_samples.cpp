@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The values a sample derives once for every subscriber: the readings limited to their
 // over-range limit, then the offset gain, then dBm and the match figures.
 

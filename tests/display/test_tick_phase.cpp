@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display tick's schedule against the data replies, on a made-up clock: a poll timer of
 // its own phase answered after a reply time, and a tick that runs whenever it is due. Every
 // case checks that no two ticks come closer than 250 ms or further apart than 750 ms, and

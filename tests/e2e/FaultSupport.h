@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the end-to-end fault suite: process CPU time and resident memory (an error storm
 // burns a whole core; an unbounded buffer shows as growth), log records, message counts.

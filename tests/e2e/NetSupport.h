@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Network pieces of the end-to-end tests: the real ser2net (Debian's) in raw TCP mode in
 // front of the simulator's pseudo-terminal, on 127.0.0.1 at a free port, with a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // End-to-end test harness: the simulated meter served on a pseudo-terminal from a thread of
 // its own, with COMn of the program pointed at it, so that the real program classes with

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A stable name for the simulator's device, as udev keeps one under /dev/serial/by-id: a link
 // that goes away when the device is unplugged and comes back, pointing at the new device, when

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() of every end-to-end test executable: GoogleTest under a QApplication on Qt's
 // offscreen platform (also when CTest lists the tests, which runs without the test's
 // environment).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On demand only (scripts/reconnect-cpu.sh): the program's CPU time while it waits for a
 // lost port to come back, so that waiting is seen not to spin. The simulator runs as a
 // process of its own (vrx-sim, unplugged through its control FIFO), so the figures are the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soak on a fake clock: the simulated meter and a whole channel (link, display cycle and its
 // reply-phased tick) on a virtual wire, with the data log on its samples as in the program,
 // without Qt or a device,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soak against the simulator: the program's windows as main() builds them, linked over the
 // real QSerialPort to the simulated meter on a pseudo-terminal paced at 9600 baud, logging 60
 // records a minute for VRX_SOAK_MINUTES real minutes (10 by default) while a random fault is

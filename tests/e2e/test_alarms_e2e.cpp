@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alarms end to end: the program's windows as main() builds them, linked over the real
 // QSerialPort to the simulated meter, with alarms set through the main window's View menu.
 // The first case runs the vrx-sim program and steers it through its control FIFO as a user

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The front panel of the real main window mirroring the simulated meter: readouts and
 // annunciators as the meter's readings, no-sensor report, over-range and silence drive them.
 // Pictures of the panel in each state are saved in the build tree.

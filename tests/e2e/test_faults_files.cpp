@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a disk and a file can do to the program, end to end: the data log on a full disk, on
 // a filling disk and in a folder that disappears, and setup files that are empty, cut short,
 // binary, overlong or marked with a byte-order mark, and a save that fails part-way.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a cable and a meter can do to the link, end to end: the program's real classes and
 // QSerialPort against the simulated meter on a pseudo-terminal. Each case asserts the sound
 // behaviour by counting (reports, messages, commands, CPU seconds), never by timing.

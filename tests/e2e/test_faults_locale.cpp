@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program under a German (decimal comma) locale, end to end. The test runs itself again
 // as a child process with LANG and LC_ALL set to de_DE.UTF-8 before anything starts, so that
 // the QApplication sets the C library's locale as it does for a German user (and printf

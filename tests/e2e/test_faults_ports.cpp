@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ports that cannot be opened, picked from the Comm menu as the user does: a device that does
 // not exist, one another program holds, one the user may not open. Each gets its own clear
 // message, and picking the port again once the cause is gone links to the meter.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meter link end to end: the real MeterChannel and QSerialPort against the simulated meter
 // on a pseudo-terminal.
 

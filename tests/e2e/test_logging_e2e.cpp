@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logging end to end: the program's windows as main() builds them, linked to the simulated
 // meter over the real QSerialPort, writing records from its own display cycle.
 

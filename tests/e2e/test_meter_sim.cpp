@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated meter's logic (bytes in, bytes out, on a given clock), its control commands,
 // and its server on a real pseudo-terminal.
 

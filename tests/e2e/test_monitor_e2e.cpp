@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Monitor end to end: the program's windows as main() builds them, linked to the
 // simulated meter with fixed readings, the display ticks fast (a timer of the test's own in
 // place of the display timer) on a clock of their own (500 ms of sample time a tick) so that a minute of samples takes

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Network meters end to end: the program's windows as main() builds them, COM1 pointed at
 // tcp://127.0.0.1:PORT where the real ser2net serves the simulated meter's pseudo-terminal.
 // The link runs over the TCP stream exactly as over the serial line: readings on the panel,

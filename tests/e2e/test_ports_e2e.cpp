@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ports dialog and "Reconnect Automatically" as the user meets them in the program's
 // windows: the devices listed with their stable names, a COM item mapped to one and opened
 // through it, a bad entry refused, the choices kept across a restart, the environment

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Automatic reconnection on a serial device: the simulator's cable pulled out and plugged in
 // again, with reconnection on (the link comes back without a click) and off (the loss is
 // told and the port stays closed, as it always was).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings kept between runs: the program's windows built, changed through their menus and
 // keys against the simulated meter, destroyed and built again as a new start would, in a
 // settings folder of this test's own (XDG_CONFIG_HOME, see support/IsolatedSettings.cpp).

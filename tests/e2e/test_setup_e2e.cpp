@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The setup editor as the program builds it, with the real meter link and QSerialPort
 // against the simulated meter on a pty: "KNT Setup" hands the link over, the editor fetches
 // the meter's 20 setups, edits and a lock go back with "Send To VRX", setup files round

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's windows as main() builds them, driven through the main window's menus,
 // with the real meter link and QSerialPort against the simulated meter on a pty.
 

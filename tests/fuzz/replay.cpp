@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one fuzz target over its seed corpus and its regression inputs. The target aborts
 // on any broken property, so a failing input fails (crashes) this test.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch prefix and checks that a Linux desktop finds the program,
 # its help file, its desktop entry, its icons, its software-centre entry and its manual
 # pages there.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contents sitemap parser, on small sitemaps written the ways help compilers and
 // editors write them, and on damaged ones.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box, the help file reader and the help viewer, on the offscreen platform.
 // The compiled program help file is copied next to this test, as it lies next to the
 // program; a small fixture help file covers sub-folders and 8-bit pages.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that dependencies point down only, and that the logic library stays free of Qt.
 #   cmake -DSRC=<repo>/src -DCOMPILE_COMMANDS=<build>/compile_commands.json -P check-layers.cmake
 #

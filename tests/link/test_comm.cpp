@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MeterChannel against a pseudo-terminal the test holds itself: the test plays the meter on the
 // master side, the real QSerialPort opens the slave.
 

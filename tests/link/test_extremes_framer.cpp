@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The framer's memory under streams no meter sends: megabytes inside one packet, or
 // without any start string at all. What it holds stays bounded, and the next good reply
 // after the flood comes through.

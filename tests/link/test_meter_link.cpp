@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MeterLink against the simulated meter on a virtual wire: the framer, the protocol and the
 // setup transfer joined as the program joins them, on a clock that moves only when driven.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ports dialog's logic: stable names found through a by-id folder of links, the entry
 // offered for a device, and the four entries checked together.
 

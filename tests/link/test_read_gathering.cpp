@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Gathering a reply's bytes before the link sees them: when the adapter is told to read
 // again, on a made-up clock, for replies the line delivers a byte every byte's time.
 #include "link/ReadGathering.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reconnection schedule on a fake clock: when the device is looked for, when a network
 // meter is tried, and that nothing is tried once the user has given up.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // End-to-end rig for vrx-logger: simulated meters (vrx-sim on pseudo-terminals, each behind
 // a symbolic link the way /dev/serial/by-id names a device), a real mosquitto broker on

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vrx-logger end to end: the program as a child process against simulated meters on
 // pseudo-terminals and a real mosquitto broker. Every expected log line and message is made
 // by the program's own logging code from the time the message carries, with the meter state

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logging-frequency dialog on Qt's offscreen platform. Modal runs are ended by a timer
 // that acts on the dialog once exec() is running, so no test waits on a person.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "&Logging" menu of the main window, its "Logging" label and the two dialogs, on the
 // offscreen platform without a meter: data ticks are fired as the display cycle fires them.
 

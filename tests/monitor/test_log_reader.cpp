@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log reader against logs written by the logging code itself, under period and comma
 // regional settings, and against what else a user may open: a header alone, a torn last line,
 // binary junk, another program's CSV.

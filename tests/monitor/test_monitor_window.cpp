@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Monitor window as the program builds it: reached from the View menu, built on first
 // use, hidden on close, its geometry kept between runs, the event list and alarm banner fed
 // through the session before and after the window exists.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample store and its pyramid against a brute-force scan of every sample appended, and
 // the statistics that the pyramid sums.
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the .deb into a fresh Debian 12 root (debootstrap, minbase) and lets apt fetch its
 # Depends from the archive; runs VRXTool offscreen until its main window is shown, and the
 # helper programs' --help; then purges the package and checks that nothing is left behind.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2001-2026 Orvelo
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs lintian on the .deb and fails on any error; warnings and notes are printed, so the
 # test's output lists them.
 #   lintian.sh <package-dir>

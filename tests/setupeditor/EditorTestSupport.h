@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared pieces of the setup editor tests: a message recorder, and an action run while a
 // modal dialog's exec() is waiting.

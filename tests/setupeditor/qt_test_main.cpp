@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() of the editor tests: a QApplication on the offscreen platform, then the tests.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password dialog on the offscreen platform: shown with show() and driven with QTest,
 // so no test waits in a modal loop.
 #include <gtest/gtest.h>

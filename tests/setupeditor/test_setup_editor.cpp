@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The setup editor window with a fake meter link and injected file dialogs: opening and
 // fetching, sending, closing, the lock button through the real password dialog, and setup
 // files. Nothing here blocks on a modal box or dialog. The opening's timing is the flow's

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The setup grid's model and view: headings, display formats, empty cells, lock colours and
 // refusals, the lock button, the value rules as the grid applies them, and the line forms.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The setup editor's workflow on a fake clock, with a fake window and a fake meter link:
 // the opening pause and delay to the millisecond, the fetch and the send of 20 with their
 // stops and messages, the close order, refusals while busy, and an editor destroyed

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fakes of the link's narrow interfaces on a fake clock, for tests, the fuzzer and the
 // benchmarks that drive the link logic without an event loop or a serial device.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Takes the place of the file sync (base/FileSync.h) for one test: counts every sync, notes
 // the file's size at each, and can fail a chosen sync or hold syncs until released, as a slow

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into every test program: each process (each test case under CTest) keeps its
 // settings in a folder of its own, made before main() and removed at exit, so no test reads
 // what another one, or the user of this machine, saved.

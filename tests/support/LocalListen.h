@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether something listens on 127.0.0.1:port, read from the kernel's table rather than by
 // connecting: a probing connection would make a serial proxy (ser2net) open its device.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A subscriber made of a function, on a stream for as long as it lives: for tests that watch
 // the samples of a display cycle or stand between the cycle and another subscriber.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The meter most value tests use: a 100 W sensor with a 10 W reflected range and 50 dB of
 // dynamic range (floors 1 mW and 0.1 mW), in the data state.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2001-2026 Orvelo
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated meter and a MeterLink joined by a fake port on a fake clock: what the link
 // writes reaches the simulator at once, and the simulator's replies reach the link when
