@@ -32,10 +32,6 @@ extern char** environ;
 
 namespace vrx::logger::test {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
 int freePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -49,6 +45,10 @@ int freePort() {
     ::close(fd);
     return port;
 }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool canConnect(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -26,6 +26,8 @@ namespace vrx::logger::test {
 bool waitFor(const std::function<bool()>& cond, int ms = 20000);
 
 std::string readFile(const std::string& path);
+// A TCP port on 127.0.0.1 that nothing listens on just now.
+int freePort();
 // The file's lines without their CR LF (or LF) ends.
 std::vector<std::string> fileLines(const std::string& path);
 
