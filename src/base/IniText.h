@@ -6,10 +6,15 @@
 // anything and keeps what it can; a file that fails this check was damaged (cut short,
 // overwritten, not a settings file) and none of it is to be trusted.
 
+#include <string>
 #include <string_view>
 
 namespace vrx {
 
 bool isWholeIniText(std::string_view text);
+
+// The first key given more than once in the group `group` (all its "[group]" parts taken
+// together), as it stands there; empty when none is. Qt's reader keeps only the last of them.
+std::string firstRepeatedIniKey(std::string_view text, std::string_view group);
 
 }  // namespace vrx

@@ -2,9 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/CommandLine.h"
 
+#include "base/IniText.h"
+
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace vrx::logger {
 
@@ -47,6 +52,16 @@ bool readConfigFile(const QString& path, RawSettings& raw, std::string& error) {
     for (const QString& group : ini.childGroups()) {
         if (group != QLatin1String("meters")) {
             error = "unknown section [" + group.toStdString() + "] in " + path.toStdString();
+            return false;
+        }
+    }
+    {
+        QFile f(path);
+        const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const std::string twice =
+            firstRepeatedIniKey(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), "meters");
+        if (!twice.empty()) {
+            error = "meter name '" + twice + "' is given twice in " + path.toStdString();
             return false;
         }
     }
@@ -124,6 +139,13 @@ CommandLine readCommandLine(const QStringList& arguments) {
         std::string name, port;
         if (!splitMeterArgument(m.toStdString(), name, port)) {
             out.text = "--meter needs NAME=PORT, not '" + m.toStdString() + "'";
+            return out;
+        }
+        // Replacing a meter of the file is how the command line is meant to be used; naming
+        // one meter twice here would silently drop the first.
+        if (std::any_of(fromLine.meters.begin(), fromLine.meters.end(),
+                        [&](const auto& given) { return given.first == name; })) {
+            out.text = "meter name '" + name + "' is given twice on the command line";
             return out;
         }
         fromLine.meters.emplace_back(std::move(name), std::move(port));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "base/IniText.h"
 
@@ -42,6 +43,18 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"value_without_key", "[Display]\n = 2\n", false},
         IniCase{"binary_noise", "\x89PNG\r\n\x1a\n\x01\x02", false}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST(IniRepeatedKey, FoundInTheGroupAcrossItsPartsAndNowhereElse) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"[meters]\na=/dev/ttyUSB0\nb=/dev/ttyUSB1\n", ""},
+        {"[meters]\na=/dev/ttyUSB0\na=/dev/ttyUSB1\n", "a"},
+        {"[meters]\r\nm1 = x\r\n[other]\r\nm1=y\r\n[meters]\r\n  m1=z\r\n", "m1"},
+        {"interval=5\ninterval=6\n[meters]\na=x\n", ""},  // another group's repeat is not this one's
+        {"[meters]\n; a=x\na=y\n", ""},
+        {"[meters]\nA=x\na=y\n", ""},  // keys are case-sensitive, as Qt reads them here
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(firstRepeatedIniKey(text, "meters"), want) << text;
+}
 
 }  // namespace
 }  // namespace vrx

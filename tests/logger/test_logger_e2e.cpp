@@ -155,7 +155,9 @@ TEST_F(LoggerE2E, FourMetersLogAndPublishTheSameRecords) {
     // A newcomer gets the retained state, and the discovery configurations.
     Subscriber late(rig.brokerPort(), "late", {}, {}, false);
     ASSERT_TRUE(waitFor([&] { return late.lastPayload(topic("m3", "state")) == "offline"; }));
-    for (const auto& d : vrx::logger::discoveryMessages("site", "m3"))
+    const Linked m3 = linkedMeter(10, 0.4);
+    const vrx::logger::DiscoveryOptions o{VRX_VERSION, false, vrx::logger::wattDecimals(sampleAt(m3, 0))};
+    for (const auto& d : vrx::logger::discoveryMessages("site", "m3", o))
         ASSERT_TRUE(waitFor([&] { return late.lastPayload(d.topic) == d.payload; })) << d.topic;
     for (const Received& r : late.messages()) {
         if (r.topic == topic("m3", "state")) {
@@ -434,9 +436,13 @@ TEST_F(LoggerE2E, BadOptionsExitWithTwoAndTheReason) {
     Rig rig;
     const std::string badIni = rig.dir() + "/bad.ini";
     std::ofstream(badIni) << "intervall=5\n[meters]\na=/dev/null\n";
+    const std::string twiceIni = rig.dir() + "/twice.ini";
+    std::ofstream(twiceIni) << "[meters]\na=/dev/null\nb=/dev/zero\n[meters]\n a = /dev/full\n";
+    const std::string oneIni = rig.dir() + "/one.ini";
+    std::ofstream(oneIni) << "[meters]\na=/dev/null\n";
     struct Case {
         std::vector<std::string> args;
-        const char* reason;
+        std::string reason;
     };
     const std::string d = rig.dir();
     const Case cases[] = {
@@ -450,6 +456,12 @@ TEST_F(LoggerE2E, BadOptionsExitWithTwoAndTheReason) {
         {{"--colour"}, "Unknown option 'colour'"},
         {{"--config", d + "/none.ini"}, "cannot read the configuration file"},
         {{"--config", badIni}, "unknown setting 'intervall'"},
+        // One name for two meters would drop the first without a word.
+        {{"--meter", "a=/dev/null", "--meter", "a=/dev/zero", "--csv", d},
+         "meter name 'a' is given twice on the command line"},
+        {{"--config", twiceIni, "--csv", d}, "meter name 'a' is given twice in " + twiceIni},
+        // A command-line meter in place of the file's one of that name is no repeat.
+        {{"--config", oneIni, "--meter", "a=/dev/zero"}, "nothing to do"},
         {{"--meter", "a=/dev/null", "--mqtt", "mqtt://127.0.0.1"}, "topic prefix"},
         {{"--meter", "a=/dev/null", "--mqtt", "mqtt://u@h/p", "--mqtt-password-file", d + "/none"},
          "cannot read the password file"},
