@@ -263,6 +263,7 @@ TfrmMain::TfrmMain(MeterChannel& channel_, QWidget* parent)
     connect(&channel, &MeterChannel::connectFailed, this, &TfrmMain::commConnectFailed);
     connect(&channel, &MeterChannel::reconnecting, this, &TfrmMain::commReconnecting);
     connect(&channel, &MeterChannel::reconnected, this, &TfrmMain::commReconnected);
+    connect(&channel, &MeterChannel::anotherDevice, this, &TfrmMain::commAnotherDevice);
 
     // Logging: "&Active?" and the "Logging" label show whether logging is on.
     logControl.onIndicatorChanged = [this](bool on) {
@@ -415,6 +416,15 @@ void TfrmMain::commReconnecting(const QString& address, const QString& reason) {
 }
 
 void TfrmMain::commReconnected(const QString& /*address*/) { setCaptionLine({}); }
+
+void TfrmMain::commAnotherDevice(const QString& address, const QString& other, const QString& expected) {
+    int n = 0;
+    for (int k = 1; k <= 4 && n == 0; ++k)
+        if (comItem(k)->isChecked()) n = k;
+    const QString port = n > 0 ? QStringLiteral("COM%1").arg(n) : address;
+    setCaptionLine(QStringLiteral("%1 lost, %2 is another adapter now (%3), waiting for %4...")
+                       .arg(port, address, other, expected));
+}
 
 void TfrmMain::Ports1Click() {
     if (editPorts) editPorts();

@@ -163,6 +163,7 @@ public slots:
     // marked and the caption says so (no box). Back: the caption as it was.
     void commReconnecting(const QString& address, const QString& reason);
     void commReconnected(const QString& address);
+    void commAnotherDevice(const QString& address, const QString& other, const QString& expected);
 
     // "&Active?": starts or stops logging.
     void Active1Click();
