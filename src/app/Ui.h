@@ -21,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -221,6 +222,12 @@ private:
     bool shownOnce_ = false;
     QString logFolder_;  // where "L&og File..." opens; empty: the working folder
     int lastPort_ = 0;   // the COM item last opened, 1..4; 0 none
+    // Why each COM item's last open failed, for the address it had then; empty once it opens.
+    struct OpenFailureNote {
+        std::string address;
+        std::string why;
+    };
+    std::array<OpenFailureNote, 5> openFailures_{};
 };
 
 }  // namespace vrx
