@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/CommandLine.h"
 
+#include "base/IniText.h"
+
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -26,6 +29,8 @@ constexpr OptionHelp optionHelp[] = {
     {"ha-discovery", nullptr, "Publish Home Assistant discovery configurations."},
 };
 
+constexpr qint64 maxConfigBytes = 1 << 20;
+
 // A QSettings value as text; INI values with commas come back as lists.
 std::string settingText(const QVariant& value) {
     if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(QLatin1Char(',')).toStdString();
@@ -34,19 +39,34 @@ std::string settingText(const QVariant& value) {
 
 bool readConfigFile(const QString& path, RawSettings& raw, std::string& error) {
     const QFileInfo info(path);
+    const std::string shown = visibleText(path.toStdString());
     if (!info.isFile() || !info.isReadable()) {
-        error = "cannot read the configuration file " + path.toStdString();
+        error = "cannot read the configuration file " + shown;
+        return false;
+    }
+    // Checked before Qt reads it: Qt's reader warns with the raw bytes of a line it cannot
+    // take, and keeps what it can of the rest.
+    QFile file(path);
+    if (info.size() > maxConfigBytes || !file.open(QIODevice::ReadOnly)) {
+        error = "cannot read the configuration file " + shown +
+                (info.size() > maxConfigBytes ? " (over 1 MiB: no settings file)" : "");
+        return false;
+    }
+    const QByteArray bytes = file.read(maxConfigBytes + 1);
+    if (const std::optional<IniFault> fault = firstIniFault(std::string_view(bytes.constData(), bytes.size()))) {
+        error = "the configuration file " + shown + " is no settings file: line " + std::to_string(fault->line) + ": " +
+                fault->reason;
         return false;
     }
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) {
-        error = "the configuration file " + path.toStdString() + " is not a valid INI file";
+        error = "the configuration file " + shown + " is not a valid INI file";
         return false;
     }
     for (const QString& key : ini.childKeys()) raw.values[key.toStdString()] = settingText(ini.value(key));
     for (const QString& group : ini.childGroups()) {
         if (group != QLatin1String("meters")) {
-            error = "unknown section [" + group.toStdString() + "] in " + path.toStdString();
+            error = "unknown section [" + group.toStdString() + "] in " + shown;
             return false;
         }
     }
@@ -56,7 +76,7 @@ bool readConfigFile(const QString& path, RawSettings& raw, std::string& error) {
     ini.endGroup();
     for (const auto& [name, value] : raw.values) {
         if (name == "meter" || name == "config") {
-            error = "'" + name + "' does not belong in " + path.toStdString() + " (meters go in [meters] as NAME=PORT)";
+            error = "'" + name + "' does not belong in " + shown + " (meters go in [meters] as NAME=PORT)";
             return false;
         }
     }

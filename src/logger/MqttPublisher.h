@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 struct mosquitto;
 
@@ -56,6 +57,8 @@ public:
     void beginFinish();
     bool drained() const;
     void endFinish();
+    // Readings still queued or handed to the client and not acknowledged.
+    std::size_t undelivered() const { return outbox_.waiting() + readingsInFlight_.size(); }
 
     const Outbox& outbox() const { return outbox_; }
 
@@ -88,6 +91,8 @@ private:
     std::mutex logMutex_;
     std::string lastLog_;
     QTimer watchdog_;
+    // Message ids of the readings the client holds until the broker acknowledges them.
+    std::unordered_set<int> readingsInFlight_;
 };
 
 }  // namespace vrx::logger
