@@ -527,6 +527,7 @@ void TfrmMain::displayTimerTimer() { channel.core().displayTimerTimer(); }
 
 void TfrmMain::renderTick() {
     panelView->render(displayCycle.model());
+    panelRendered_ = true;
     const PanelButtons& buttons = displayCycle.buttons();
     btnSetup->setVisible(buttons.setupVisible);
     btnSetup->setEnabled(buttons.setupEnabled);
