@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/IniText.h"
 
+#include <set>
+
 namespace vrx {
 
 namespace {
@@ -97,6 +99,26 @@ std::string visibleText(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string firstRepeatedIniKey(std::string_view text, std::string_view group) {
+    std::set<std::string_view> seen;
+    bool inGroup = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = trimmed(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            inGroup = line.size() >= 2 && line.back() == ']' && line.substr(1, line.size() - 2) == group;
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (!inGroup || eq == std::string_view::npos) continue;
+        const std::string_view key = trimmed(line.substr(0, eq));
+        if (!seen.insert(key).second) return std::string(key);
+    }
+    return {};
 }
 
 }  // namespace vrx

@@ -26,4 +26,8 @@ std::optional<IniFault> firstIniFault(std::string_view text);
 // Text as it may be shown on a terminal: control bytes and DEL as \xNN.
 std::string visibleText(std::string_view text);
 
+// The first key given more than once in the group `group` (all its "[group]" parts taken
+// together), as it stands there; empty when none is. Qt's reader keeps only the last of them.
+std::string firstRepeatedIniKey(std::string_view text, std::string_view group);
+
 }  // namespace vrx

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace vrx::logger {
 
 namespace {
@@ -53,7 +55,8 @@ bool readConfigFile(const QString& path, RawSettings& raw, std::string& error) {
         return false;
     }
     const QByteArray bytes = file.read(maxConfigBytes + 1);
-    if (const std::optional<IniFault> fault = firstIniFault(std::string_view(bytes.constData(), bytes.size()))) {
+    if (const std::optional<IniFault> fault =
+            firstIniFault(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         error = "the configuration file " + shown + " is no settings file: line " + std::to_string(fault->line) + ": " +
                 fault->reason;
         return false;
@@ -69,6 +72,12 @@ bool readConfigFile(const QString& path, RawSettings& raw, std::string& error) {
             error = "unknown section [" + group.toStdString() + "] in " + shown;
             return false;
         }
+    }
+    const std::string twice =
+        firstRepeatedIniKey(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), "meters");
+    if (!twice.empty()) {
+        error = "meter name '" + twice + "' is given twice in " + shown;
+        return false;
     }
     ini.beginGroup(QStringLiteral("meters"));
     for (const QString& name : ini.childKeys())
@@ -144,6 +153,13 @@ CommandLine readCommandLine(const QStringList& arguments) {
         std::string name, port;
         if (!splitMeterArgument(m.toStdString(), name, port)) {
             out.text = "--meter needs NAME=PORT, not '" + m.toStdString() + "'";
+            return out;
+        }
+        // Replacing a meter of the file is how the command line is meant to be used; naming
+        // one meter twice here would silently drop the first.
+        if (std::any_of(fromLine.meters.begin(), fromLine.meters.end(),
+                        [&](const auto& given) { return given.first == name; })) {
+            out.text = "meter name '" + name + "' is given twice on the command line";
             return out;
         }
         fromLine.meters.emplace_back(std::move(name), std::move(port));

@@ -4,6 +4,7 @@
 
 #include "base/LogFormat.h"
 #include "base/Messages.h"
+#include "base/UserFile.h"
 #include "monitor/LogReader.h"
 #include "monitor/MonitorSession.h"
 #include "monitor/TrendView.h"
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 namespace vrx {
@@ -43,8 +45,13 @@ std::string nativePath(const QString& path) { return QDir::toNativeSeparators(pa
 
 // Writes the header line and then `body` to `path`; false when any of it fails.
 bool writeCsv(const std::string& path, const std::string& header, const std::function<bool(std::FILE*)>& body) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    const UserFile opened = openUserFileForWriting(path);
+    if (!opened.ok()) return false;
+    std::FILE* f = ::fdopen(opened.fd, "wb");
+    if (!f) {
+        ::close(opened.fd);
+        return false;
+    }
     bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() && std::fputs("\r\n", f) >= 0;
     ok = ok && body(f);
     ok = std::fflush(f) == 0 && ok;

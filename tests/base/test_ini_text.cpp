@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/IniText.h"
 
@@ -77,6 +78,18 @@ TEST(IniFault, NamesTheLineAndWhy) {
 TEST(VisibleText, ShowsControlBytesAsEscapes) {
     EXPECT_EQ(visibleText("/tmp/a\x1b[2Jb\n\x7f"), "/tmp/a\\x1B[2Jb\\x0A\\x7F");
     EXPECT_EQ(visibleText("/home/b\xc3\xa9la"), "/home/b\xc3\xa9la");
+}
+
+TEST(IniRepeatedKey, FoundInTheGroupAcrossItsPartsAndNowhereElse) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"[meters]\na=/dev/ttyUSB0\nb=/dev/ttyUSB1\n", ""},
+        {"[meters]\na=/dev/ttyUSB0\na=/dev/ttyUSB1\n", "a"},
+        {"[meters]\r\nm1 = x\r\n[other]\r\nm1=y\r\n[meters]\r\n  m1=z\r\n", "m1"},
+        {"interval=5\ninterval=6\n[meters]\na=x\n", ""},  // another group's repeat is not this one's
+        {"[meters]\n; a=x\na=y\n", ""},
+        {"[meters]\nA=x\na=y\n", ""},  // keys are case-sensitive, as Qt reads them here
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(firstRepeatedIniKey(text, "meters"), want) << text;
 }
 
 }  // namespace

@@ -19,9 +19,15 @@
 
 #include <qcustomplot.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "../logging/LogTestFiles.h"
@@ -282,6 +288,43 @@ TEST_F(MonitorE2E, AFileThatIsNoLogIsNamedInTheMessage) {
     EXPECT_EQ(m.caption, "Open Log");
     EXPECT_NE(m.text.find(path), std::string::npos);
     EXPECT_NE(m.text.find("not a VRXTool log"), std::string::npos);
+}
+
+// A named pipe with no writer, and a link to a device that never ends: each is refused by name
+// at once, while the window goes on polling and showing samples. Were the open to wait, a
+// writer comes after a while to let it go, and the wrong message fails the test.
+TEST_F(MonitorE2E, APipeOrADeviceOpenedAsALogIsRefusedWhileTheWindowGoesOnPolling) {
+    const std::string fifo = dir.file("pipe.log");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.file("zero.log");
+    std::filesystem::create_symlink("/dev/zero", zero);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{fifo, "it is a named pipe, not a regular file"}, Case{zero, "it is a device, not a regular file"}}) {
+        SCOPED_TRACE(c.path);
+        std::atomic<bool> done{false};
+        std::thread release([&] {
+            for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (done || c.path != fifo) return;
+            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            if (fd >= 0) ::close(fd);
+        });
+        recorder.clear();
+        const std::uint64_t before = dataSamples();
+        QTimer::singleShot(0, frmMonitor, [&] { frmMonitor->openLogFile(QString::fromStdString(c.path)); });
+        const bool told = waitUntil([&] { return !recorder.messages().empty() && dataSamples() >= before + 20; });
+        done = true;
+        release.join();
+        ASSERT_TRUE(told);
+        EXPECT_FALSE(frmMonitor->loadingLog());
+        EXPECT_EQ(frmMonitor->tabs->count(), 1);
+        ASSERT_EQ(recorder.messages().size(), 1u);
+        EXPECT_EQ(recorder.messages()[0].text, "The file " + c.path + " could not be opened: " + c.reason + ".");
+        EXPECT_EQ(recorder.messages()[0].caption, "Open Log");
+    }
 }
 
 }  // namespace

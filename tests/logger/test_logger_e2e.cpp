@@ -488,9 +488,13 @@ TEST_F(LoggerE2E, BadOptionsExitWithTwoAndTheReason) {
         "interval=5\n\x7f"
         "ELF\x02\x01\x01\0\0\x1b[2J\n";
     std::ofstream(binaryIni) << std::string(elf, sizeof elf - 1);
+    const std::string twiceIni = rig.dir() + "/twice.ini";
+    std::ofstream(twiceIni) << "[meters]\na=/dev/null\nb=/dev/zero\n[meters]\n a = /dev/full\n";
+    const std::string oneIni = rig.dir() + "/one.ini";
+    std::ofstream(oneIni) << "[meters]\na=/dev/null\n";
     struct Case {
         std::vector<std::string> args;
-        const char* reason;
+        std::string reason;
     };
     const std::string d = rig.dir();
     const Case cases[] = {
@@ -505,6 +509,12 @@ TEST_F(LoggerE2E, BadOptionsExitWithTwoAndTheReason) {
         {{"--config", d + "/none.ini"}, "cannot read the configuration file"},
         {{"--config", badIni}, "unknown setting 'intervall'"},
         {{"--config", binaryIni}, "binary.ini is no settings file: line 2: it holds the control byte 0x7F"},
+        // One name for two meters would drop the first without a word.
+        {{"--meter", "a=/dev/null", "--meter", "a=/dev/zero", "--csv", d},
+         "meter name 'a' is given twice on the command line"},
+        {{"--config", twiceIni, "--csv", d}, "meter name 'a' is given twice in " + twiceIni},
+        // A command-line meter in place of the file's one of that name is no repeat.
+        {{"--config", oneIni, "--meter", "a=/dev/zero"}, "nothing to do"},
         {{"--meter", "a=/dev/null", "--mqtt", "mqtt://127.0.0.1"}, "topic prefix"},
         {{"--meter", "a=/dev/null", "--mqtt", "mqtt://u@h/p", "--mqtt-password-file", d + "/none"},
          "cannot read the password file"},
