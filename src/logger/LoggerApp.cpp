@@ -98,7 +98,12 @@ bool LoggerApp::start() {
             if (!openCsv(meter, true)) return false;
         }
         if (settings_.mqtt) {
-            MqttOptions o{*settings_.mqtt, password_, settings_.mqttCaFile, settings_.mqttQueue, settings_.haDiscovery};
+            MqttOptions o{
+                *settings_.mqtt,         password_, settings_.mqttCaFile, settings_.mqttQueue, settings_.haDiscovery,
+                hasIntervalStatistics(), {}};
+            // One connection looks for the configurations of meters no longer configured.
+            if (meters_.empty())
+                for (const MeterSpec& other : settings_.meters) o.sweepMeters.push_back(other.name);
             meter.mqtt = std::make_unique<MqttPublisher>(o, spec.name);
             std::string error;
             if (!meter.mqtt->start(error)) {
@@ -109,6 +114,9 @@ bool LoggerApp::start() {
         meter.channel->onRecord = [this, &meter](const MeterSample& s) { record(meter, s); };
         meter.channel->onState = [&meter](std::string_view word) {
             if (meter.mqtt) meter.mqtt->publishState(word);
+        };
+        meter.channel->onDecimals = [&meter](const WattDecimals& decimals) {
+            if (meter.mqtt) meter.mqtt->setWattDecimals(decimals);
         };
         meters_.push_back(std::move(m));
     }
@@ -151,11 +159,15 @@ void LoggerApp::record(Meter& m, const MeterSample& sample) {
         if (!m.csv.write(logRecord(sample, regional_)))
             sayCsv(m, m.csvPath + " does not keep up: records are lost until it does");
     }
+    // The log's record stays a snapshot; the messages add what happened since the last one.
+    std::optional<IntervalSummary> interval;
+    if (hasIntervalStatistics()) interval = m.channel->takeInterval();
+    const IntervalSummary* figures = interval ? &*interval : nullptr;
     if (settings_.stdoutFormat == StdoutFormat::csv)
         writeStdout(m.channel->name() + logFieldSeparator(regional_) + logRecord(sample, regional_));
     else if (settings_.stdoutFormat == StdoutFormat::jsonl)
-        writeStdout(readingJson(sample, m.channel->name()));
-    if (m.mqtt) m.mqtt->publishReading(readingJson(sample));
+        writeStdout(readingJson(sample, m.channel->name(), figures));
+    if (m.mqtt) m.mqtt->publishReading(readingJson(sample, {}, figures));
 }
 
 void LoggerApp::writeStdout(const std::string& line) {

@@ -156,7 +156,9 @@ TEST_F(LoggerE2E, FourMetersLogAndPublishTheSameRecords) {
     // A newcomer gets the retained state, and the discovery configurations.
     Subscriber late(rig.brokerPort(), "late", {}, {}, false);
     ASSERT_TRUE(waitFor([&] { return late.lastPayload(topic("m3", "state")) == "offline"; }));
-    for (const auto& d : vrx::logger::discoveryMessages("site", "m3"))
+    const Linked m3 = linkedMeter(10, 0.4);
+    const vrx::logger::DiscoveryOptions o{VRX_VERSION, false, vrx::logger::wattDecimals(sampleAt(m3, 0))};
+    for (const auto& d : vrx::logger::discoveryMessages("site", "m3", o))
         ASSERT_TRUE(waitFor([&] { return late.lastPayload(d.topic) == d.payload; })) << d.topic;
     for (const Received& r : late.messages()) {
         if (r.topic == topic("m3", "state")) {
