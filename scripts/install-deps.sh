@@ -16,6 +16,7 @@ packages=(
   ser2net
   dpkg-dev file lintian desktop-file-utils appstream debootstrap
   libmosquitto-dev mosquitto mosquitto-clients openssl
+  nlohmann-json3-dev python3-jinja2
 )
 if [ "${VRX_WITH_BENCH:-0}" = 1 ]; then
   packages+=(libbenchmark-dev valgrind)

@@ -74,28 +74,61 @@ bool noHardware(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
 // strerror and follow the user's language, so the device is probed once more to read the
 // errno itself.
 OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QString& text, const QString& device,
-                                std::string& reason) {
+                                std::string& reason, std::string& why) {
     reason = text.toStdString();
-    if (error == QSerialPort::DeviceNotFoundError) return OpenFailure::notFound;
+    const auto because = [&why](int err, const char* meaning) {
+        why = std::string(std::strerror(err)) + ": " + meaning;
+    };
+    if (device.isEmpty()) {
+        why = "no device is named for it";
+        return OpenFailure::notFound;
+    }
+    if (error == QSerialPort::DeviceNotFoundError) {
+        because(ENOENT, "there is no such device");
+        return OpenFailure::notFound;
+    }
     const QByteArray path = QFile::encodeName(device);
     if (error != QSerialPort::PermissionError) {
         const int err = probeOpen(path);
-        if (noHardware(err)) return OpenFailure::notFound;
+        if (noHardware(err)) {
+            because(err, "no serial port answers at this device");
+            return OpenFailure::notFound;
+        }
         if (err != 0) reason = std::strerror(err);
+        why = reason;
         return OpenFailure::other;
     }
-    if (lockNameTooLong(path)) return OpenFailure::nameTooLong;
+    if (lockNameTooLong(path)) {
+        why = "the name of its lock file would be longer than a file name may be";
+        return OpenFailure::nameTooLong;
+    }
     // The lock file is taken before the device is opened, and its name is not unique to
     // the device (/dev/pts/3 and /dev/pts_3 share it; other programs may hold a stale one):
     // a missing device whose lock name is held must still be reported as missing.
     struct stat info {};
-    if (::stat(path.constData(), &info) != 0 && errno == ENOENT) return OpenFailure::notFound;
-    if (text.contains(QLatin1String("lock"), Qt::CaseInsensitive)) return OpenFailure::inUse;
+    if (::stat(path.constData(), &info) != 0 && errno == ENOENT) {
+        because(ENOENT, "there is no such device");
+        return OpenFailure::notFound;
+    }
+    if (text.contains(QLatin1String("lock"), Qt::CaseInsensitive)) {
+        why = "another program holds its lock file";
+        return OpenFailure::inUse;
+    }
     const int err = probeOpen(path);
-    if (err == 0) return OpenFailure::inUse;  // free again now: someone held it a moment ago
-    if (err == EBUSY) return OpenFailure::inUse;
-    if (err == ENOENT || noHardware(err)) return OpenFailure::notFound;
+    if (err == 0) {  // free again now: someone held it a moment ago
+        why = "another program held it";
+        return OpenFailure::inUse;
+    }
+    if (err == EBUSY) {
+        because(err, "another program holds it");
+        return OpenFailure::inUse;
+    }
+    if (err == ENOENT || noHardware(err)) {
+        because(err, err == ENOENT ? "there is no such device" : "no serial port answers at this device");
+        return OpenFailure::notFound;
+    }
     reason = std::strerror(err);
+    why = reason;
     return OpenFailure::other;
 }
 
@@ -201,6 +234,7 @@ OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
             outcome.kind = OpenOutcome::Kind::connecting;
         } else {
             closeDevice();
+            outcome.why = parsed.reason;
             refuse(OpenOutcome::Kind::refused,
                    (n > 0 ? "COM" + std::to_string(n) + " leads nowhere: " : std::string()) + parsed.reason,
                    networkErrorCaption);
@@ -215,7 +249,7 @@ OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
         const QSerialPort::SerialPortError error =
             device_.isEmpty() ? QSerialPort::DeviceNotFoundError : comPort.error();
         std::string reason;
-        const OpenFailure failure = classifyOpenFailure(error, comPort.errorString(), device_, reason);
+        const OpenFailure failure = classifyOpenFailure(error, comPort.errorString(), device_, reason, outcome.why);
         comPort.clearError();
         const std::string device = device_.toStdString();
         closeDevice();
@@ -237,6 +271,7 @@ OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
             linkUp(true);
         } else {
             closeDevice();
+            outcome.why = "it does not take 9600 baud 8N1: " + reason;
             refuse(OpenOutcome::Kind::failed,
                    "Cannot set up the serial port " + device_.toStdString() + " for 9600 baud 8N1: " + reason, "");
         }

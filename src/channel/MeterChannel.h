@@ -59,6 +59,9 @@ struct OpenOutcome {
     Kind kind = Kind::opened;
     std::string text;
     std::string caption;
+    // A failure: why, in a few words (the errno's text and what it means here), for a place
+    // beside the box whose text is fixed.
+    std::string why;
 
     // Open, or on the way to it.
     explicit operator bool() const { return kind == Kind::opened || kind == Kind::connecting; }

@@ -90,7 +90,13 @@ void LoggedMeter::onSample(const MeterSample& sample) {
         lastWord_ = word;
         if (onState) onState(word);
     }
+    interval_.add(sample);
     if (sample.commState != commData) return;
+    const WattDecimals decimals = wattDecimals(sample);
+    if (decimals != decimals_) {
+        decimals_ = decimals;
+        if (onDecimals) onDecimals(decimals);
+    }
     if (!logRecordDue(tickCount_, intervalTicks_)) return;
     if (onRecord) onRecord(sample);
 }
