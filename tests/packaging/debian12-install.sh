@@ -37,6 +37,9 @@ tree() {
 
 echo "== apt-get update"
 in_root apt-get update -q >"$work/update.log" 2>&1 || { cat "$work/update.log"; fail "apt-get update in the root"; }
+# systemd, to check the logger's unit as a system that starts it would.
+in_root apt-get install -y -q --no-install-recommends systemd >"$work/systemd.log" 2>&1 ||
+  { cat "$work/systemd.log"; fail "apt-get install systemd in the root"; }
 tree >"$work/before"
 
 echo "== installing $(basename "$deb"); apt resolves its Depends"
@@ -94,6 +97,8 @@ for helper in "${helpers[@]}"; do
   grep -qi "usage" "$work/$helper.out" || { cat "$work/$helper.out"; fail "$helper --help printed no usage"; }
   head -1 "$work/$helper.out"
 done
+
+"$(dirname "$0")/check-unit.sh" "$root" "$work/files" "$work"
 
 echo "== purging"
 in_root apt-get purge -y -q --autoremove vrxtool >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "apt-get purge"; }
