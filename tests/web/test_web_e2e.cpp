@@ -5,6 +5,7 @@
 
 #include "HttpClient.h"
 #include "logger/LoggerRig.h"
+#include "support/PortReservation.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -45,7 +46,8 @@ std::string prometheusValue(int port, const std::string& query) {
 // Prometheus on 127.0.0.1 with its own configuration and storage, scraping `target` each second.
 class Prometheus {
 public:
-    Prometheus(const Rig& rig, const std::string& target, const std::string& extraScrape = {}) : port_(freePort()) {
+    Prometheus(const Rig& rig, const std::string& target, const std::string& extraScrape = {})
+        : port_(reserved_.port()) {
         const std::string conf = rig.dir() + "/prometheus.yml";
         writeFile(conf,
                   "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n  evaluation_interval: 1s\n"
@@ -60,6 +62,7 @@ public:
     int port() const { return port_; }
 
 private:
+    vrx::test::PortReservation reserved_;
     int port_;
     std::unique_ptr<Child> child_;
 };
@@ -71,7 +74,8 @@ std::vector<std::string> loggerArgs(Rig& rig, int httpPort) {
 
 TEST(WebE2E, PrometheusScrapesTheSimulatorsReading) {
     Rig rig;
-    const int port = freePort();
+    const vrx::test::PortReservation reserved;
+    const int port = reserved.port();
     rig.startLogger(loggerArgs(rig, port));
     ASSERT_TRUE(waitFor([&] {
         return httpGet(port, "/metrics").body.find("vrx_forward_watts{meter=\"a\"}") != std::string::npos;
@@ -93,7 +97,8 @@ TEST(WebE2E, PrometheusScrapesTheSimulatorsReading) {
 
 TEST(WebE2E, PrometheusScrapesOverTlsWithThePassword) {
     Rig rig;
-    const int port = freePort();
+    const vrx::test::PortReservation reserved;
+    const int port = reserved.port();
     const std::string cert = rig.makeCertificate("web");
     writeFile(rig.dir() + "/web.pw", "s3cret\n");
     std::vector<std::string> args = loggerArgs(rig, port);
@@ -119,7 +124,8 @@ TEST(WebE2E, PrometheusScrapesOverTlsWithThePassword) {
 
 TEST(WebE2E, AWrongOrMissingPasswordIsRefusedAndTheAnswerSaysNothing) {
     Rig rig;
-    const int port = freePort();
+    const vrx::test::PortReservation reserved;
+    const int port = reserved.port();
     writeFile(rig.dir() + "/web.pw", "s3cret\r\nsecond line\n");
     std::vector<std::string> args = loggerArgs(rig, port);
     args.insert(args.end(), {"--http-password-file", rig.dir() + "/web.pw"});
@@ -153,7 +159,8 @@ std::vector<std::int64_t> recordTimes(const std::string& out) {
 
 TEST(WebE2E, BigRequestsSlowClientsAndManyConnectionsNeverHoldUpTheRecords) {
     Rig rig;
-    const int port = freePort();
+    const vrx::test::PortReservation reserved;
+    const int port = reserved.port();
     rig.startLogger({"--meter", "a=" + rig.addSim("a", 25, 1), "--http", std::to_string(port), "--stdout", "jsonl"});
     ASSERT_TRUE(waitFor([&] { return recordTimes(rig.loggerOut()).size() >= 2; })) << rig.loggerErr();
 
