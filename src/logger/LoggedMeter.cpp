@@ -86,7 +86,7 @@ void LoggedMeter::onSample(const MeterSample& sample) {
         if (onState) onState(word);
     }
     if (sample.commState != commData) return;
-    if (!logRecordDue(tickCount_, intervalTicks_)) return;
+    if (!logRecordDue(tickCount_, intervalTicks_, lastSecond_, sample.utcMs)) return;
     if (onRecord) onRecord(sample);
 }
 

@@ -13,6 +13,7 @@
 #include "base/RegionalSettings.h"
 #include "channel/MeterChannel.h"
 #include "logger/LoggerSettings.h"
+#include "logging/LogControl.h"
 
 #include <QObject>
 
@@ -53,8 +54,9 @@ private:
     MeterChannel channel_;
     int intervalTicks_;
     int tickCount_;
-    std::string_view lastWord_;  // empty: none reported yet
-    bool waiting_ = false;       // a wait or a loss has been said; its end is said too
+    std::int64_t lastSecond_ = noLogSecond;  // of the last record
+    std::string_view lastWord_;              // empty: none reported yet
+    bool waiting_ = false;                   // a wait or a loss has been said; its end is said too
 };
 
 }  // namespace vrx::logger
