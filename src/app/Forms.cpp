@@ -13,10 +13,12 @@
 #include "logging/LogRecord.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitorSession.h"
+#include "monitor/TrendFormat.h"
 #include "setups/Password.h"
 #include "setups/Setup.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QTimer>
 
 #include <array>
@@ -132,10 +134,21 @@ void showMonitor() {
         frmMonitor = new TfrmMonitor(monitorSession());
         // The live tab's CSV is written as the log writes its records, and reopened logs are
         // read, with the main window's regional settings.
+        // The export's records keep the log's fields, with milliseconds in the time: a record
+        // every half second would otherwise repeat the same second.
         frmMonitor->formatRecord = [](const MeterSample& sample) {
-            static const RegionalSettings none;
-            return logRecord(sample, frmMain ? frmMain->regional : none);
+            RegionalSettings regional = frmMain ? frmMain->regional : RegionalSettings{};
+            regional.longTimeFormat = timePatternWithMilliseconds(regional.longTimeFormat);
+            return logRecord(sample, regional);
         };
+        frmMonitor->logFolder = [] { return loadShellSettings().logFolder; };
+        frmMonitor->meterName = []() -> QString {
+            if (!frmComm || !frmComm->isOpen()) return QStringLiteral("no port open");
+            const int com = frmComm->comNumber();
+            const QString address = QDir::toNativeSeparators(frmComm->address());
+            return com > 0 ? QStringLiteral("COM%1 (%2)").arg(com).arg(address) : address;
+        };
+        frmMonitor->beside = frmMain;
         frmMonitor->recordHeader = [] {
             static const RegionalSettings none;
             return logHeaderLine(frmMain ? frmMain->regional : none);
@@ -182,6 +195,13 @@ void createForms(MeterChannel* channel) {
                                              (reason.isEmpty() ? std::string() : " (" + reason.toStdString() + ")") +
                                              ", reconnecting");
     });
+    QObject::connect(frmComm, &MeterChannel::anotherDevice, frmMain,
+                     [](const QString& address, const QString& other, const QString& expected) {
+                         monitorSession().events.addEvent(QDateTime::currentMSecsSinceEpoch(),
+                                                          "Not reopened: " + address.toStdString() + " is " +
+                                                              other.toStdString() + ", not the lost " +
+                                                              expected.toStdString());
+                     });
     QObject::connect(frmComm, &MeterChannel::reconnected, frmMain, [](const QString& address) {
         monitorSession().events.addEvent(QDateTime::currentMSecsSinceEpoch(), "Link back: " + address.toStdString());
     });

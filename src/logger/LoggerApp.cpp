@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/LoggerApp.h"
 
+#include "base/IniText.h"
 #include "logger/ReadingMessages.h"
 #include "logging/LogRecord.h"
 
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 namespace vrx::logger {
@@ -64,6 +67,15 @@ bool LoggerApp::start() {
         connect(signalNotifier_, &QSocketNotifier::activated, this, &LoggerApp::onSignal);
     }
     if (settings_.mqtt) mqttLibrary_.emplace();
+    if (!settings_.csvDir.empty()) {
+        // A folder not there yet is made, with its parents, as a service's first start needs.
+        std::error_code ec;
+        std::filesystem::create_directories(settings_.csvDir, ec);
+        if (ec) {
+            reportError("cannot make the log folder " + visibleText(settings_.csvDir) + ": " + ec.message());
+            return false;
+        }
+    }
 
     for (const MeterSpec& spec : settings_.meters) {
         auto m = std::make_unique<Meter>();
@@ -86,7 +98,12 @@ bool LoggerApp::start() {
             if (!openCsv(meter, true)) return false;
         }
         if (settings_.mqtt) {
-            MqttOptions o{*settings_.mqtt, password_, settings_.mqttCaFile, settings_.mqttQueue, settings_.haDiscovery};
+            MqttOptions o{
+                *settings_.mqtt,         password_, settings_.mqttCaFile, settings_.mqttQueue, settings_.haDiscovery,
+                hasIntervalStatistics(), {}};
+            // One connection looks for the configurations of meters no longer configured.
+            if (meters_.empty())
+                for (const MeterSpec& other : settings_.meters) o.sweepMeters.push_back(other.name);
             meter.mqtt = std::make_unique<MqttPublisher>(o, spec.name);
             std::string error;
             if (!meter.mqtt->start(error)) {
@@ -97,6 +114,9 @@ bool LoggerApp::start() {
         meter.channel->onRecord = [this, &meter](const MeterSample& s) { record(meter, s); };
         meter.channel->onState = [&meter](std::string_view word) {
             if (meter.mqtt) meter.mqtt->publishState(word);
+        };
+        meter.channel->onDecimals = [&meter](const WattDecimals& decimals) {
+            if (meter.mqtt) meter.mqtt->setWattDecimals(decimals);
         };
         meters_.push_back(std::move(m));
     }
@@ -139,11 +159,15 @@ void LoggerApp::record(Meter& m, const MeterSample& sample) {
         if (!m.csv.write(logRecord(sample, regional_)))
             sayCsv(m, m.csvPath + " does not keep up: records are lost until it does");
     }
+    // The log's record stays a snapshot; the messages add what happened since the last one.
+    std::optional<IntervalSummary> interval;
+    if (hasIntervalStatistics()) interval = m.channel->takeInterval();
+    const IntervalSummary* figures = interval ? &*interval : nullptr;
     if (settings_.stdoutFormat == StdoutFormat::csv)
         writeStdout(m.channel->name() + logFieldSeparator(regional_) + logRecord(sample, regional_));
     else if (settings_.stdoutFormat == StdoutFormat::jsonl)
-        writeStdout(readingJson(sample, m.channel->name()));
-    if (m.mqtt) m.mqtt->publishReading(readingJson(sample));
+        writeStdout(readingJson(sample, m.channel->name(), figures));
+    if (m.mqtt) m.mqtt->publishReading(readingJson(sample, {}, figures));
 }
 
 void LoggerApp::writeStdout(const std::string& line) {
@@ -206,8 +230,14 @@ void LoggerApp::shutDown() {
         });
         poll.start();
         loop.exec();
-        for (auto& m : meters_)
-            if (m->mqtt) m->mqtt->endFinish();
+        for (auto& m : meters_) {
+            if (!m->mqtt) continue;
+            if (const std::size_t lost = m->mqtt->undelivered())
+                reportError("meter " + m->channel->name() + ": MQTT: " + std::to_string(lost) +
+                            (lost == 1 ? " reading was" : " readings were") + " not delivered to the broker" +
+                            (m->csvPath.empty() ? "" : " (they are in " + visibleText(m->csvPath) + ")"));
+            m->mqtt->endFinish();
+        }
     }
     // Every record on its medium before the end.
     for (auto& m : meters_) m->csv.drain();

@@ -49,6 +49,8 @@ private:
     };
 
     void record(Meter& m, const MeterSample& sample);
+    // At one record a second a record is the whole interval; beyond, its figures are added.
+    bool hasIntervalStatistics() const { return settings_.intervalSeconds > 1; }
     bool openCsv(Meter& m, bool atStart);
     void sayCsv(Meter& m, const std::string& text);
     void csvFailed(Meter& m, std::uint64_t session, LogWriter::Failure failure, const std::string& why);

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -31,6 +32,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,9 @@
 #include "base/Messages.h"
 #include "help/HelpViewer.h"
 #include "logging/Log.h"
+#include "monitor/Monitor.h"
+#include "monitor/MonitorSession.h"
+#include "monitor/TrendView.h"
 #include "setups/Password.h"
 #include "setups/Setup.h"
 
@@ -151,6 +156,28 @@ std::vector<std::string> textFaults(QWidget* window) {
     return faults;
 }
 
+// Ten minutes at two samples a second, 47 W forward and 1 W reflected, with a gap and an
+// over-range spell, as the display cycle would record them.
+void feedMonitor() {
+    const std::int64_t start = QDateTime::currentMSecsSinceEpoch() - 600'000;
+    for (int i = 0; i < 1200; ++i) {
+        StoreSample s;
+        s.utcMs = start + i * 500;
+        const bool gap = i >= 400 && i < 460;
+        const bool over = i >= 800 && i < 820;
+        s.flags = gap ? 0 : (sampleData | sampleHasFwd | sampleHasRfl);
+        const float wobble = static_cast<float>(std::sin(i / 40.0));
+        s.values = {47.25f + wobble, 46.74f, 1.06f + 0.1f * wobble, 30.25f, 97.8f, 0.15f, 1.352f, -16.47f};
+        if (over) {
+            s.flags |= sampleOverRange | sampleFwdOverRange;
+            s.values[0] = 120.0f;
+        }
+        if (gap) s.values.fill(std::numeric_limits<float>::quiet_NaN());
+        monitorSession().live.scale = {100.0, 10.0};
+        monitorSession().live.add(s);
+    }
+}
+
 struct Screen {
     const char* name;
     std::function<QWidget*()> show;  // shows the window, returns it
@@ -226,6 +253,13 @@ INSTANTIATE_TEST_SUITE_P(Windows, Screens,
                                                       aboutForm()->refreshVersionTexts();
                                                       frmAbout->show();
                                                       return static_cast<QWidget*>(frmAbout);
+                                                  }},
+                                           // Ten minutes of readings with a gap and an over-range spell.
+                                           Screen{"monitor",
+                                                  [] {
+                                                      feedMonitor();
+                                                      showMonitor();
+                                                      return static_cast<QWidget*>(frmMonitor);
                                                   }},
                                            Screen{"help",
                                                   []() -> QWidget* {

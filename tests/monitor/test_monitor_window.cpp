@@ -116,7 +116,9 @@ TEST_F(MonitorWindowTest, OldestEventsLeaveTheListAsTheSessionDropsThem) {
 TEST_F(MonitorWindowTest, GeometryAndChoicesAreRememberedBetweenRuns) {
     showMonitor();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMonitor));
-    frmMonitor->resize(1377, 855);
+    // A size that fits the screen (a kept one that does not is brought inside it).
+    const QSize kept(frmMonitor->minimumSizeHint().width(), std::max(frmMonitor->minimumSizeHint().height(), 507));
+    frmMonitor->resize(kept);
     frmMonitor->liveView->powerAxisBox->setCurrentIndex(1);
     frmMonitor->liveView->secondAxisBox->setCurrentIndex(1);
     frmMonitor->liveView->spanGroup->button(3)->click();
@@ -127,7 +129,7 @@ TEST_F(MonitorWindowTest, GeometryAndChoicesAreRememberedBetweenRuns) {
     QTest::qWait(20);
     showMonitor();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMonitor));
-    EXPECT_EQ(frmMonitor->size(), QSize(1377, 855));
+    EXPECT_EQ(frmMonitor->size(), kept);
     const TrendChoices c = frmMonitor->liveView->choices();
     EXPECT_EQ(c.powerAxis, 1);
     EXPECT_EQ(c.secondAxis, 1);
