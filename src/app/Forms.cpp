@@ -217,6 +217,13 @@ void createForms(MeterChannel* channel) {
                                              (reason.isEmpty() ? std::string() : " (" + reason.toStdString() + ")") +
                                              ", reconnecting");
     });
+    QObject::connect(frmComm, &MeterChannel::anotherDevice, frmMain,
+                     [](const QString& address, const QString& other, const QString& expected) {
+                         monitorSession().events.addEvent(QDateTime::currentMSecsSinceEpoch(),
+                                                          "Not reopened: " + address.toStdString() + " is " +
+                                                              other.toStdString() + ", not the lost " +
+                                                              expected.toStdString());
+                     });
     QObject::connect(frmComm, &MeterChannel::reconnected, frmMain, [](const QString& address) {
         monitorSession().events.addEvent(QDateTime::currentMSecsSinceEpoch(), "Link back: " + address.toStdString());
     });

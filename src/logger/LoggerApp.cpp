@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/LoggerApp.h"
 
+#include "base/IniText.h"
 #include "logger/ReadingMessages.h"
 #include "logging/LogRecord.h"
 
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 namespace vrx::logger {
@@ -64,6 +67,15 @@ bool LoggerApp::start() {
         connect(signalNotifier_, &QSocketNotifier::activated, this, &LoggerApp::onSignal);
     }
     if (settings_.mqtt) mqttLibrary_.emplace();
+    if (!settings_.csvDir.empty()) {
+        // A folder not there yet is made, with its parents, as a service's first start needs.
+        std::error_code ec;
+        std::filesystem::create_directories(settings_.csvDir, ec);
+        if (ec) {
+            reportError("cannot make the log folder " + visibleText(settings_.csvDir) + ": " + ec.message());
+            return false;
+        }
+    }
 
     for (const MeterSpec& spec : settings_.meters) {
         auto m = std::make_unique<Meter>();
@@ -218,8 +230,14 @@ void LoggerApp::shutDown() {
         });
         poll.start();
         loop.exec();
-        for (auto& m : meters_)
-            if (m->mqtt) m->mqtt->endFinish();
+        for (auto& m : meters_) {
+            if (!m->mqtt) continue;
+            if (const std::size_t lost = m->mqtt->undelivered())
+                reportError("meter " + m->channel->name() + ": MQTT: " + std::to_string(lost) +
+                            (lost == 1 ? " reading was" : " readings were") + " not delivered to the broker" +
+                            (m->csvPath.empty() ? "" : " (they are in " + visibleText(m->csvPath) + ")"));
+            m->mqtt->endFinish();
+        }
     }
     // Every record on its medium before the end.
     for (auto& m : meters_) m->csv.drain();

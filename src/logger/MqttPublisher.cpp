@@ -162,11 +162,12 @@ void MqttPublisher::onDisconnect(mosquitto*, void* self, int rc) {
     QMetaObject::invokeMethod(
         p, [p, rc] { p->disconnectedHere(rc); }, Qt::QueuedConnection);
 }
-void MqttPublisher::onPublish(mosquitto*, void* self, int /*mid*/) {
+void MqttPublisher::onPublish(mosquitto*, void* self, int mid) {
     auto* p = static_cast<MqttPublisher*>(self);
     QMetaObject::invokeMethod(
         p,
-        [p] {
+        [p, mid] {
+            p->readingsInFlight_.erase(mid);
             p->outbox_.acknowledged();
             p->pump();
         },
@@ -250,11 +251,14 @@ void MqttPublisher::reportDrops() {
 void MqttPublisher::pump() {
     if (!client_) return;
     while (std::optional<OutMessage> m = outbox_.next()) {
-        const int rc = mosquitto_publish(client_, nullptr, m->topic.c_str(), static_cast<int>(m->payload.size()),
+        int mid = 0;
+        const int rc = mosquitto_publish(client_, &mid, m->topic.c_str(), static_cast<int>(m->payload.size()),
                                          m->payload.data(), 1, m->retain);
         // NO_CONN: the connection dropped on the loop's thread a moment ago; libmosquitto has
         // kept the QoS 1 message and sends it after reconnecting, as it does its others.
-        if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) {
+        if (rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_NO_CONN) {
+            if (!m->retain) readingsInFlight_.insert(mid);
+        } else {
             outbox_.acknowledged();
             say(std::string("a message to ") + m->topic + " was not accepted: " + mosquitto_strerror(rc));
         }

@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 struct mosquitto;
@@ -66,6 +67,8 @@ public:
     void beginFinish();
     bool drained() const;
     void endFinish();
+    // Readings still queued or handed to the client and not acknowledged.
+    std::size_t undelivered() const { return outbox_.waiting() + readingsInFlight_.size(); }
 
     const Outbox& outbox() const { return outbox_; }
 
@@ -101,6 +104,8 @@ private:
     std::mutex logMutex_;
     std::string lastLog_;
     QTimer watchdog_;
+    // Message ids of the readings the client holds until the broker acknowledges them.
+    std::unordered_set<int> readingsInFlight_;
     WattDecimals decimals_;
     std::set<std::string> currentDiscovery_;  // the topics of every configured meter's configurations
 };
