@@ -217,6 +217,9 @@ void HttpServer::drop(QTcpSocket* socket) {
 void HttpServer::writeEvent(QTcpSocket* socket, Connection& c, const std::string& event) {
     c.lastEventMs = clock_.elapsed();
     socket->write(event.data(), static_cast<qint64>(event.size()));
+    // Out now, while the loop is awake anyway for the meter's tick: a write left to the
+    // socket's notifier costs each client a wake-up of its own.
+    socket->flush();
 }
 
 void HttpServer::publishMeter(std::size_t meter) {
