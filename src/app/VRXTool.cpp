@@ -4,8 +4,10 @@
 #include "app/Application.h"
 #include "app/ProgramOptions.h"
 #include "app/QtMessages.h"
+#include "display/QtRegional.h"
 
 int main(int argc, char** argv) {
+    vrx::dropUtf8LocaleSwitchNote();
     vrx::answerInfoOptions(argc, argv);
     vrx::Application app(argc, argv);
     vrx::checkProgramOptions();
