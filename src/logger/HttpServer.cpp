@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vrx::logger {
@@ -51,6 +52,10 @@ HttpServer::HttpServer(RemoteView& view, QObject* parent) : QObject(parent), vie
     clock_.start();
     sweep_.setInterval(1000);
     connect(&sweep_, &QTimer::timeout, this, &HttpServer::sweep);
+    flush_.setSingleShot(true);
+    flush_.setInterval(coalesceMs);
+    flush_.setTimerType(Qt::PreciseTimer);
+    connect(&flush_, &QTimer::timeout, this, &HttpServer::flushEvents);
 }
 
 HttpServer::~HttpServer() {
@@ -244,21 +249,29 @@ bool HttpServer::sendToStream(Stream& st, const std::string& bytes) {
 }
 
 void HttpServer::publishMeter(std::size_t meter) {
-    if (connections_.empty() && streams_.empty()) return;
-    std::vector<QTcpSocket*> streams;
-    for (auto& [socket, c] : connections_)
-        if (c.events) streams.push_back(socket);
-    if (streams.empty() && streams_.empty()) return;
-    const std::string event = "event: meter\ndata: " + view_.meterJson(meter, sampleTimeNow().utcMs) + "\n\n";
-    for (Stream& st : streams_) sendToStream(st, event);
+    if (streams_.empty() &&
+        std::none_of(connections_.begin(), connections_.end(), [](const auto& c) { return c.second.events; }))
+        return;
+    pending_ += "event: meter\ndata: " + view_.meterJson(meter, sampleTimeNow().utcMs) + "\n\n";
+    if (!flush_.isActive()) flush_.start();
+}
+
+void HttpServer::flushEvents() {
+    if (pending_.empty()) return;
+    const std::string events = std::move(pending_);
+    pending_.clear();
+    for (Stream& st : streams_) sendToStream(st, events);
     std::erase_if(streams_, [](const Stream& st) { return st.fd < 0; });
-    for (QTcpSocket* socket : streams) {
+    std::vector<QTcpSocket*> qtStreams;
+    for (auto& [socket, c] : connections_)
+        if (c.events) qtStreams.push_back(socket);
+    for (QTcpSocket* socket : qtStreams) {
         const auto it = connections_.find(socket);
         if (it == connections_.end()) continue;
         if (socket->bytesToWrite() > maxEventBacklog)
             drop(socket);  // it does not read: its page reconnects and starts afresh if it is still there
         else
-            writeEvent(socket, it->second, event);
+            writeEvent(socket, it->second, events);
     }
 }
 

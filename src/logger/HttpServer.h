@@ -33,6 +33,7 @@ public:
     static constexpr int headTimeoutMs = 10000;  // from the connection, or the last answer
     static constexpr int keepAliveCommentMs = 15000;
     static constexpr qint64 maxEventBacklog = 256 * 1024;
+    static constexpr int coalesceMs = 30;
 
     explicit HttpServer(RemoteView& view, QObject* parent = nullptr);
     ~HttpServer() override;
@@ -82,6 +83,10 @@ private:
     std::vector<Stream> streams_;
     bool sendToStream(Stream& s, const std::string& bytes);
     QTimer sweep_;
+    // Events of the meters that come within a short while go out in one write per client.
+    QTimer flush_;
+    std::string pending_;
+    void flushEvents();
     QElapsedTimer clock_;
 };
 
