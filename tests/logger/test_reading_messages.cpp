@@ -121,10 +121,10 @@ TEST(Discovery, EveryEntityOnTheMetersTopicsWithItsDevice) {
         const nlohmann::json j = nlohmann::json::parse(m.payload);
         const std::string key = j["unique_id"].get<std::string>().substr(std::string("vrx_sites_hut1_tx1_").size());
         byKey[key] = j;
-        const std::string component =
-            j.contains("payload_on") || j["device_class"] == "problem" || j["device_class"] == "connectivity"
-                ? "binary_sensor"
-                : "sensor";
+        const std::string component = j.contains("payload_on") || j.value("device_class", "") == "problem" ||
+                                              j.value("device_class", "") == "connectivity"
+                                          ? "binary_sensor"
+                                          : "sensor";
         EXPECT_EQ(m.topic, "homeassistant/" + component + "/vrx_sites_hut1_tx1/" + key + "/config");
         EXPECT_EQ(j["device"],
                   nlohmann::json::parse(R"({"identifiers":["vrx_sites_hut1_tx1"],"name":"VRX tx1",)"
@@ -157,7 +157,7 @@ TEST(Discovery, EveryEntityOnTheMetersTopicsWithItsDevice) {
     EXPECT_EQ(early.size(), messages.size() + 7);
     for (const auto& m : early) {
         const nlohmann::json j = nlohmann::json::parse(m.payload);
-        if (j["unit_of_measurement"] == "W") {
+        if (j.value("unit_of_measurement", "") == "W") {
             EXPECT_FALSE(j.contains("suggested_display_precision")) << m.topic;
         }
     }
