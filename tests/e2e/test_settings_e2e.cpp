@@ -97,7 +97,8 @@ TEST_F(SettingsE2E, ChoicesMadeInOneRunAreThereInTheNext) {
     ASSERT_TRUE(waitUntil([] { return frmSetup->isVisible() && !frmSetup->transferring(); }, 20000));
     frmSetup->dlgFileSave = [&](QWidget*) { return QString::fromStdString((setups / "bench.vrx").string()); };
     QTest::mouseClick(frmSetup->btnSaveFile, Qt::LeftButton);
-    const QRect editorPlace(60, 70, 820, 470);
+    // Inside the test screen (800 wide): Qt 6.8 brings a restored place that is not inside it.
+    const QRect editorPlace(60, 70, 700, 470);
     frmSetup->setGeometry(editorPlace);
     QTest::mouseClick(frmSetup->btnClose, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return frmMain->isVisible() && !frmSetup->isVisible(); }, 10000));
