@@ -11,6 +11,7 @@
 #include <QShowEvent>
 
 #include "base/Messages.h"
+#include "display/FontFit.h"
 #include "setups/SetupTextValidator.h"
 
 namespace vrx {
@@ -35,19 +36,9 @@ QLabel* makeLabel(QWidget* parent, const char* text, int left, int top, int clie
     // The client area is fixed and the note fills it in the font the dialog was laid out
     // for; a wider font would cut the text at the edge, so the label's font shrinks until
     // the whole text fits.
-    const int room = clientWidth - left;
-    QFont font = label->font();
-    while (QFontMetrics(font).horizontalAdvance(label->text()) > room) {
-        if (font.pointSizeF() > 0) {
-            if (font.pointSizeF() <= 5.0) break;
-            font.setPointSizeF(font.pointSizeF() - 0.25);
-        } else {
-            if (font.pixelSize() <= 7) break;
-            font.setPixelSize(font.pixelSize() - 1);
-        }
-    }
+    const QFont font = fontToFit(label->font(), label->text(), {clientWidth - left, 1 << 16});
     label->setFont(font);
-    label->adjustSize();
+    fitLabelToText(label);
     return label;
 }
 

@@ -54,7 +54,9 @@ namespace {
 
 QString variant() {
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
-    return QStringLiteral("scale-") + scale + (qEnvironmentVariableIntValue("VRX_TEST_DARK") ? "-dark" : "");
+    const QString fonts = qEnvironmentVariable("VRX_TEST_FONTS");
+    return QStringLiteral("scale-") + scale + (qEnvironmentVariableIntValue("VRX_TEST_DARK") ? "-dark" : "") +
+           (fonts.isEmpty() ? QString() : QStringLiteral("-") + fonts);
 }
 
 // WCAG's relative luminance and contrast ratio: 1 (none) to 21 (black on white).
@@ -153,6 +155,29 @@ std::vector<std::string> textFaults(QWidget* window) {
             }
         }
     }
+    // Labels side by side must not run into each other ("True" "Avg" read as "TrueAvg"), and
+    // none may reach past its parent's edge: each text where its label draws it.
+    std::vector<std::pair<const QLabel*, QRect>> drawn;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        const QString text = plain(label->text());
+        if (!label->isVisibleTo(window) || text.isEmpty() || label->textFormat() == Qt::RichText || label->wordWrap() ||
+            !label->parentWidget())
+            continue;
+        const QFontMetrics fm(label->font());
+        const QRect inLabel =
+            QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                QSize(fm.horizontalAdvance(text), fm.height()), label->contentsRect());
+        const QRect inParent = inLabel.translated(label->pos());
+        // Words on one line need a gap between them: half a space at least.
+        const int gap = (fm.horizontalAdvance(QLatin1Char(' ')) + 1) / 2;
+        const QRect spaced = inParent.adjusted(-gap, 0, gap, 0);
+        if (!label->parentWidget()->rect().contains(inParent))
+            fault(label, QStringLiteral("\"%1\" reaches past the edge of its window").arg(text));
+        for (const auto& [other, rect] : drawn)
+            if (other->parentWidget() == label->parentWidget() && rect.intersects(spaced))
+                fault(label, QStringLiteral("\"%1\" runs into \"%2\"").arg(text, plain(other->text())));
+        drawn.emplace_back(label, inParent);
+    }
     return faults;
 }
 
@@ -176,6 +201,25 @@ void feedMonitor() {
         monitorSession().live.scale = {100.0, 10.0};
         monitorSession().live.add(s);
     }
+}
+
+// The panel with a reading of a meter measuring as measType says, its annunciators lit.
+QWidget* showReading(std::uint8_t measType) {
+    MeterState& m = frmMain->meter;
+    m.features = 0xFF;
+    m.fwdFullScale = 100.0f;
+    m.rflFullScale = 10.0f;
+    m.setDynRange(30.0);
+    m.elemType = 1;
+    m.measType = measType;
+    m.offset = 1.5f;
+    m.setupNum = 7;
+    m.commState = commData;
+    const LinkReadings reading{47.25, 1.06, true};
+    frmMain->displayTimer->stop();
+    for (int i = 0; i < 3; ++i) frmMain->displayCycle.displayTimerTimer(reading);
+    frmMain->renderTick();
+    return frmMain;
 }
 
 struct Screen {
@@ -213,25 +257,9 @@ TEST_P(Screens, TextsFitAndRead) {
 INSTANTIATE_TEST_SUITE_P(Windows, Screens,
                          ::testing::Values(Screen{"main", [] { return static_cast<QWidget*>(frmMain); }},
                                            // A meter with every feature, reading: readouts, units, modes, key labels.
-                                           Screen{"main_reading",
-                                                  [] {
-                                                      MeterState& m = frmMain->meter;
-                                                      m.features = 0xFF;
-                                                      m.fwdFullScale = 100.0f;
-                                                      m.rflFullScale = 10.0f;
-                                                      m.setDynRange(30.0);
-                                                      m.elemType = 1;
-                                                      m.measType = 2;
-                                                      m.offset = 1.5f;
-                                                      m.setupNum = 7;
-                                                      m.commState = commData;
-                                                      const LinkReadings reading{47.25, 1.06, true};
-                                                      frmMain->displayTimer->stop();
-                                                      for (int i = 0; i < 3; ++i)
-                                                          frmMain->displayCycle.displayTimerTimer(reading);
-                                                      frmMain->renderTick();
-                                                      return static_cast<QWidget*>(frmMain);
-                                                  }},
+                                           Screen{"main_reading", [] { return showReading(2); }},
+                                           // "True" "Avg" "Power" side by side.
+                                           Screen{"main_true_avg", [] { return showReading(1); }},
                                            Screen{"frequency",
                                                   [] {
                                                       logFreqForm()->show();
