@@ -58,6 +58,13 @@ TfrmPassword::TfrmPassword(QWidget* parent)
     pwdVerify = makePasswordEdit(this, 96);
     Label1 = makeLabel(this, "Note: Passwords are case sensitive", 8, 136, width());
 
+    lblSubject = new QLabel(this);
+    lblSubject->setObjectName(QStringLiteral("lblSubject"));
+    QFont subjectFont = lblSubject->font();
+    subjectFont.setBold(true);
+    lblSubject->setFont(subjectFont);
+    lblSubject->hide();
+
     btnPwdOk = new QPushButton(QStringLiteral("OK"), this);
     btnPwdOk->setGeometry(8, 160, 75, 25);
     btnPwdOk->setDefault(true);
@@ -77,6 +84,17 @@ TfrmPassword::TfrmPassword(QWidget* parent)
 
     connect(btnPwdOk, &QPushButton::clicked, this, &TfrmPassword::btnPwdOkClick);
     connect(btnPwdCancel, &QPushButton::clicked, this, &TfrmPassword::btnPwdCancelClick);
+}
+
+void TfrmPassword::setSubject(const QString& text) {
+    // The strip above "Enter Password": the dialog's own size and places stay as designed.
+    QFont font = lblSubject->font();
+    font.setPointSizeF(QLabel().font().pointSizeF());
+    lblSubject->setText(text);
+    lblSubject->setFont(fontToFit(font, text, {width() - 8, 16}));
+    lblSubject->move(8, 0);
+    fitLabelToText(lblSubject);
+    lblSubject->setVisible(!text.isEmpty());
 }
 
 void TfrmPassword::setVerifyShown(bool shown) {
@@ -109,9 +127,10 @@ void TfrmPassword::showEvent(QShowEvent* event) {
 }
 
 void TfrmPassword::keyPressEvent(QKeyEvent* event) {
-    // Escape is no Cancel here.
+    // Escape is Cancel, as in any dialog: it changes no setup.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        btnPwdCancel->click();
         return;
     }
     // Enter presses the button that has the focus: Cancel when the user has moved to it, so

@@ -273,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, Screens,
                                            Screen{"password",
                                                   [] {
                                                       passwordForm()->setVerifyShown(true);
+                                                      frmPassword->setSubject(QStringLiteral("Locks setup 20 (TX1)"));
                                                       frmPassword->show();
                                                       return static_cast<QWidget*>(frmPassword);
                                                   }},
