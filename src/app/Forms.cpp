@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/Ui.h"
 #include "channel/MeterChannel.h"
+#include "display/BigReadoutView.h"
 #include "display/QtRegional.h"
 #include "link/Ports.h"
 #include "logging/Log.h"
@@ -35,6 +36,7 @@ TfrmAbout* frmAbout = nullptr;
 TfrmLogFreq* frmLogFreq = nullptr;
 TfrmMonitor* frmMonitor = nullptr;
 TfrmPorts* frmPorts = nullptr;
+BigReadoutView* frmBigReadout = nullptr;
 
 namespace {
 
@@ -158,6 +160,26 @@ void showMonitor() {
     frmMonitor->showMonitor();
 }
 
+void showBigReadout() {
+    if (!frmMain || !frmComm) return;
+    if (!frmBigReadout) {
+        // The panel's channel and its model: the same samples, units and choices.
+        frmBigReadout = new BigReadoutView(frmComm->samples(), frmMain->displayCycle.model());
+        frmBigReadout->reconnecting = [] { return frmComm && frmComm->isReconnecting(); };
+        frmBigReadout->activeAlarms = [] {
+            std::vector<std::string> lines;
+            if (!frmMain) return lines;
+            for (AlarmKind kind : frmMain->alarms->watch.activeAlarms())
+                lines.push_back(alarmReadoutText(kind, frmMain->alarms->watch));
+            return lines;
+        };
+        frmMain->addOtherForm(frmBigReadout);
+    }
+    frmBigReadout->show();
+    frmBigReadout->raise();
+    frmBigReadout->activateWindow();
+}
+
 void openLogInMonitor() {
     showMonitor();
     frmMonitor->openLogDialog();
@@ -195,6 +217,13 @@ void createForms(MeterChannel* channel) {
                                              (reason.isEmpty() ? std::string() : " (" + reason.toStdString() + ")") +
                                              ", reconnecting");
     });
+    QObject::connect(frmComm, &MeterChannel::anotherDevice, frmMain,
+                     [](const QString& address, const QString& other, const QString& expected) {
+                         monitorSession().events.addEvent(QDateTime::currentMSecsSinceEpoch(),
+                                                          "Not reopened: " + address.toStdString() + " is " +
+                                                              other.toStdString() + ", not the lost " +
+                                                              expected.toStdString());
+                     });
     QObject::connect(frmComm, &MeterChannel::reconnected, frmMain, [](const QString& address) {
         monitorSession().events.addEvent(QDateTime::currentMSecsSinceEpoch(), "Link back: " + address.toStdString());
     });
@@ -230,6 +259,7 @@ void destroy(T*& form) {
 
 void destroyForms() {
     destroy(frmPorts);
+    destroy(frmBigReadout);
     destroy(frmMonitor);
     if (frmMain) {
         frmMain->alarms->onEvent = nullptr;

@@ -6,11 +6,14 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
+#include "link/SerialDevices.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -51,6 +54,13 @@ int probeOpen(const QByteArray& path) {
     if (fd < 0) return errno;
     ::close(fd);
     return 0;
+}
+
+// The device node a path leads to now, its links followed; empty when there is none.
+std::string deviceNode(const QString& path) {
+    std::error_code ec;
+    const std::filesystem::path node = std::filesystem::canonical(QFile::encodeName(path).toStdString(), ec);
+    return ec ? std::string() : node.string();
 }
 
 // A device node with nothing behind it (a serial port the PC does not have, such as the
@@ -129,6 +139,7 @@ MeterChannel::MeterChannel(const RegionalSettings& regional, QObject* parent)
       core_(
           *this, dataPollTimer_, setupTimer_, displayTimer_,
           [this] { return static_cast<std::int64_t>(clock_.elapsed()); }, regional),
+      listDevices_(systemSerialDevices),
       reconnect_(reconnectTimer_, {[this] { return retryDevicePresent(); }, [this] { attemptReconnect(); }}),
       serialGathering_(
           comPort,
@@ -206,6 +217,7 @@ OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
 
     comNumber_ = n;
     device_ = entry;
+    identity_ = {};
     OpenOutcome outcome;
     auto refuse = [&outcome](OpenOutcome::Kind kind, std::string text, const char* caption) {
         outcome.kind = kind;
@@ -255,6 +267,7 @@ OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
     } else {
         std::string reason;
         if (settleSerialPort(reason)) {
+            identity_ = identifyDevice(deviceNode(device_), devices());
             linkUp(true);
         } else {
             closeDevice();
@@ -379,15 +392,34 @@ void MeterChannel::retryAddress(const QString& entry) {
     retryEntry_ = entry;
     retryOpensAnew_ = true;
     device_ = entry;
+    identity_ = {};
+    anotherSaid_ = false;
     reconnect_.begin(looksLikeNetworkAddress(entry.toStdString()));
 }
 
 QString MeterChannel::retryEntry() const { return retryCom_ > 0 ? addressForCom(retryCom_) : retryEntry_; }
 
-bool MeterChannel::retryDevicePresent() const {
+std::vector<SerialDeviceInfo> MeterChannel::devices() const {
+    return listDevices_ ? listDevices_() : std::vector<SerialDeviceInfo>{};
+}
+
+bool MeterChannel::retryDevicePresent() {
     const QString entry = retryEntry();
     if (looksLikeNetworkAddress(entry.toStdString())) return true;
-    return ::access(QFile::encodeName(entry).constData(), F_OK) == 0;
+    if (!identity_.usb) {
+        retryNode_ = entry;
+        return ::access(QFile::encodeName(entry).constData(), F_OK) == 0;
+    }
+    const ReopenChoice choice = chooseReopen(identity_, deviceNode(entry), devices());
+    if (choice.kind == ReopenChoice::Kind::open) {
+        retryNode_ = QFile::decodeName(QByteArray::fromStdString(choice.path));
+        return true;
+    }
+    if (choice.kind == ReopenChoice::Kind::another && !anotherSaid_) {
+        anotherSaid_ = true;
+        emit anotherDevice(entry, QString::fromStdString(choice.other), QString::fromStdString(identity_.describe()));
+    }
+    return false;
 }
 
 void MeterChannel::attemptReconnect() {
@@ -404,8 +436,9 @@ void MeterChannel::attemptReconnect() {
         return;
     }
     // Quietly: a device that is back but not yet ours to open (its permissions are set just
-    // after it appears) is simply tried again a second later.
-    comPort.setPortName(entry);
+    // after it appears) is simply tried again a second later. The presence check has just
+    // found where (the same adapter under another name, maybe).
+    comPort.setPortName(retryNode_.isEmpty() ? entry : retryNode_);
     std::string reason;
     if (!comPort.open(QIODevice::ReadWrite) || !settleSerialPort(reason)) {
         comPort.clearError();
@@ -414,6 +447,8 @@ void MeterChannel::attemptReconnect() {
         return;
     }
     comNumber_ = retryCom_;
+    // Started before the device was there (retryAddress): the first opening says what it is.
+    if (!identity_.usb) identity_ = identifyDevice(deviceNode(retryNode_.isEmpty() ? entry : retryNode_), devices());
     linkUp(retryOpensAnew_);
     reconnect_.attemptSucceeded();
     core_.resetLink();
@@ -503,6 +538,7 @@ void MeterChannel::handlePortLost(std::uint64_t generation) {
         retryCom_ = com;
         retryEntry_ = device;
         retryOpensAnew_ = false;
+        anotherSaid_ = false;
         reconnect_.begin(network);
         emit reconnecting(device, reason);
         return;

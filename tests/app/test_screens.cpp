@@ -41,6 +41,7 @@
 #include "app/Forms.h"
 #include "app/Ui.h"
 #include "base/Messages.h"
+#include "display/BigReadoutView.h"
 #include "help/HelpViewer.h"
 #include "logging/Log.h"
 #include "monitor/Monitor.h"
@@ -168,13 +169,15 @@ std::vector<std::string> textFaults(QWidget* window) {
             QStyle::alignedRect(label->layoutDirection(), label->alignment(),
                                 QSize(fm.horizontalAdvance(text), fm.height()), label->contentsRect());
         const QRect inParent = inLabel.translated(label->pos());
-        // Words on one line need a gap between them: half a space at least.
+        // Words of one face on one line need a gap between them: half a space at least (a
+        // unit beside its number, in a face of its own, may stand close).
         const int gap = (fm.horizontalAdvance(QLatin1Char(' ')) + 1) / 2;
         const QRect spaced = inParent.adjusted(-gap, 0, gap, 0);
         if (!label->parentWidget()->rect().contains(inParent))
             fault(label, QStringLiteral("\"%1\" reaches past the edge of its window").arg(text));
         for (const auto& [other, rect] : drawn)
-            if (other->parentWidget() == label->parentWidget() && rect.intersects(spaced))
+            if (other->parentWidget() == label->parentWidget() &&
+                rect.intersects(other->font() == label->font() ? spaced : inParent))
                 fault(label, QStringLiteral("\"%1\" runs into \"%2\"").arg(text, plain(other->text())));
         drawn.emplace_back(label, inParent);
     }
@@ -203,8 +206,9 @@ void feedMonitor() {
     }
 }
 
-// The panel with a reading of a meter measuring as measType says, its annunciators lit.
-QWidget* showReading(std::uint8_t measType) {
+// The panel reading a meter with every feature, as the main window shows it; measType as
+// the meter says (2 average power, 1 true average power).
+void panelReading(std::uint8_t measType = 2) {
     MeterState& m = frmMain->meter;
     m.features = 0xFF;
     m.fwdFullScale = 100.0f;
@@ -219,7 +223,6 @@ QWidget* showReading(std::uint8_t measType) {
     frmMain->displayTimer->stop();
     for (int i = 0; i < 3; ++i) frmMain->displayCycle.displayTimerTimer(reading);
     frmMain->renderTick();
-    return frmMain;
 }
 
 struct Screen {
@@ -257,9 +260,17 @@ TEST_P(Screens, TextsFitAndRead) {
 INSTANTIATE_TEST_SUITE_P(Windows, Screens,
                          ::testing::Values(Screen{"main", [] { return static_cast<QWidget*>(frmMain); }},
                                            // A meter with every feature, reading: readouts, units, modes, key labels.
-                                           Screen{"main_reading", [] { return showReading(2); }},
+                                           Screen{"main_reading",
+                                                  [] {
+                                                      panelReading();
+                                                      return static_cast<QWidget*>(frmMain);
+                                                  }},
                                            // "True" "Avg" "Power" side by side.
-                                           Screen{"main_true_avg", [] { return showReading(1); }},
+                                           Screen{"main_true_avg",
+                                                  [] {
+                                                      panelReading(1);
+                                                      return static_cast<QWidget*>(frmMain);
+                                                  }},
                                            Screen{"frequency",
                                                   [] {
                                                       logFreqForm()->show();
@@ -289,6 +300,32 @@ INSTANTIATE_TEST_SUITE_P(Windows, Screens,
                                                       feedMonitor();
                                                       showMonitor();
                                                       return static_cast<QWidget*>(frmMonitor);
+                                                  }},
+                                           Screen{"bigreadout",
+                                                  [] {
+                                                      panelReading();
+                                                      showBigReadout();
+                                                      return static_cast<QWidget*>(frmBigReadout);
+                                                  }},
+                                           // Every state word and three alarms at once, in a 4:3 window.
+                                           Screen{"bigreadout_states",
+                                                  [] {
+                                                      frmMain->displayTimer->stop();
+                                                      frmMain->meter.commState = commNoSensor;
+                                                      for (int i = 0; i < 3; ++i)
+                                                          frmMain->displayCycle.displayTimerTimer(LinkReadings{});
+                                                      frmMain->renderTick();
+                                                      showBigReadout();
+                                                      frmBigReadout->reconnecting = [] { return true; };
+                                                      frmBigReadout->activeAlarms = [] {
+                                                          return std::vector<std::string>{
+                                                              "No Sensor lasting longer than 10 s: 42.0 s",
+                                                              "VSWR above 2: 2.333 (held)",
+                                                              "Forward power below 0.5 W: 0.21 W (acknowledged)"};
+                                                      };
+                                                      frmBigReadout->resize(800, 600);
+                                                      frmBigReadout->refresh();
+                                                      return static_cast<QWidget*>(frmBigReadout);
                                                   }},
                                            Screen{"help",
                                                   []() -> QWidget* {

@@ -183,12 +183,29 @@ TEST_F(LoggerE2E, TheBrokerSendsTheLastWillWhenTheLoggerIsKilled) {
 
 // Stops the broker while `during` more records reach the first meter's log, then starts it
 // again, lets `after` more records come, and stops the logger cleanly.
-void brokerAway(Rig& rig, Subscriber& sub, const std::string& csv, std::size_t during, std::size_t after) {
+// Stops the broker until the first meter has logged `during` records, starts it again and,
+// once every meter's publisher has connected again and `after` more records are logged, stops
+// the logger.
+void brokerAway(Rig& rig, Subscriber& sub, const std::vector<std::string>& meters, std::size_t during,
+                std::size_t after) {
+    const std::string csv = rig.dir() + "/" + meters.front() + ".csv";
     rig.stopBroker();
+    ASSERT_TRUE(waitFor([&] { return !sub.connected(); }));
     const std::size_t before = records(csv).size();
     ASSERT_TRUE(waitFor([&] { return records(csv).size() >= before + during; }, 60000));
     rig.startBroker();
     ASSERT_TRUE(waitFor([&] { return sub.connected(); }));
+    // The stop below gives the publishers a bounded time to hand over what they kept; they
+    // retry the broker every few seconds, so on a loaded machine they may not be back within
+    // a fixed number of records. Their own word says when they are.
+    for (const std::string& m : meters)
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return rig.loggerErr().find("meter " + m + ": MQTT: connected to the broker again") !=
+                       std::string::npos;
+            },
+            60000))
+            << rig.loggerErr();
     const std::size_t back = records(csv).size();
     ASSERT_TRUE(waitFor([&] { return records(csv).size() >= back + after; }, 30000));
     rig.logger().signal(SIGTERM);
@@ -204,7 +221,7 @@ TEST_F(LoggerE2E, ABrokerAwayTwentySecondsLosesNothingWithinTheBound) {
     for (const char* m : {"m1", "m2"})
         ASSERT_TRUE(waitFor([&] { return countOf(sub, topic(m, "reading")) >= 3; }, 30000)) << rig.loggerErr();
     // At a record a second, twenty records are the twenty seconds.
-    brokerAway(rig, sub, rig.dir() + "/m1.csv", 20, 3);
+    brokerAway(rig, sub, {"m1", "m2"}, 20, 3);
     const std::pair<const char*, Linked> meters[] = {{"m1", linkedMeter(25, 1)}, {"m2", linkedMeter(50, 2.5)}};
     for (const auto& [name, meter] : meters) {
         SCOPED_TRACE(name);
@@ -226,7 +243,7 @@ TEST_F(LoggerE2E, ABoundOfFiveDropsExactlyTheOldest) {
     rig.startLogger(
         {"--meter", "m1=" + rig.addSim("m1", 25, 1), "--csv", rig.dir(), "--mqtt", mqttUrl(rig), "--mqtt-queue", "5"});
     ASSERT_TRUE(waitFor([&] { return countOf(sub, topic("m1", "reading")) >= 3; }, 30000)) << rig.loggerErr();
-    brokerAway(rig, sub, rig.dir() + "/m1.csv", 12, 3);
+    brokerAway(rig, sub, {"m1"}, 12, 3);
 
     const std::vector<std::string> csv = records(rig.dir() + "/m1.csv");
     ASSERT_TRUE(waitFor([&] { return sub.lastPayload(topic("m1", "state")) == "offline"; }));
