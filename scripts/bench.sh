@@ -6,12 +6,17 @@
 # Installs what is missing first (Google Benchmark and valgrind on top of the usual).
 #   VRX_BENCH_CPU_SECONDS=N   length of each CPU window (default 60)
 #   scripts/bench.sh logger   only the logger's figures: 16 meters for 5 minutes
+#   scripts/bench.sh web      only the remote view's figures (vrx-logger --http)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # On demand only, as it takes five minutes: vrx-logger with 16 simulated meters
 # (scripts/bench-logger.sh; VRX_BENCH_LOGGER_SECONDS shortens it).
 if [ "${1:-}" = logger ]; then
   exec "$root/scripts/bench-logger.sh" "${VRX_BENCH_BUILD_DIR:-$root/build-bench}"
+fi
+# The remote view's figures (scripts/bench-web.sh): about three minutes.
+if [ "${1:-}" = web ]; then
+  exec "$root/scripts/bench-web.sh" "${VRX_BENCH_BUILD_DIR:-$root/build-bench}"
 fi
 build=${VRX_BENCH_BUILD_DIR:-$root/build-bench}
 cpuSeconds=${VRX_BENCH_CPU_SECONDS:-60}
