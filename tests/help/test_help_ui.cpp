@@ -423,9 +423,12 @@ TEST_F(HelpTest, ViewerOpensAtTheContentsWithThePageTitles) {
     ASSERT_TRUE(viewer);
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->windowTitle(), "VRXTool Help");
-    EXPECT_EQ(treeTexts(viewer->tvContents),
-              QStringList({"VRXTool Help", "  Getting started", "  Choosing a port", "  The front panel and its units",
-                           "  Logging readings", "  The setup editor and setup files", "  Troubleshooting"}));
+    EXPECT_EQ(
+        treeTexts(viewer->tvContents),
+        QStringList({"VRXTool Help", "  Getting started", "  Choosing a port", "  The front panel and its units",
+                     "  Logging readings", "  The setup editor and setup files", "  The Monitor: trend and statistics",
+                     "  Alarms", "  The Ports dialog", "  Meters on the network", "  Reconnect Automatically",
+                     "  vrx-logger: logging without a window", "  Troubleshooting"}));
     EXPECT_EQ(viewer->currentPage(), "/index.html");
     EXPECT_TRUE(viewer->browser->toPlainText().contains("VRXTool works beside the VRX"));
     EXPECT_EQ(viewer->tvContents->currentItem()->text(0), "VRXTool Help");
