@@ -30,7 +30,9 @@ int signalPipe[2] = {-1, -1};
 void onPosixSignal(int sig) {
     const int saved = errno;
     const char c = static_cast<char>(sig);
-    (void)!::write(signalPipe[1], &c, 1);
+    // Refused only by a full pipe (thousands of signals unread): the loop is woken anyway.
+    while (::write(signalPipe[1], &c, 1) < 0 && errno == EINTR) {
+    }
     errno = saved;
 }
 
