@@ -61,7 +61,7 @@ TEST(IniFault, NamesTheLineAndWhy) {
         {"interval=5\n[meters\n", 2, "not closed"},
         {"\x7f"
          "ELF\x02\x01",
-         1, "the control byte 0x7F"},
+         1, "the control byte 0x02"},
         {"interval 5\n", 1, "no key=value"},
     };
     for (const Case& c : cases) {
@@ -73,6 +73,11 @@ TEST(IniFault, NamesTheLineAndWhy) {
         for (const char ch : fault->reason) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << fault->reason;
     }
     EXPECT_FALSE(firstIniFault("a=1\r\n\tb = 2\n"));
+    // As QSettings writes a value holding DEL and another control byte: the program's own
+    // file, which must not be taken for a damaged one.
+    EXPECT_FALSE(
+        firstIniFault("[General]\nFolder=/tmp/a\x7f"
+                      "b\\x2c\n"));
 }
 
 TEST(VisibleText, ShowsControlBytesAsEscapes) {
