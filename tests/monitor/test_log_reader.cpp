@@ -259,6 +259,21 @@ TEST_F(LogDir, ALongPauseInTheRecordsIsAGap) {
     EXPECT_EQ(l->loader->lineStarts()[30], LogFileLoader::noLine);
 }
 
+// Records a second apart carry whole seconds, so one can stand three seconds after the one
+// before without any reading missing; four seconds are a gap.
+TEST_F(LogDir, AGapIsMoreThanTheRoundingOfWholeSeconds) {
+    for (const auto& [stepMs, gaps] : {std::pair<std::int64_t, std::size_t>{3000, 0}, {4000, 1}}) {
+        SCOPED_TRACE(stepMs);
+        std::vector<MeterSample> samples;
+        for (int i = 0; i < 20; ++i) samples.push_back(sampleAt(startMs + i * 1000, 3, 25, 1));
+        for (int i = 0; i < 5; ++i) samples.push_back(sampleAt(startMs + 19'000 + stepMs + i * 1000, 3, 25, 1));
+        const auto l = load(writeLog("step" + std::to_string(stepMs), usRegional(), samples), usRegional());
+        ASSERT_EQ(l->loader->records(), 25u);
+        const SampleStore& st = l->data.store;
+        EXPECT_EQ(st.gapRuns(st.firstIndex(), st.endIndex()).size(), gaps);
+    }
+}
+
 // What is no regular file is refused by its kind before anything is opened: a named pipe
 // would hold the open until a writer came, /dev/zero would never end. Were the open to wait
 // on the pipe, a writer comes after a while to let it go, and the test fails.
