@@ -388,7 +388,19 @@ TEST(DateTimeText, PatternsReadWhatTheLogWrites) {
             EXPECT_EQ(back.second, 41);
         }
     }
+    // A fraction with fewer than three digits is tenths or hundredths of a second.
+    const std::pair<const char*, int> fractions[] = {{"14:07:41.5", 500}, {"14:07:41.05", 50}, {"14:07:41.123", 123}};
+    for (const auto& [text, ms] : fractions) {
+        LocalDateTime back;
+        ASSERT_TRUE(parseDateTime("HH:mm:ss.z", text, regional, back)) << text;
+        EXPECT_EQ(back.millisecond, ms) << text;
+    }
+    t.millisecond = 40;
+    LocalDateTime back;
+    ASSERT_TRUE(parseDateTime("HH:mm:ss.z", formatDateTime("HH:mm:ss.z", t, regional), regional, back));
+    EXPECT_EQ(back.millisecond, 40);
     LocalDateTime x;
+    EXPECT_FALSE(parseDateTime("HH:mm:ss.zzz", "14:07:41.5", regional, x));
     EXPECT_FALSE(parseDateTime("HH:mm:ss", "14:07", regional, x));
     EXPECT_FALSE(parseDateTime("HH:mm:ss", "14:07:41x", regional, x));
     EXPECT_FALSE(parseDateTime("h:mm:ss AP", "2:07:41 XM", regional, x));
