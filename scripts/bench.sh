@@ -6,12 +6,17 @@
 # Installs what is missing first (Google Benchmark and valgrind on top of the usual).
 #   VRX_BENCH_CPU_SECONDS=N   length of each CPU window (default 60)
 #   scripts/bench.sh logger   only the logger's figures: 16 meters for 5 minutes
+#   scripts/bench.sh web      only the remote view's figures (vrx-logger --http)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # On demand only, as it takes five minutes: vrx-logger with 16 simulated meters
 # (scripts/bench-logger.sh; VRX_BENCH_LOGGER_SECONDS shortens it).
 if [ "${1:-}" = logger ]; then
   exec "$root/scripts/bench-logger.sh" "${VRX_BENCH_BUILD_DIR:-$root/build-bench}"
+fi
+# The remote view's figures (scripts/bench-web.sh): about three minutes.
+if [ "${1:-}" = web ]; then
+  exec "$root/scripts/bench-web.sh" "${VRX_BENCH_BUILD_DIR:-$root/build-bench}"
 fi
 build=${VRX_BENCH_BUILD_DIR:-$root/build-bench}
 cpuSeconds=${VRX_BENCH_CPU_SECONDS:-60}
@@ -85,6 +90,9 @@ LD_PRELOAD="$bin/libvrx_slow_sync.so" VRX_SLOW_SYNC_MS=2000 collect "$bin/bench_
 
 step "resident memory over an hour of logging, ticks driven fast"
 collect "$bin/bench_app" hour
+
+step "a settings change as the window's thread sees it: written in place against handed to the writer"
+collect "$bin/bench_app" settings 50
 
 step "CPU over ${cpuSeconds} s polling the simulated meter (vrx-sim, paced) and ${cpuSeconds} s idle"
 "$build/sim/vrx-sim" --path-file "$work/simpath" >"$work/sim.out" 2>&1 &

@@ -6,6 +6,7 @@
 #include "alarms/AlarmEventText.h"
 #include "alarms/AlarmSettingsStore.h"
 #include "alarms/AlarmsDialog.h"
+#include "base/BackgroundJobs.h"
 #include "base/Messages.h"
 #include "display/DisplayCycle.h"
 #include "display/PanelView.h"
@@ -54,7 +55,8 @@ MainWindowAlarms::MainWindowAlarms(Window window) : watch(monotonicMs), window_(
     };
 }
 
-MainWindowAlarms::~MainWindowAlarms() = default;
+// A write still to come uses what this was given.
+MainWindowAlarms::~MainWindowAlarms() { settingsWrites().drain(); }
 
 void MainWindowAlarms::loadSettings() {
     const std::unique_ptr<QSettings> settings = window_.openSettings();
@@ -69,12 +71,17 @@ void MainWindowAlarms::loadSettings() {
 
 void MainWindowAlarms::applySettings(const AlarmSettings& s) {
     watch.setSettings(s);
-    const std::unique_ptr<QSettings> settings = window_.openSettings();
-    writeAlarmSettings(*settings, s);
-    if (settings->status() != QSettings::NoError)
-        showMessage("The alarm settings could not be saved in " + settings->fileName().toStdString() +
-                        "; they hold until the program ends.",
-                    "Alarm Settings");
+    // Written away from the window: the settings file is rewritten whole on each change.
+    settingsWrites().post("Alarms", [this, open = window_.openSettings, s] {
+        const std::unique_ptr<QSettings> settings = open();
+        writeAlarmSettings(*settings, s);
+        settings->sync();
+        if (settings->status() == QSettings::NoError) return;
+        const std::string text = "The alarm settings could not be saved in " + settings->fileName().toStdString() +
+                                 "; they hold until the program ends.";
+        QMetaObject::invokeMethod(
+            this, [text] { showMessage(text, "Alarm Settings"); }, Qt::QueuedConnection);
+    });
     refresh();
 }
 
@@ -130,9 +137,39 @@ void MainWindowAlarms::handleEvent(const AlarmEvent& e) {
             ticksSinceBeep_ = 0;
         }
         const AlarmAction& action = watch.settings().action;
-        if (!action.program.empty()) runner().run(action, e);
+        if (!action.program.empty()) startAction(action, e);
     }
     if (onEvent) onEvent(e);
+}
+
+void MainWindowAlarms::startAction(const AlarmAction& action, const AlarmEvent& trip) {
+    const ActionStartBudget::Verdict verdict = actionBudget.take(monotonicMs());
+    if (verdict == ActionStartBudget::Verdict::start) {
+        runner().run(action, trip);
+        return;
+    }
+    const std::string bound = std::to_string(actionBudget.perMinute);
+    AlarmEvent e = trip;
+    e.type = AlarmEvent::Type::action;
+    e.detail = "not started: " + bound + " actions started in the last minute";
+    // After the trip itself, as an outcome of the runner comes.
+    QMetaObject::invokeMethod(
+        this,
+        [this, e]() mutable {
+            e.when = sampleTimeNow();
+            handleEvent(e);
+        },
+        Qt::QueuedConnection);
+    if (verdict == ActionStartBudget::Verdict::refusedFirst) {
+        const std::string text = "The alarm action has been started " + bound +
+                                 " times in the last minute; trips go on being shown and logged, but start no "
+                                 "action until fewer than " +
+                                 bound +
+                                 " have started in a minute.  The alarm event file notes each action "
+                                 "not started.";
+        QMetaObject::invokeMethod(
+            this, [text] { showMessage(text, "Alarm Action"); }, Qt::QueuedConnection);
+    }
 }
 
 AlarmActionRunner& MainWindowAlarms::runner() {

@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/Ui.h"
 #include "channel/MeterChannel.h"
+#include "display/BigReadoutView.h"
 #include "display/QtRegional.h"
 #include "link/Ports.h"
 #include "logging/Log.h"
@@ -35,6 +36,7 @@ TfrmAbout* frmAbout = nullptr;
 TfrmLogFreq* frmLogFreq = nullptr;
 TfrmMonitor* frmMonitor = nullptr;
 TfrmPorts* frmPorts = nullptr;
+BigReadoutView* frmBigReadout = nullptr;
 
 namespace {
 
@@ -158,6 +160,26 @@ void showMonitor() {
     frmMonitor->showMonitor();
 }
 
+void showBigReadout() {
+    if (!frmMain || !frmComm) return;
+    if (!frmBigReadout) {
+        // The panel's channel and its model: the same samples, units and choices.
+        frmBigReadout = new BigReadoutView(frmComm->samples(), frmMain->displayCycle.model());
+        frmBigReadout->reconnecting = [] { return frmComm && frmComm->isReconnecting(); };
+        frmBigReadout->activeAlarms = [] {
+            std::vector<std::string> lines;
+            if (!frmMain) return lines;
+            for (AlarmKind kind : frmMain->alarms->watch.activeAlarms())
+                lines.push_back(alarmReadoutText(kind, frmMain->alarms->watch));
+            return lines;
+        };
+        frmMain->addOtherForm(frmBigReadout);
+    }
+    frmBigReadout->show();
+    frmBigReadout->raise();
+    frmBigReadout->activateWindow();
+}
+
 void openLogInMonitor() {
     showMonitor();
     frmMonitor->openLogDialog();
@@ -237,6 +259,7 @@ void destroy(T*& form) {
 
 void destroyForms() {
     destroy(frmPorts);
+    destroy(frmBigReadout);
     destroy(frmMonitor);
     if (frmMain) {
         frmMain->alarms->onEvent = nullptr;
@@ -250,6 +273,8 @@ void destroyForms() {
     destroy(frmSetup);
     destroy(frmMain);
     destroy(frmComm);  // closes the serial port
+    // Every change is in the file before the program ends or starts again.
+    waitForSettingsWrites();
 }
 
 }  // namespace vrx

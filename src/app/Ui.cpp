@@ -166,6 +166,8 @@ TfrmMain::TfrmMain(MeterChannel& channel_, QWidget* parent)
     View1->setObjectName(QStringLiteral("View1"));
     TrendandStatistics1 = menuItem(View1, "TrendandStatistics1", QStringLiteral("&Trend and Statistics"));
     TrendandStatistics1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    BigReadout1 = menuItem(View1, "BigReadout1", QStringLiteral("Big &Readout"));
+    BigReadout1->setShortcut(QKeySequence(Qt::Key_F11));
     N5 = separator(View1, "N5");
     Alarms1 = menuItem(View1, "Alarms1", QStringLiteral("&Alarms..."));
     AcknowledgeAlarms1 = menuItem(View1, "AcknowledgeAlarms1", QStringLiteral("Acknowledge Alarms"));
@@ -202,6 +204,7 @@ TfrmMain::TfrmMain(MeterChannel& channel_, QWidget* parent)
         {ReconnectAutomatically1, "Open a lost port again by itself once it is back"},
         {OpentheLastPortatStart1, "At each start, open again the COM port opened last, instead of asking for one"},
         {TrendandStatistics1, "Show the trend and the statistics of the readings"},
+        {BigReadout1, "Show the readings large, to read across the room; F11 there: full screen (F11)"},
         {Alarms1, "Set limits on VSWR, return loss and power that raise an alarm, and what it does"},
         {AcknowledgeAlarms1, "Acknowledge the alarms showing now; a latched one clears (Ctrl+K)"},
         {VRXToolHelp1, "Open the help contents (F1)"},
@@ -241,6 +244,7 @@ TfrmMain::TfrmMain(MeterChannel& channel_, QWidget* parent)
     handle(LogFile1, &QAction::triggered, &TfrmMain::LogFile1Click);
     handle(OpenLog1, &QAction::triggered, &TfrmMain::OpenLog1Click);
     handle(TrendandStatistics1, &QAction::triggered, &TfrmMain::TrendandStatistics1Click);
+    handle(BigReadout1, &QAction::triggered, &TfrmMain::BigReadout1Click);
     handle(Alarms1, &QAction::triggered, &TfrmMain::Alarms1Click);
     handle(AcknowledgeAlarms1, &QAction::triggered, &TfrmMain::AcknowledgeAlarms1Click);
     handle(VRXToolHelp1, &QAction::triggered, &TfrmMain::VRXToolHelp1Click);
@@ -513,6 +517,8 @@ void TfrmMain::restoreSettings(const ShellSettings& saved) {
 }
 
 void TfrmMain::TrendandStatistics1Click() { showMonitor(); }
+
+void TfrmMain::BigReadout1Click() { showBigReadout(); }
 
 void TfrmMain::OpenLog1Click() { openLogInMonitor(); }
 

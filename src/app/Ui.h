@@ -114,6 +114,7 @@ public:
     QActionGroup* comGroup;            // checkable, off unless a run before switched it on
     QMenu* View1;                      // "&View": the Monitor and what other features add beside it
     QAction* TrendandStatistics1;
+    QAction* BigReadout1;  // "Big &Readout", F11: the readings for across the room
     QAction* N5;
     QAction* Alarms1;             // "&Alarms...": the alarm settings
     QAction* AcknowledgeAlarms1;  // "Acknowledge Alarms", Ctrl+K
@@ -177,6 +178,8 @@ public slots:
 
     // "&Trend and Statistics": shows the Monitor (built on first use).
     void TrendandStatistics1Click();
+    // "Big &Readout": shows the big readout (built on first use).
+    void BigReadout1Click();
     // "&Open Log...": asks for a log file and opens it in a tab of the Monitor.
     void OpenLog1Click();
     // "&Alarms...": the alarm settings dialog.

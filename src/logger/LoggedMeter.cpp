@@ -97,7 +97,7 @@ void LoggedMeter::onSample(const MeterSample& sample) {
         decimals_ = decimals;
         if (onDecimals) onDecimals(decimals);
     }
-    if (!logRecordDue(tickCount_, intervalTicks_)) return;
+    if (!logRecordDue(tickCount_, intervalTicks_, lastSecond_, sample.utcMs)) return;
     if (onRecord) onRecord(sample);
 }
 

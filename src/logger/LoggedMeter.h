@@ -15,6 +15,7 @@
 #include "logger/IntervalStats.h"
 #include "logger/LoggerSettings.h"
 #include "logger/ReadingMessages.h"
+#include "logging/LogControl.h"
 
 #include <QObject>
 
@@ -60,7 +61,8 @@ private:
     MeterChannel channel_;
     int intervalTicks_;
     int tickCount_;
-    std::string_view lastWord_;  // empty: none reported yet
+    std::int64_t lastSecond_ = noLogSecond;  // of the last record
+    std::string_view lastWord_;              // empty: none reported yet
     IntervalStats interval_;
     WattDecimals decimals_;
     bool waiting_ = false;  // a wait or a loss has been said; its end is said too

@@ -57,7 +57,9 @@ LoggerApp::LoggerApp(LoggerSettings settings, std::string password, const Region
     : settings_(std::move(settings)), password_(std::move(password)), regional_(regional) {}
 
 LoggerApp::~LoggerApp() {
-    // Publishers stop their threads before the library goes.
+    // The remote view lets go of the channels before they go; publishers stop their threads
+    // before the library goes.
+    remote_.reset();
     meters_.clear();
     mqttLibrary_.reset();
 }
@@ -82,6 +84,7 @@ bool LoggerApp::start() {
     for (const MeterSpec& spec : settings_.meters) {
         auto m = std::make_unique<Meter>();
         Meter& meter = *m;
+        meter.index = meters_.size();
         meter.channel = std::make_unique<LoggedMeter>(spec, settings_.intervalSeconds, regional_);
         if (!settings_.csvDir.empty()) {
             meter.csvPath = settings_.csvDir + "/" + spec.name + ".csv";
@@ -121,6 +124,15 @@ bool LoggerApp::start() {
             if (meter.mqtt) meter.mqtt->setWattDecimals(decimals);
         };
         meters_.push_back(std::move(m));
+    }
+    if (settings_.http) {
+        remote_ = std::make_unique<RemoteViewHost>(settings_.meters);
+        for (auto& m : meters_) remote_->attach(m->index, *m->channel, m->mqtt.get());
+        std::string error;
+        if (!remote_->start(settings_, std::move(httpPassword_), error)) {
+            reportError(error);
+            return false;
+        }
     }
     if (settings_.stdoutFormat == StdoutFormat::csv)
         writeStdout(std::string("Meter") + logFieldSeparator(regional_) + " " + logHeaderLine(regional_));
@@ -170,6 +182,7 @@ void LoggerApp::record(Meter& m, const MeterSample& sample) {
     else if (settings_.stdoutFormat == StdoutFormat::jsonl)
         writeStdout(readingJson(sample, m.channel->name(), figures));
     if (m.mqtt) m.mqtt->publishReading(readingJson(sample, {}, figures));
+    if (remote_) remote_->record(m.index, sample);
 }
 
 void LoggerApp::writeStdout(const std::string& line) {

@@ -11,6 +11,7 @@
 #include "logger/LoggedMeter.h"
 #include "logger/LoggerSettings.h"
 #include "logger/MqttPublisher.h"
+#include "logger/RemoteViewHost.h"
 
 #include <QObject>
 
@@ -35,10 +36,14 @@ public:
     // standard error) on a fatal error.
     bool start();
 
+    // The password of the remote view's basic authentication (empty: none).
+    void setHttpPassword(std::string password) { httpPassword_ = std::move(password); }
+
 private:
     struct Meter {
         std::unique_ptr<LoggedMeter> channel;
         std::unique_ptr<MqttPublisher> mqtt;
+        std::size_t index = 0;  // in the settings' order
         // The log file is written on a thread of its own: a slow medium never holds up the
         // polling of any meter.
         LogWriter csv;
@@ -64,6 +69,8 @@ private:
     RegionalSettings regional_;
     std::optional<MqttPublisher::Library> mqttLibrary_;
     std::vector<std::unique_ptr<Meter>> meters_;
+    std::string httpPassword_;
+    std::unique_ptr<RemoteViewHost> remote_;
     QSocketNotifier* signalNotifier_ = nullptr;
     bool stdoutFailed_ = false;
     bool stopping_ = false;

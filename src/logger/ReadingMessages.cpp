@@ -18,6 +18,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// A prefix is the user's text and may hold any bytes: what is no UTF-8 goes as U+FFFD
+// rather than ending the program.
+std::string text(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 // The JSON keys of the record's value fields, in logValueFields order.
 constexpr std::string_view valueKeys[] = {"forward_w", "forward_dbm", "reflected_w", "reflected_dbm",
                                           "match_pct", "rho",         "vswr",        "return_loss_db"};
@@ -168,7 +172,7 @@ std::string readingJson(const MeterSample& sample, std::string_view meter, const
         j["gaps"] = s.gaps;
         j["overrange_samples"] = s.overRange;
     }
-    return j.dump();
+    return text(j);
 }
 
 std::string_view stateWord(std::uint8_t commState) {
@@ -237,7 +241,7 @@ std::vector<DiscoveryMessage> discoveryMessages(std::string_view prefix, std::st
             p["payload_not_available"] = "offline";
         }
         p["device"] = device;
-        out.push_back({"homeassistant/" + std::string(e.component) + "/" + node + "/" + e.key + "/config", p.dump()});
+        out.push_back({"homeassistant/" + std::string(e.component) + "/" + node + "/" + e.key + "/config", text(p)});
     }
     return out;
 }

@@ -750,7 +750,7 @@ QString TrendView::titleLine() const {
     if (second == 1) units += QStringLiteral(", return loss in dB");
     const QString source = sourceName ? sourceName() : QString();
     return QStringLiteral("VRXTool") + (source.isEmpty() ? QString() : QStringLiteral("  |  ") + source) +
-           QStringLiteral("  |  %1 to %2  |  %3").arg(localTime(visibleFromMs()), localTime(visibleToMs()), units);
+           QStringLiteral("\n%1 to %2  |  %3").arg(localTime(visibleFromMs()), localTime(visibleToMs()), units);
 }
 
 struct TrendView::ExportLook {
@@ -792,6 +792,16 @@ void TrendView::renderExport(QCPPainter& painter, const QRectF& target) {
     painter.scale(scale, scale);
     plot->toPainter(&painter, w, h);
     painter.restore();
+}
+
+QImage TrendView::pageImage(const QSize& size) {
+    const ExportLook look(*this, true);
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QCPPainter painter(&page);
+    renderExport(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    return page;
 }
 
 bool TrendView::exportPng(const QString& path, int width, int height) {

@@ -82,8 +82,11 @@ public:
     bool exportPdf(const QString& path, int width = 0, int height = 0);
     bool exportCsv(const QString& path);
     void printTo(QPagedPaintDevice& device);
-    // The title line of an export.
+    // The title line of an export (two lines: what, and when and in which units).
     QString titleLine() const;
+    // A page as a PDF or print draws it, on an image of `size` pixels (white paper, the
+    // margins left to the caller): to look at what paper gets.
+    QImage pageImage(const QSize& size);
     // Both statistics tables as tab-separated text, one row a line, with their headers.
     QString statisticsText() const;
     void copyStatistics();

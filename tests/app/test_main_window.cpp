@@ -37,6 +37,7 @@
 #include "app/QtMessages.h"
 #include "app/Ui.h"
 #include "base/Messages.h"
+#include "display/BigReadoutView.h"
 #include "display/QtRegional.h"
 #include "display/Samples.h"
 #include "logging/Log.h"
@@ -263,6 +264,7 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
         {"View1",
          "&View",
          {{"TrendandStatistics1", "&Trend and Statistics", "Ctrl+T"},
+          {"BigReadout1", "Big &Readout", "F11"},
           {"N5", ""},
           {"Alarms1", "&Alarms..."},
           {"AcknowledgeAlarms1", "Acknowledge Alarms", "Ctrl+K"}}},
@@ -551,6 +553,49 @@ TEST_F(MainWindowTest, RarelyOpenedWindowsAreBuiltOnFirstUseAndKept) {
     EXPECT_EQ(frmLogFreq->pos(), QPoint(44, 62));
 }
 
+// The big readout costs nothing until asked for, and while hidden: it follows the channel's
+// samples only while shown, and shows what the panel shows after each tick.
+TEST_F(MainWindowTest, BigReadoutFollowsTheChannelOnlyWhileShown) {
+    EXPECT_EQ(frmBigReadout, nullptr);
+    const std::size_t before = frmComm->samples().subscriberCount();
+    frmMain->BigReadout1->trigger();
+    ASSERT_NE(frmBigReadout, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmBigReadout));
+    EXPECT_EQ(frmComm->samples().subscriberCount(), before + 1);
+    EXPECT_TRUE(frmBigReadout->following());
+    EXPECT_TRUE(frmBigReadout->windowFlags() & Qt::Window);
+
+    MeterState& m = frmMain->meter;
+    m.features = 0xFF;
+    m.fwdFullScale = 100.0f;
+    m.rflFullScale = 10.0f;
+    m.commState = commData;
+    frmMain->displayTimer->stop();
+    for (int i = 0; i < 3; ++i) frmMain->displayCycle.displayTimerTimer(LinkReadings{47.25, 1.06, true});
+    frmMain->renderTick();
+    EXPECT_EQ(frmBigReadout->fwdValue->text(), QStringLiteral("47.25"));
+    EXPECT_EQ(frmBigReadout->fwdValue->text(), frmMain->panelView->text(fwdDisplay)->text());
+    EXPECT_EQ(frmBigReadout->rflValue->text(), frmMain->panelView->text(rflDisplay)->text());
+    EXPECT_EQ(frmBigReadout->fwdUnit->text(), QStringLiteral("W"));
+    // Digits of a third of the window's height at its first, 16:9 size.
+    EXPECT_GE(QFontMetrics(frmBigReadout->fwdValue->font()).tightBoundingRect(QStringLiteral("0")).height(),
+              frmBigReadout->height() / 3 - 1);
+
+    // F11 there: full screen and back.
+    QTest::keyClick(frmBigReadout, Qt::Key_F11);
+    EXPECT_TRUE(frmBigReadout->isFullScreen());
+    QTest::keyClick(frmBigReadout, Qt::Key_Escape);
+    EXPECT_FALSE(frmBigReadout->isFullScreen());
+
+    frmBigReadout->close();
+    EXPECT_EQ(frmComm->samples().subscriberCount(), before);
+    EXPECT_FALSE(frmBigReadout->following());
+    BigReadoutView* first = frmBigReadout;
+    showBigReadout();
+    EXPECT_EQ(frmBigReadout, first);  // kept
+    EXPECT_EQ(frmComm->samples().subscriberCount(), before + 1);
+}
+
 TEST(MainWindowAlone, AsksForNoWindowThatTheProgramHasNotMade) {
     EXPECT_EQ(setupForm(), nullptr);
     EXPECT_EQ(passwordForm(), nullptr);
@@ -741,11 +786,19 @@ TEST(StartUp, ClosingTheMainWindowEndsTheProgram) {
     EXPECT_EQ(link.calls, (std::vector<std::string>{"open 1", "reset"}));
 }
 
+// Qt 6.8's locale data writes "Ap" (AM/PM as the locale writes it) where 6.4's wrote "AP".
+std::string upperAmPm(std::string pattern) {
+    for (std::size_t i = 0; i + 1 < pattern.size(); ++i)
+        if ((pattern[i] == 'A' && pattern[i + 1] == 'p') || (pattern[i] == 'a' && pattern[i + 1] == 'P'))
+            pattern.replace(i, 2, "AP");
+    return pattern;
+}
+
 TEST(Regional, SettingsComeFromTheLocaleWithoutTimeZone) {
     const RegionalSettings us = regionalSettings(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(us.decimalSeparator, ".");
     EXPECT_EQ(us.shortDateFormat, "M/d/yy");
-    EXPECT_EQ(us.longTimeFormat, "h:mm:ss AP");
+    EXPECT_EQ(upperAmPm(us.longTimeFormat), "h:mm:ss AP");
     EXPECT_EQ(us.amText, "AM");
     const RegionalSettings de = regionalSettings(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(de.decimalSeparator, ",");
@@ -760,7 +813,33 @@ TEST(Regional, SettingsComeFromTheLocaleWithoutTimeZone) {
         {QLocale(QLocale::Albanian, QLocale::Albania), "h:mm:ss AP"},   // "h:mm:ss AP, t"
     };
     for (const auto& [locale, pattern] : zones)
-        EXPECT_EQ(regionalSettings(locale).longTimeFormat, pattern) << locale.name().toStdString();
+        EXPECT_EQ(upperAmPm(regionalSettings(locale).longTimeFormat), pattern) << locale.name().toStdString();
+}
+
+std::vector<std::string> qtMessagesSeen;
+void recordQtMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    qtMessagesSeen.push_back(text.toStdString());
+}
+
+// Under LC_ALL=C, Qt 6.8 notes its switch to UTF-8 in four lines on standard error, which
+// vrx-logger keeps for its own one-line reports.
+TEST(Regional, OnlyTheNoteOfAUtf8SwitchMadeIsDropped) {
+    const QtMessageHandler before = qInstallMessageHandler(recordQtMessage);
+    dropUtf8LocaleSwitchNote();
+    qWarning(
+        "Detected locale \"C\" with character encoding \"ANSI_X3.4-1968\", which is not UTF-8.\n"
+        "Qt depends on a UTF-8 locale, and has switched to \"C.UTF-8\" instead.\n"
+        "If this causes problems, reconfigure your locale. See the locale(1) manual\n"
+        "for more information.");
+    qWarning(
+        "Detected locale \"C\" with character encoding \"ANSI_X3.4-1968\", which is not UTF-8.\n"
+        "Qt depends on a UTF-8 locale, but has failed to switch to one.");
+    qWarning("This plugin does not support raise()");
+    qInfo("Detected locale \"C\", and has switched to");
+    qInstallMessageHandler(before);
+    ASSERT_EQ(qtMessagesSeen.size(), 3u);
+    EXPECT_NE(qtMessagesSeen[0].find("failed to switch"), std::string::npos);
+    EXPECT_EQ(qtMessagesSeen[1], "This plugin does not support raise()");
 }
 
 // Whatever the user's locale, a log line splits into exactly its ten fields: the separator

@@ -41,6 +41,7 @@
 #include "app/Forms.h"
 #include "app/Ui.h"
 #include "base/Messages.h"
+#include "display/BigReadoutView.h"
 #include "help/HelpViewer.h"
 #include "logging/Log.h"
 #include "monitor/Monitor.h"
@@ -178,6 +179,24 @@ void feedMonitor() {
     }
 }
 
+// The panel reading a meter with every feature, as the main window shows it.
+void panelReading() {
+    MeterState& m = frmMain->meter;
+    m.features = 0xFF;
+    m.fwdFullScale = 100.0f;
+    m.rflFullScale = 10.0f;
+    m.setDynRange(30.0);
+    m.elemType = 1;
+    m.measType = 2;
+    m.offset = 1.5f;
+    m.setupNum = 7;
+    m.commState = commData;
+    const LinkReadings reading{47.25, 1.06, true};
+    frmMain->displayTimer->stop();
+    for (int i = 0; i < 3; ++i) frmMain->displayCycle.displayTimerTimer(reading);
+    frmMain->renderTick();
+}
+
 struct Screen {
     const char* name;
     std::function<QWidget*()> show;  // shows the window, returns it
@@ -215,21 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, Screens,
                                            // A meter with every feature, reading: readouts, units, modes, key labels.
                                            Screen{"main_reading",
                                                   [] {
-                                                      MeterState& m = frmMain->meter;
-                                                      m.features = 0xFF;
-                                                      m.fwdFullScale = 100.0f;
-                                                      m.rflFullScale = 10.0f;
-                                                      m.setDynRange(30.0);
-                                                      m.elemType = 1;
-                                                      m.measType = 2;
-                                                      m.offset = 1.5f;
-                                                      m.setupNum = 7;
-                                                      m.commState = commData;
-                                                      const LinkReadings reading{47.25, 1.06, true};
-                                                      frmMain->displayTimer->stop();
-                                                      for (int i = 0; i < 3; ++i)
-                                                          frmMain->displayCycle.displayTimerTimer(reading);
-                                                      frmMain->renderTick();
+                                                      panelReading();
                                                       return static_cast<QWidget*>(frmMain);
                                                   }},
                                            Screen{"frequency",
@@ -260,6 +265,32 @@ INSTANTIATE_TEST_SUITE_P(Windows, Screens,
                                                       feedMonitor();
                                                       showMonitor();
                                                       return static_cast<QWidget*>(frmMonitor);
+                                                  }},
+                                           Screen{"bigreadout",
+                                                  [] {
+                                                      panelReading();
+                                                      showBigReadout();
+                                                      return static_cast<QWidget*>(frmBigReadout);
+                                                  }},
+                                           // Every state word and three alarms at once, in a 4:3 window.
+                                           Screen{"bigreadout_states",
+                                                  [] {
+                                                      frmMain->displayTimer->stop();
+                                                      frmMain->meter.commState = commNoSensor;
+                                                      for (int i = 0; i < 3; ++i)
+                                                          frmMain->displayCycle.displayTimerTimer(LinkReadings{});
+                                                      frmMain->renderTick();
+                                                      showBigReadout();
+                                                      frmBigReadout->reconnecting = [] { return true; };
+                                                      frmBigReadout->activeAlarms = [] {
+                                                          return std::vector<std::string>{
+                                                              "No Sensor lasting longer than 10 s: 42.0 s",
+                                                              "VSWR above 2: 2.333 (held)",
+                                                              "Forward power below 0.5 W: 0.21 W (acknowledged)"};
+                                                      };
+                                                      frmBigReadout->resize(800, 600);
+                                                      frmBigReadout->refresh();
+                                                      return static_cast<QWidget*>(frmBigReadout);
                                                   }},
                                            Screen{"help",
                                                   []() -> QWidget* {

@@ -27,6 +27,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -146,7 +147,8 @@ int Child::wait(int ms) {
 }
 
 Subscriber::Subscriber(int port, const std::string& id, const std::string& user, const std::string& password,
-                       bool persistent) {
+                       bool persistent, std::string filter)
+    : filter_(std::move(filter)) {
     lib();
     client_ = mosquitto_new(id.c_str(), !persistent, this);
     mosquitto_message_callback_set(client_, &Subscriber::onMessage);
@@ -166,8 +168,8 @@ Subscriber::~Subscriber() {
     mosquitto_destroy(client_);
 }
 
-void Subscriber::onConnect(mosquitto* m, void*, int rc) {
-    if (rc == 0) mosquitto_subscribe(m, nullptr, "#", 1);
+void Subscriber::onConnect(mosquitto* m, void* self, int rc) {
+    if (rc == 0) mosquitto_subscribe(m, nullptr, static_cast<Subscriber*>(self)->filter_.c_str(), 1);
 }
 
 void Subscriber::onSubscribe(mosquitto*, void* self, int, int, const int*) {
@@ -237,16 +239,16 @@ bool Rig::pointLink(Sim& sim) {
     return ::rename(temp.c_str(), sim.link.c_str()) == 0;
 }
 
-std::string Rig::addSim(const std::string& name, double fwd, double rfl) {
+std::string Rig::addSim(const std::string& name, double fwd, double rfl, const std::vector<std::string>& extraArgs) {
     Sim sim;
     sim.pathFile = dir_ + "/" + name + ".path";
     sim.outFile = dir_ + "/" + name + ".simout";
     sim.control = dir_ + "/" + name + ".ctl";
     sim.link = dir_ + "/dev-" + name;
-    sim.child = std::make_unique<Child>(
-        std::vector<std::string>{VRX_SIM_PATH, "--no-pace", "--path-file", sim.pathFile, "--control", sim.control,
-                                 "--fwd", std::to_string(fwd), "--rfl", std::to_string(rfl)},
-        sim.outFile, dir_ + "/" + name + ".simerr");
+    std::vector<std::string> argv{VRX_SIM_PATH, "--no-pace", "--path-file",       sim.pathFile, "--control",
+                                  sim.control,  "--fwd",     std::to_string(fwd), "--rfl",      std::to_string(rfl)};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    sim.child = std::make_unique<Child>(argv, sim.outFile, dir_ + "/" + name + ".simerr");
     if (!waitFor([&] { return readFile(sim.pathFile).find('\n') != std::string::npos; }, 10000))
         throw std::runtime_error("the simulator did not start");
     if (!pointLink(sim)) throw std::runtime_error("cannot link to the simulator's device");

@@ -58,13 +58,14 @@ struct Received {
     bool retained = false;
 };
 
-// An MQTT subscriber on "#" with a persistent session, so that messages for it wait in the
-// broker while it is away. Made once the broker runs, it returns when its subscription holds
-// (or after a bounded wait), so no message sent after it is made can pass it by.
+// An MQTT subscriber on `filter` ("#": everything) with a persistent session, so that
+// messages for it wait in the broker while it is away. Made once the broker runs, it returns
+// when its subscription holds (or after a bounded wait), so no message sent after it is made
+// can pass it by.
 class Subscriber {
 public:
     Subscriber(int port, const std::string& id, const std::string& user = {}, const std::string& password = {},
-               bool persistent = true);
+               bool persistent = true, std::string filter = "#");
     ~Subscriber();
     // Connected and subscribed now (false from a loss until it is again).
     bool connected() const;
@@ -80,6 +81,7 @@ private:
     static void onSubscribe(mosquitto*, void* self, int mid, int count, const int* granted);
 
     mosquitto* client_ = nullptr;
+    std::string filter_;
     mutable std::mutex mutex_;
     std::vector<Received> messages_;
     bool connected_ = false;
@@ -93,7 +95,7 @@ public:
     const std::string& dir() const { return dir_; }
 
     // A simulated meter with fixed readings; returns its stable device path (a symlink).
-    std::string addSim(const std::string& name, double fwd, double rfl);
+    std::string addSim(const std::string& name, double fwd, double rfl, const std::vector<std::string>& extraArgs = {});
     void simControl(const std::string& name, const std::string& command);
     // Unplug: the link goes first, as udev removes a /dev/serial/by-id name with its device
     // (a dangling link could meet a new pseudo-terminal of the same number). Replug: the

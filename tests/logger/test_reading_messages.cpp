@@ -163,6 +163,9 @@ TEST(Discovery, EveryEntityOnTheMetersTopicsWithItsDevice) {
     }
     // Another site's meter of the same name is another device.
     EXPECT_NE(discoveryMessages("sites/hut2", "tx1", {})[0].topic, messages[0].topic);
+    // A prefix that is no UTF-8 still gives JSON.
+    for (const auto& m : discoveryMessages("s\xff\xfe", "tx1", {}))
+        EXPECT_TRUE(nlohmann::json::accept(m.payload)) << m.payload;
 }
 
 TEST(Discovery, WhatTheSweepRemoves) {
