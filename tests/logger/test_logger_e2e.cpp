@@ -553,7 +553,7 @@ TEST_F(LoggerE2E, BadOptionsExitWithTwoAndTheReason) {
         {{"--colour"}, "Unknown option 'colour'"},
         {{"--config", d + "/none.ini"}, "cannot read the configuration file"},
         {{"--config", badIni}, "unknown setting 'intervall'"},
-        {{"--config", binaryIni}, "binary.ini is no settings file: line 2: it holds the control byte 0x7F"},
+        {{"--config", binaryIni}, "binary.ini is no settings file: line 2: it holds the control byte 0x02"},
         // One name for two meters would drop the first without a word.
         {{"--meter", "a=/dev/null", "--meter", "a=/dev/zero", "--csv", d},
          "meter name 'a' is given twice on the command line"},
