@@ -136,7 +136,8 @@ bool LoggerApp::start() {
     }
     if (settings_.stdoutFormat == StdoutFormat::csv)
         writeStdout(std::string("Meter") + logFieldSeparator(regional_) + " " + logHeaderLine(regional_));
-    for (auto& m : meters_) m->channel->start();
+    for (auto& m : meters_)
+        if (!stopping_) m->channel->start();
     return true;
 }
 
@@ -204,6 +205,7 @@ void LoggerApp::onSignal() {
             reopenLogs();
         } else if (stopping_) {
             // A second stop signal while waiting for the broker: go now.
+            finished_ = true;
             QCoreApplication::exit(0);
         } else {
             shutDown();
@@ -256,6 +258,7 @@ void LoggerApp::shutDown() {
     }
     // Every record on its medium before the end.
     for (auto& m : meters_) m->csv.drain();
+    finished_ = true;
     QCoreApplication::exit(0);
 }
 
