@@ -30,7 +30,9 @@ int signalPipe[2] = {-1, -1};
 void onPosixSignal(int sig) {
     const int saved = errno;
     const char c = static_cast<char>(sig);
-    (void)!::write(signalPipe[1], &c, 1);
+    // Refused only by a full pipe (thousands of signals unread): the loop is woken anyway.
+    while (::write(signalPipe[1], &c, 1) < 0 && errno == EINTR) {
+    }
     errno = saved;
 }
 
@@ -134,7 +136,8 @@ bool LoggerApp::start() {
     }
     if (settings_.stdoutFormat == StdoutFormat::csv)
         writeStdout(std::string("Meter") + logFieldSeparator(regional_) + " " + logHeaderLine(regional_));
-    for (auto& m : meters_) m->channel->start();
+    for (auto& m : meters_)
+        if (!stopping_) m->channel->start();
     return true;
 }
 
@@ -202,6 +205,7 @@ void LoggerApp::onSignal() {
             reopenLogs();
         } else if (stopping_) {
             // A second stop signal while waiting for the broker: go now.
+            finished_ = true;
             QCoreApplication::exit(0);
         } else {
             shutDown();
@@ -254,6 +258,7 @@ void LoggerApp::shutDown() {
     }
     // Every record on its medium before the end.
     for (auto& m : meters_) m->csv.drain();
+    finished_ = true;
     QCoreApplication::exit(0);
 }
 

@@ -35,6 +35,9 @@ public:
     // Opens the log files and starts every meter and publisher; false (with the reason on
     // standard error) on a fatal error.
     bool start();
+    // Stopped already: a stop signal came while start() was still opening the meters (their
+    // openings let events through), when no event loop ran yet for it to end.
+    bool finished() const { return finished_; }
 
     // The password of the remote view's basic authentication (empty: none).
     void setHttpPassword(std::string password) { httpPassword_ = std::move(password); }
@@ -74,6 +77,7 @@ private:
     QSocketNotifier* signalNotifier_ = nullptr;
     bool stdoutFailed_ = false;
     bool stopping_ = false;
+    bool finished_ = false;
 };
 
 // Installs the handlers of SIGTERM, SIGINT and SIGHUP that write to the pipe LoggerApp
