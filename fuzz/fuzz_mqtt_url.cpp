@@ -31,14 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!r.url) {
         if (r.error.find('\n') != std::string::npos) std::abort();
         // A user part of some length and without blanks (a shorter one, or one with blanks,
-        // may stand in the reason's own words).
+        // may stand in the reason's own words). Found in the reason, it must be the reason's
+        // own wording: the same text with the user's letters masked is refused in the same
+        // words.
         const std::size_t scheme = text.find("://");
         const std::size_t at = text.find('@');
         if (scheme != std::string_view::npos && at != std::string_view::npos && at > scheme + 3) {
             const std::string_view user = text.substr(scheme + 3, at - scheme - 3);
-            if (user.size() >= 8 && user.find_first_of("/ ") == std::string_view::npos &&
-                r.error.find(user) != std::string::npos)
-                std::abort();
+            bool plain = user.size() >= 8;
+            for (char c : user) plain = plain && c > ' ' && c < 0x7F && c != '/' && c != ':' && c != '@';
+            if (plain && r.error.find(user) != std::string::npos) {
+                std::string masked(text);
+                for (std::size_t i = scheme + 3; i < at; ++i) masked[i] = 'x';
+                if (vrx::logger::parseMqttUrl(masked).error != r.error) std::abort();
+            }
         }
         return 0;
     }
