@@ -116,7 +116,7 @@ work, meters = sys.argv[1], int(sys.argv[2])
 replies = {}
 for i in range(1, meters + 1):
     with open(f"{work}/sim{i}.replies") as f:
-        replies[f"m{i}"] = sorted(int(line) for line in f if line.strip())
+        replies[f"m{i}"] = sorted(int(line.split()[0]) for line in f if line.strip())
 ages = []
 with open(f"{work}/logger.out") as f:
     for line in f:
