@@ -8,8 +8,10 @@
 //   bench_app startup N         start-up to the main window painted, N runs each of the
 //                               program, a bare Qt window and one with a menu bar
 //   bench_app hour              resident memory before and after an hour of logging
-//   bench_app cpu DEVICE|- S    CPU time over S seconds polling the meter on DEVICE, or
-//                               idle with no port ("-")
+//   bench_app cpu DEVICE|- S [monitor]
+//                               CPU time over S seconds polling the meter on DEVICE, or
+//                               idle with no port ("-"); "monitor": with the Monitor shown,
+//                               following the live samples
 //   bench_app flush S           the display ticks' lateness over S seconds of logging a
 //                               record a second (run with SlowSync preloaded: 2 s a sync)
 //
@@ -24,6 +26,7 @@
 #include "app/Ui.h"
 #include "base/Messages.h"
 #include "channel/MeterChannel.h"
+#include "monitor/Monitor.h"
 #include "setups/Setup.h"
 #include "setups/SetupLine.h"
 
@@ -44,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -80,9 +84,10 @@ double median(std::vector<double> v) {
 
 double maxOf(const std::vector<double>& v) { return v.empty() ? -1 : *std::max_element(v.begin(), v.end()); }
 
-// A number from /proc/self/status ("VmRSS:" in kB, "voluntary_ctxt_switches:").
-double procStatus(const std::string& field) {
-    std::ifstream in("/proc/self/status");
+// A number from /proc/self/status ("VmRSS:" in kB, "voluntary_ctxt_switches:"), or from a
+// thread's status file.
+double procStatus(const std::string& field, const std::filesystem::path& file = "/proc/self/status") {
+    std::ifstream in(file);
     std::string key;
     while (in >> key) {
         if (key == field) {
@@ -96,8 +101,14 @@ double procStatus(const std::string& field) {
 }
 
 double residentBytes() { return procStatus("VmRSS:") * 1024.0; }
-// Times this process gave up the CPU to wait (event loop wake-ups, mostly).
-double voluntarySwitches() { return procStatus("voluntary_ctxt_switches:"); }
+// Times the threads of this process gave up the CPU to wait (event loop wake-ups, mostly):
+// Qt's pooled threads count as much as the main one.
+double voluntarySwitches() {
+    double n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        n += std::max(0.0, procStatus("voluntary_ctxt_switches:", task.path() / "status"));
+    return n;
+}
 
 double cpuSeconds() {
     rusage u{};
@@ -487,7 +498,7 @@ int runHour() {
 
 // --- CPU use ---------------------------------------------------------------------------------
 
-int runCpu(const std::string& device, int seconds) {
+int runCpu(const std::string& device, int seconds, bool monitor) {
     std::vector<std::string> messages;
     recordMessages(messages);
     createForms();
@@ -497,11 +508,16 @@ int runCpu(const std::string& device, int seconds) {
         frmMain->COM11Click();
         if (!waitUntil([&] { return frmMain->meter.commState == commData; })) fail("the link did not come up");
     }
-    runFor(1000);
+    if (monitor) {
+        // As a user opens it: shown at its own size, following the 10 min span.
+        showMonitor();
+        frmMonitor->resize(1300, 800);
+    }
+    runFor(monitor ? 3000 : 1000);
     const double c0 = cpuSeconds(), w0 = monotonicSeconds(), s0 = voluntarySwitches();
     runFor(seconds * 1000);
     const double c1 = cpuSeconds(), w1 = monotonicSeconds(), s1 = voluntarySwitches();
-    const std::string key = polling ? "cpu_poll" : "cpu_idle";
+    const std::string key = monitor ? "cpu_monitor" : polling ? "cpu_poll" : "cpu_idle";
     result(key + "_pct", 100.0 * (c1 - c0) / (w1 - w0));
     result(key + "_wakeups_per_s", (s1 - s0) / (w1 - w0));
     result(key + "_s", w1 - w0);
@@ -558,7 +574,7 @@ int main(int argc, char** argv) {
     else if (what == "hour")
         code = runHour();
     else if (what == "cpu" && argc >= 4)
-        code = runCpu(argv[2], std::atoi(argv[3]));
+        code = runCpu(argv[2], std::atoi(argv[3]), argc >= 5 && std::strcmp(argv[4], "monitor") == 0);
     else if (what == "flush" && argc >= 3)
         code = runFlush(std::atoi(argv[2]));
     else

@@ -3,6 +3,7 @@
 #include "monitor/TrendView.h"
 
 #include "base/Messages.h"
+#include "monitor/SteadyWidgets.h"
 
 #include <qcustomplot.h>
 
@@ -53,15 +54,13 @@ QString number(double v) {
 }
 
 QTableWidget* statsTable(QWidget* parent, const char* name) {
-    auto* t = new QTableWidget(baseRows, 6, parent);
+    auto* t = new StatsTable(baseRows, 6, parent);
     t->setObjectName(QString::fromLatin1(name));
     QStringList cols;
     for (const char* c : statColumns) cols << QString::fromLatin1(c);
     t->setHorizontalHeaderLabels(cols);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    t->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    t->resizeColumnsToContents();
     return t;
 }
 
@@ -162,6 +161,9 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     plot = new QCustomPlot(left);
     plot->setObjectName(QStringLiteral("trendPlot"));
     plot->setMinimumSize(400, 250);
+    // The chart paints every pixel of itself from its buffer: its redraw at each tick need
+    // not paint the widgets behind it first.
+    plot->setAttribute(Qt::WA_OpaquePaintEvent);
     cursorLabel = new QLabel(left);
     cursorLabel->setObjectName(QStringLiteral("cursorLabel"));
     cursorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -427,7 +429,7 @@ void TrendView::redrawChart() {
     auto flush = [&] {
         if (!open) return;
         if (used == static_cast<int>(gapRects_.size())) {
-            auto* r = new QCPItemRect(plot);
+            auto* r = new GapShade(plot);
             r->setLayer(QStringLiteral("grid"));
             r->setPen(Qt::NoPen);
             r->setBrush(QColor(0x90, 0x90, 0x90, 70));
@@ -473,20 +475,12 @@ std::size_t TrendView::overRangeMarks() const { return static_cast<std::size_t>(
 void TrendView::fillTable(QTableWidget* table, const std::array<RunningStats, channelCount>& s) {
     const auto newest = data_.newestData();
     const bool withRef = data_.reference().has_value();
-    table->setRowCount(withRef ? baseRows + 2 : baseRows);
-    auto set = [&](int r, int c, const QString& text) {
-        QTableWidgetItem* item = table->item(r, c);
-        if (!item) {
-            item = new QTableWidgetItem;
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(r, c, item);
-        }
-        if (item->text() != text) item->setText(text);
-    };
-    QStringList rows;
+    auto* t = static_cast<StatsTable*>(table);
+    t->setRows(withRef ? baseRows + 2 : baseRows);
+    auto set = [&](int r, int c, const QString& text) { t->setCell(r, c, text); };
     for (int r = 0; r < baseRows; ++r) {
         const Channel ch = statRows[r].channel;
-        rows << QString::fromLatin1(statRows[r].name);
+        t->setRowLabel(r, QString::fromLatin1(statRows[r].name));
         const RunningStats& x = s[ch];
         set(r, 0, newest ? number(newest->values[ch]) : QString());
         set(r, 1, number(x.minOrNaN()));
@@ -498,7 +492,8 @@ void TrendView::fillTable(QTableWidget* table, const std::array<RunningStats, ch
     if (withRef) {
         const RunningStats& f = s[chFwdPower];
         const double cur = newest ? newest->values[chFwdPower] : nan;
-        rows << QStringLiteral("Fwd rel. dB") << QStringLiteral("Fwd rel. %");
+        t->setRowLabel(baseRows, QStringLiteral("Fwd rel. dB"));
+        t->setRowLabel(baseRows + 1, QStringLiteral("Fwd rel. %"));
         set(baseRows, 0, number(data_.relativeDb(cur)));
         set(baseRows, 1, number(data_.relativeDb(f.minOrNaN())));
         set(baseRows, 2, number(data_.relativeDb(f.maxOrNaN())));
@@ -512,7 +507,6 @@ void TrendView::fillTable(QTableWidget* table, const std::array<RunningStats, ch
         set(baseRows + 1, 4, number(f.count ? 100.0 * f.stdDev() / *data_.reference() : nan));
         set(baseRows + 1, 5, QString::number(f.count));
     }
-    table->setVerticalHeaderLabels(rows);
 }
 
 void TrendView::refreshTables() {
@@ -521,10 +515,11 @@ void TrendView::refreshTables() {
     fillTable(visibleTable, visible.stats);
     fillTable(resetTable, data_.sinceReset());
     if (std::isfinite(data_.peakFwd()))
-        peakLabel->setText(
+        setSteadyText(
+            *peakLabel,
             QStringLiteral("Peak forward: %1 W at %2").arg(number(data_.peakFwd()), localTime(data_.peakMs())));
     else
-        peakLabel->setText(QStringLiteral("Peak forward: none yet"));
+        setSteadyText(*peakLabel, QStringLiteral("Peak forward: none yet"));
 }
 
 void TrendView::updateReferenceControls() {
