@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2001-2026 Orvelo
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian 12 packages VRXTool needs to build, run and test, skipping those present.
+# Installs the Debian packages (Debian 12 or 13) VRXTool needs to build, run and test, skipping those present.
 set -euo pipefail
 
 packages=(
@@ -11,11 +11,12 @@ packages=(
   libgtest-dev libgmock-dev googletest
   fonts-liberation fonts-dejavu-core
   fp-utils libchm-dev libchm-bin
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-dev clang-format reuse
   libqcustomplot-dev libqcustomplot2.1-qt6
   ser2net
   dpkg-dev file lintian desktop-file-utils appstream debootstrap
   libmosquitto-dev mosquitto mosquitto-clients openssl
+  nlohmann-json3-dev python3-jinja2
 )
 if [ "${VRX_WITH_BENCH:-0}" = 1 ]; then
   packages+=(libbenchmark-dev valgrind)

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <sys/types.h>
@@ -23,14 +25,17 @@ std::vector<std::pair<std::string, std::string>> alarmActionEnvironment(const Al
             {"VRX_TIME", alarmTimeText(event.when.local)}};
 }
 
-// Lives on the runner's thread; owns the processes while they run.
+// Lives on the runner's thread; owns the processes while they run. Each action leads a
+// process group (and session) of its own: what it starts stays in it even once the action
+// itself has ended (`sh -c 'sleep 300 & exit 0'`), and the group is ended as a whole when
+// the time-out comes, whether or not its leader is still there, or when the runner goes.
 class AlarmActionWorker : public QObject {
 public:
     using Done = std::function<void(const AlarmEvent&, const std::string&)>;
 
     void start(const AlarmAction& action, const AlarmEvent& trip, int timeoutMs, const Done& done) {
-        if (running_ >= AlarmActionRunner::maxRunning) {
-            done(trip, "not started: " + std::to_string(running_) + " actions still running");
+        if (static_cast<int>(runs_.size()) >= AlarmActionRunner::maxRunning) {
+            done(trip, "not started: " + std::to_string(runs_.size()) + " actions still running");
             return;
         }
         auto* p = new QProcess(this);
@@ -45,60 +50,85 @@ public:
         p->setStandardInputFile(QProcess::nullDevice());
         p->setStandardOutputFile(QProcess::nullDevice());
         p->setStandardErrorFile(QProcess::nullDevice());
-        // A group of its own, so that the time-out ends what a script started too.
-        p->setChildProcessModifier([] { ::setpgid(0, 0); });
+        // Its own session, hence its own group (id = its pid), and no terminal to read.
+        p->setChildProcessModifier([] { ::setsid(); });
 
-        ++running_;
-        auto finished = std::make_shared<bool>(false);
-        auto killed = std::make_shared<bool>(false);
-        auto end = [this, p, trip, done, finished](const std::string& outcome) {
-            if (std::exchange(*finished, true)) return;
-            --running_;
-            done(trip, outcome);
-            p->deleteLater();
-        };
-        auto* timer = new QTimer(p);
+        auto run = std::make_shared<Run>();
+        run->process = p;
+        runs_.push_back(run);
+        auto* timer = new QTimer(this);
+        run->deadline = timer;
         timer->setSingleShot(true);
         timer->setInterval(timeoutMs);
         const std::string timeoutText = "killed after " + alarmLimitText(timeoutMs / 1000.0) + " s";
-        connect(timer, &QTimer::timeout, p, [p, killed] {
-            if (p->state() == QProcess::NotRunning) return;
-            *killed = true;
-            killGroup(p);
+        auto report = [trip, done, run](const std::string& outcome) {
+            if (std::exchange(run->reported, true)) return;
+            done(trip, outcome);
+        };
+        connect(p, &QProcess::started, p, [p, run] { run->group = static_cast<pid_t>(p->processId()); });
+        connect(timer, &QTimer::timeout, this, [this, run] {
+            run->timedOut = true;
+            killGroup(*run);
+            if (run->leaderDone) release(run);
         });
-        connect(p, &QProcess::errorOccurred, p, [p, end](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart) end("failed to start: " + p->errorString().toStdString());
+        connect(p, &QProcess::errorOccurred, p, [this, p, run, report](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            report("failed to start: " + p->errorString().toStdString());
+            run->leaderDone = true;
+            release(run);
         });
-        connect(p, &QProcess::finished, p, [end, killed, timer, timeoutText](int code, QProcess::ExitStatus status) {
-            timer->stop();
-            if (*killed)
-                end(timeoutText);
+        connect(p, &QProcess::finished, p, [this, run, report, timeoutText](int code, QProcess::ExitStatus status) {
+            run->leaderDone = true;
+            if (run->timedOut)
+                report(timeoutText);
             else if (status == QProcess::CrashExit)
-                end("ended by a signal");
+                report("ended by a signal");
             else
-                end("exit status " + std::to_string(code));
+                report("exit status " + std::to_string(code));
+            // What it left behind is ended at the time-out; nothing left, nothing to wait for.
+            if (run->timedOut || !groupAlive(*run)) release(run);
         });
         p->start();
         timer->start();
     }
 
-    // Kills every action still running and waits for it.
+    // Ends every action's group and waits for the actions themselves.
     void stopAll() {
-        for (QProcess* p : findChildren<QProcess*>()) {
-            if (p->state() == QProcess::NotRunning) continue;
-            killGroup(p);
-            p->waitForFinished(2000);
+        const auto runs = runs_;
+        for (const auto& run : runs) {
+            killGroup(*run);
+            if (run->process->state() != QProcess::NotRunning) run->process->waitForFinished(2000);
         }
+        for (const auto& run : runs) release(run);
     }
 
 private:
-    static void killGroup(QProcess* p) {
-        const qint64 pid = p->processId();
-        if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
-        p->kill();
+    struct Run {
+        QProcess* process = nullptr;
+        QTimer* deadline = nullptr;
+        pid_t group = 0;  // the leader's pid once it started
+        bool leaderDone = false;
+        bool timedOut = false;
+        bool reported = false;
+    };
+
+    static bool groupAlive(const Run& run) { return run.group > 0 && (::kill(-run.group, 0) == 0 || errno == EPERM); }
+
+    static void killGroup(const Run& run) {
+        if (run.group > 0) ::kill(-run.group, SIGKILL);
+        if (run.process->state() != QProcess::NotRunning) run.process->kill();
     }
 
-    int running_ = 0;
+    void release(const std::shared_ptr<Run>& run) {
+        const auto it = std::find(runs_.begin(), runs_.end(), run);
+        if (it == runs_.end()) return;
+        runs_.erase(it);
+        run->deadline->stop();
+        run->deadline->deleteLater();
+        run->process->deleteLater();
+    }
+
+    std::vector<std::shared_ptr<Run>> runs_;
 };
 
 AlarmActionRunner::AlarmActionRunner(QObject* parent)

@@ -4,9 +4,10 @@
 // Runs the user's action when an alarm trips: the program with its arguments as a list (no
 // shell ever sees them), the alarm in its environment (VRX_ALARM, VRX_VALUE, VRX_LIMIT,
 // VRX_TIME), its output discarded. The processes are started and watched on a thread of
-// their own, so a slow start or a hanging program never holds up the window. A program still
-// running after the time-out is killed together with whatever it started (it runs in a
-// process group of its own). What became of each run comes back on the runner's thread.
+// their own, so a slow start or a hanging program never holds up the window. Each action runs
+// in a process group of its own; when the time-out comes the whole group is killed, whether
+// the action itself is still running or has left something behind, and so it is when the
+// runner goes (at program exit). What became of each run comes back on the runner's thread.
 
 #include "alarms/AlarmRules.h"
 #include "alarms/AlarmWatch.h"
@@ -34,8 +35,9 @@ public:
     // Kills what is still running and ends the thread.
     ~AlarmActionRunner() override;
 
-    // Starts `action` for the trip `trip`. At most maxRunning run at once; beyond that the
-    // run is refused at once, with its reason.
+    // Starts `action` for the trip `trip`. At most maxRunning groups live at once (an action
+    // counts until its time-out or until nothing of it is left); beyond that the run is
+    // refused at once, with its reason.
     void run(const AlarmAction& action, const AlarmEvent& trip);
 
     // The trip an action ran for and what became of it ("exit status 0", "failed to start:

@@ -116,4 +116,19 @@ std::string alarmBannerText(AlarmKind kind, const AlarmWatch& watch) {
     return s;
 }
 
+std::string alarmReadoutText(AlarmKind kind, const AlarmWatch& watch) {
+    const AlarmStatus& st = watch.status(kind);
+    std::string s = alarmWithLimitText(kind, watch.settings()[kind].limit);
+    const std::string value = alarmValueText(kind, st.value);
+    if (!value.empty()) {
+        s += ": " + value;
+        if (!alarmUnit(kind).empty() && value != "inf") s += " " + std::string(alarmUnit(kind));
+    }
+    if (st.state == AlarmState::held)
+        s += " (held)";
+    else if (st.acknowledged)
+        s += " (acknowledged)";
+    return s;
+}
+
 }  // namespace vrx

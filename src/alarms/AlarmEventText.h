@@ -37,5 +37,9 @@ std::string alarmEventSummary(const AlarmEvent& event);
 // An active alarm for a banner: its name and limit, "(held)" once its value is back, and
 // "(acknowledged)" once acknowledged.
 std::string alarmBannerText(AlarmKind kind, const AlarmWatch& watch);
+// An active alarm with its value now, for the big readout: "VSWR above 2: 2.333", "Forward
+// power below 0.5 W: 0.21 W (acknowledged)", "No VRX lasting longer than 30 s: 42.0 s". A
+// value that is not there now (a gap) leaves the banner text alone.
+std::string alarmReadoutText(AlarmKind kind, const AlarmWatch& watch);
 
 }  // namespace vrx

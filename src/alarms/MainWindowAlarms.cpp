@@ -130,9 +130,39 @@ void MainWindowAlarms::handleEvent(const AlarmEvent& e) {
             ticksSinceBeep_ = 0;
         }
         const AlarmAction& action = watch.settings().action;
-        if (!action.program.empty()) runner().run(action, e);
+        if (!action.program.empty()) startAction(action, e);
     }
     if (onEvent) onEvent(e);
+}
+
+void MainWindowAlarms::startAction(const AlarmAction& action, const AlarmEvent& trip) {
+    const ActionStartBudget::Verdict verdict = actionBudget.take(monotonicMs());
+    if (verdict == ActionStartBudget::Verdict::start) {
+        runner().run(action, trip);
+        return;
+    }
+    const std::string bound = std::to_string(actionBudget.perMinute);
+    AlarmEvent e = trip;
+    e.type = AlarmEvent::Type::action;
+    e.detail = "not started: " + bound + " actions started in the last minute";
+    // After the trip itself, as an outcome of the runner comes.
+    QMetaObject::invokeMethod(
+        this,
+        [this, e]() mutable {
+            e.when = sampleTimeNow();
+            handleEvent(e);
+        },
+        Qt::QueuedConnection);
+    if (verdict == ActionStartBudget::Verdict::refusedFirst) {
+        const std::string text = "The alarm action has been started " + bound +
+                                 " times in the last minute; trips go on being shown and logged, but start no "
+                                 "action until fewer than " +
+                                 bound +
+                                 " have started in a minute.  The alarm event file notes each action "
+                                 "not started.";
+        QMetaObject::invokeMethod(
+            this, [text] { showMessage(text, "Alarm Action"); }, Qt::QueuedConnection);
+    }
 }
 
 AlarmActionRunner& MainWindowAlarms::runner() {

@@ -13,6 +13,7 @@
 // It knows the main window only through what it is given (Window): the panel it colours,
 // the window its dialog belongs to, the settings file.
 
+#include "alarms/ActionStartBudget.h"
 #include "alarms/AlarmEventText.h"
 #include "alarms/AlarmRules.h"
 #include "alarms/AlarmWatch.h"
@@ -92,9 +93,12 @@ public:
     std::function<void()> beep;
     // How long an action may run; the runner is built on the first action.
     int actionTimeoutMs = 10000;
+    // How many actions may start in a minute.
+    ActionStartBudget actionBudget;
 
 private:
     void handleEvent(const AlarmEvent& event);
+    void startAction(const AlarmAction& action, const AlarmEvent& trip);
     void writeEvent(const AlarmEvent& event);
     // The event file could not be written: no more events go to it until logging is switched
     // on again; the user is told once.

@@ -28,6 +28,10 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     }
 }
 
+void saveMainWindowScreenshot() {
+    saveScreenshotWhenShown(frmMain, [] { return frmMain && frmMain->panelRendered(); });
+}
+
 int runProgram(const std::function<void()>& createWindows) {
     try {
         setHelpFile(QString());
@@ -35,7 +39,7 @@ int runProgram(const std::function<void()>& createWindows) {
             createWindows();
         else
             createForms();
-        saveScreenshotWhenShown(frmMain);
+        saveMainWindowScreenshot();
         const int code = QApplication::exec();
         destroyForms();
         return code;

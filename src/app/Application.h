@@ -25,4 +25,7 @@ public:
 // window closes; then the windows are destroyed. Returns the exit code.
 int runProgram(const std::function<void()>& createWindows = {});
 
+// VRXTOOL_SCREENSHOT: the main window's picture once it shows what its user sees.
+void saveMainWindowScreenshot();
+
 }  // namespace vrx

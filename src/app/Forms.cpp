@@ -7,16 +7,19 @@
 #include "app/Settings.h"
 #include "app/Ui.h"
 #include "channel/MeterChannel.h"
+#include "display/BigReadoutView.h"
 #include "display/QtRegional.h"
 #include "link/Ports.h"
 #include "logging/Log.h"
 #include "logging/LogRecord.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitorSession.h"
+#include "monitor/TrendFormat.h"
 #include "setups/Password.h"
 #include "setups/Setup.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QTimer>
 
 #include <array>
@@ -33,6 +36,7 @@ TfrmAbout* frmAbout = nullptr;
 TfrmLogFreq* frmLogFreq = nullptr;
 TfrmMonitor* frmMonitor = nullptr;
 TfrmPorts* frmPorts = nullptr;
+BigReadoutView* frmBigReadout = nullptr;
 
 namespace {
 
@@ -132,10 +136,21 @@ void showMonitor() {
         frmMonitor = new TfrmMonitor(monitorSession());
         // The live tab's CSV is written as the log writes its records, and reopened logs are
         // read, with the main window's regional settings.
+        // The export's records keep the log's fields, with milliseconds in the time: a record
+        // every half second would otherwise repeat the same second.
         frmMonitor->formatRecord = [](const MeterSample& sample) {
-            static const RegionalSettings none;
-            return logRecord(sample, frmMain ? frmMain->regional : none);
+            RegionalSettings regional = frmMain ? frmMain->regional : RegionalSettings{};
+            regional.longTimeFormat = timePatternWithMilliseconds(regional.longTimeFormat);
+            return logRecord(sample, regional);
         };
+        frmMonitor->logFolder = [] { return loadShellSettings().logFolder; };
+        frmMonitor->meterName = []() -> QString {
+            if (!frmComm || !frmComm->isOpen()) return QStringLiteral("no port open");
+            const int com = frmComm->comNumber();
+            const QString address = QDir::toNativeSeparators(frmComm->address());
+            return com > 0 ? QStringLiteral("COM%1 (%2)").arg(com).arg(address) : address;
+        };
+        frmMonitor->beside = frmMain;
         frmMonitor->recordHeader = [] {
             static const RegionalSettings none;
             return logHeaderLine(frmMain ? frmMain->regional : none);
@@ -143,6 +158,26 @@ void showMonitor() {
         if (frmMain) frmMonitor->regional = frmMain->regional;
     }
     frmMonitor->showMonitor();
+}
+
+void showBigReadout() {
+    if (!frmMain || !frmComm) return;
+    if (!frmBigReadout) {
+        // The panel's channel and its model: the same samples, units and choices.
+        frmBigReadout = new BigReadoutView(frmComm->samples(), frmMain->displayCycle.model());
+        frmBigReadout->reconnecting = [] { return frmComm && frmComm->isReconnecting(); };
+        frmBigReadout->activeAlarms = [] {
+            std::vector<std::string> lines;
+            if (!frmMain) return lines;
+            for (AlarmKind kind : frmMain->alarms->watch.activeAlarms())
+                lines.push_back(alarmReadoutText(kind, frmMain->alarms->watch));
+            return lines;
+        };
+        frmMain->addOtherForm(frmBigReadout);
+    }
+    frmBigReadout->show();
+    frmBigReadout->raise();
+    frmBigReadout->activateWindow();
 }
 
 void openLogInMonitor() {
@@ -182,6 +217,13 @@ void createForms(MeterChannel* channel) {
                                              (reason.isEmpty() ? std::string() : " (" + reason.toStdString() + ")") +
                                              ", reconnecting");
     });
+    QObject::connect(frmComm, &MeterChannel::anotherDevice, frmMain,
+                     [](const QString& address, const QString& other, const QString& expected) {
+                         monitorSession().events.addEvent(QDateTime::currentMSecsSinceEpoch(),
+                                                          "Not reopened: " + address.toStdString() + " is " +
+                                                              other.toStdString() + ", not the lost " +
+                                                              expected.toStdString());
+                     });
     QObject::connect(frmComm, &MeterChannel::reconnected, frmMain, [](const QString& address) {
         monitorSession().events.addEvent(QDateTime::currentMSecsSinceEpoch(), "Link back: " + address.toStdString());
     });
@@ -217,6 +259,7 @@ void destroy(T*& form) {
 
 void destroyForms() {
     destroy(frmPorts);
+    destroy(frmBigReadout);
     destroy(frmMonitor);
     if (frmMain) {
         frmMain->alarms->onEvent = nullptr;

@@ -32,6 +32,14 @@ TfrmPassword* passwordForm();
 TfrmAbout* aboutForm();
 TfrmLogFreq* logFreqForm();
 
+class BigReadoutView;
+
+// The big readout ("View > Big Readout"), or null while it has not been opened. It follows
+// the main window's channel only while shown.
+extern BigReadoutView* frmBigReadout;
+// Builds the big readout on first use and shows it (again, to the front).
+void showBigReadout();
+
 class MonitorSession;
 class TfrmMonitor;
 class TfrmPorts;

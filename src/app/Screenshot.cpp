@@ -12,16 +12,17 @@
 
 namespace vrx {
 
-void saveScreenshotWhenShown(QWidget* window) {
+void saveScreenshotWhenShown(QWidget* window, std::function<bool()> ready) {
     const QString file = qEnvironmentVariable("VRXTOOL_SCREENSHOT");
     if (file.isEmpty() || !window) return;
     // Looked at from the event loop, so the picture is taken once the window is exposed and
     // painted, and also while the start prompt's own loop runs.
     auto* poll = new QTimer(window);
     poll->setInterval(100);
-    QObject::connect(poll, &QTimer::timeout, window, [poll, window, file] {
+    QObject::connect(poll, &QTimer::timeout, window, [poll, window, file, ready = std::move(ready)] {
         const QWindow* handle = window->windowHandle();
         if (!window->isVisible() || !handle || !handle->isExposed()) return;
+        if (ready && !ready()) return;
         poll->stop();
         poll->deleteLater();
         // Written beside and renamed, so whoever waits for the file never reads half of it.

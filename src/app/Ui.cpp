@@ -166,6 +166,8 @@ TfrmMain::TfrmMain(MeterChannel& channel_, QWidget* parent)
     View1->setObjectName(QStringLiteral("View1"));
     TrendandStatistics1 = menuItem(View1, "TrendandStatistics1", QStringLiteral("&Trend and Statistics"));
     TrendandStatistics1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    BigReadout1 = menuItem(View1, "BigReadout1", QStringLiteral("Big &Readout"));
+    BigReadout1->setShortcut(QKeySequence(Qt::Key_F11));
     N5 = separator(View1, "N5");
     Alarms1 = menuItem(View1, "Alarms1", QStringLiteral("&Alarms..."));
     AcknowledgeAlarms1 = menuItem(View1, "AcknowledgeAlarms1", QStringLiteral("Acknowledge Alarms"));
@@ -202,6 +204,7 @@ TfrmMain::TfrmMain(MeterChannel& channel_, QWidget* parent)
         {ReconnectAutomatically1, "Open a lost port again by itself once it is back"},
         {OpentheLastPortatStart1, "At each start, open again the COM port opened last, instead of asking for one"},
         {TrendandStatistics1, "Show the trend and the statistics of the readings"},
+        {BigReadout1, "Show the readings large, to read across the room; F11 there: full screen (F11)"},
         {Alarms1, "Set limits on VSWR, return loss and power that raise an alarm, and what it does"},
         {AcknowledgeAlarms1, "Acknowledge the alarms showing now; a latched one clears (Ctrl+K)"},
         {VRXToolHelp1, "Open the help contents (F1)"},
@@ -241,6 +244,7 @@ TfrmMain::TfrmMain(MeterChannel& channel_, QWidget* parent)
     handle(LogFile1, &QAction::triggered, &TfrmMain::LogFile1Click);
     handle(OpenLog1, &QAction::triggered, &TfrmMain::OpenLog1Click);
     handle(TrendandStatistics1, &QAction::triggered, &TfrmMain::TrendandStatistics1Click);
+    handle(BigReadout1, &QAction::triggered, &TfrmMain::BigReadout1Click);
     handle(Alarms1, &QAction::triggered, &TfrmMain::Alarms1Click);
     handle(AcknowledgeAlarms1, &QAction::triggered, &TfrmMain::AcknowledgeAlarms1Click);
     handle(VRXToolHelp1, &QAction::triggered, &TfrmMain::VRXToolHelp1Click);
@@ -263,6 +267,7 @@ TfrmMain::TfrmMain(MeterChannel& channel_, QWidget* parent)
     connect(&channel, &MeterChannel::connectFailed, this, &TfrmMain::commConnectFailed);
     connect(&channel, &MeterChannel::reconnecting, this, &TfrmMain::commReconnecting);
     connect(&channel, &MeterChannel::reconnected, this, &TfrmMain::commReconnected);
+    connect(&channel, &MeterChannel::anotherDevice, this, &TfrmMain::commAnotherDevice);
 
     // Logging: "&Active?" and the "Logging" label show whether logging is on.
     logControl.onIndicatorChanged = [this](bool on) {
@@ -376,10 +381,15 @@ void TfrmMain::comClick(int n) {
         channel.closePort();  // also ends the retries of a lost port
         setCaptionLine({});
     } else if (const OpenOutcome outcome = channel.openPort(n)) {
+        openFailures_[static_cast<std::size_t>(n)] = {};
+        showComDevices();
         item->setChecked(true);
         enableOthers(false);
         if (std::exchange(lastPort_, n) != n) saveLastPort(n);
     } else {
+        // The box's text is fixed and names neither device nor reason: the item's tip does.
+        openFailures_[static_cast<std::size_t>(n)] = {channel.addressForCom(n).toStdString(), outcome.why};
+        showComDevices();
         // A failure nobody expected goes to the standard error box and leaves the menu as it
         // was, unreset.
         if (outcome.kind == OpenOutcome::Kind::failed) throw std::runtime_error(outcome.text);
@@ -415,6 +425,15 @@ void TfrmMain::commReconnecting(const QString& address, const QString& reason) {
 }
 
 void TfrmMain::commReconnected(const QString& /*address*/) { setCaptionLine({}); }
+
+void TfrmMain::commAnotherDevice(const QString& address, const QString& other, const QString& expected) {
+    int n = 0;
+    for (int k = 1; k <= 4 && n == 0; ++k)
+        if (comItem(k)->isChecked()) n = k;
+    const QString port = n > 0 ? QStringLiteral("COM%1").arg(n) : address;
+    setCaptionLine(QStringLiteral("%1 lost, %2 is another adapter now (%3), waiting for %4...")
+                       .arg(port, address, other, expected));
+}
 
 void TfrmMain::Ports1Click() {
     if (editPorts) editPorts();
@@ -499,6 +518,8 @@ void TfrmMain::restoreSettings(const ShellSettings& saved) {
 
 void TfrmMain::TrendandStatistics1Click() { showMonitor(); }
 
+void TfrmMain::BigReadout1Click() { showBigReadout(); }
+
 void TfrmMain::OpenLog1Click() { openLogInMonitor(); }
 
 void TfrmMain::Alarms1Click() { alarms->editSettings(); }
@@ -522,6 +543,7 @@ void TfrmMain::displayTimerTimer() { channel.core().displayTimerTimer(); }
 
 void TfrmMain::renderTick() {
     panelView->render(displayCycle.model());
+    panelRendered_ = true;
     const PanelButtons& buttons = displayCycle.buttons();
     btnSetup->setVisible(buttons.setupVisible);
     btnSetup->setEnabled(buttons.setupEnabled);
@@ -541,9 +563,12 @@ void TfrmMain::showLoggingTip() {
 void TfrmMain::showComDevices() {
     for (int n = 1; n <= 4; ++n) {
         const std::string address = channel.addressForCom(n).toStdString();
-        const QString tip = address.empty()
-                                ? QStringLiteral("COM%1").arg(n)
-                                : QStringLiteral("COM%1 opens %2").arg(n).arg(QString::fromStdString(address));
+        QString tip = address.empty() ? QStringLiteral("COM%1").arg(n)
+                                      : QStringLiteral("COM%1 opens %2").arg(n).arg(QString::fromStdString(address));
+        // Kept while the item leads where it led when it failed.
+        const OpenFailureNote& failed = openFailures_[static_cast<std::size_t>(n)];
+        if (!failed.why.empty() && failed.address == address)
+            tip += QStringLiteral(" (the last open failed: %1)").arg(QString::fromStdString(failed.why));
         comItem(n)->setToolTip(tip);
         comItem(n)->setStatusTip(tip);
     }

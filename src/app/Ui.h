@@ -21,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -113,6 +114,7 @@ public:
     QActionGroup* comGroup;            // checkable, off unless a run before switched it on
     QMenu* View1;                      // "&View": the Monitor and what other features add beside it
     QAction* TrendandStatistics1;
+    QAction* BigReadout1;  // "Big &Readout", F11: the readings for across the room
     QAction* N5;
     QAction* Alarms1;             // "&Alarms...": the alarm settings
     QAction* AcknowledgeAlarms1;  // "Acknowledge Alarms", Ctrl+K
@@ -126,6 +128,8 @@ public:
     // Puts the device each COM item opens into its tooltip and status tip;
     // the Comm menu does it each time it opens.
     void showComDevices();
+    // The panel has been drawn from a display tick at least once.
+    bool panelRendered() const { return panelRendered_; }
 
     // Takes back what an earlier run kept (units, log rate and folder, the Comm choice);
     // before the window is first shown.
@@ -163,6 +167,7 @@ public slots:
     // marked and the caption says so (no box). Back: the caption as it was.
     void commReconnecting(const QString& address, const QString& reason);
     void commReconnected(const QString& address);
+    void commAnotherDevice(const QString& address, const QString& other, const QString& expected);
 
     // "&Active?": starts or stops logging.
     void Active1Click();
@@ -173,6 +178,8 @@ public slots:
 
     // "&Trend and Statistics": shows the Monitor (built on first use).
     void TrendandStatistics1Click();
+    // "Big &Readout": shows the big readout (built on first use).
+    void BigReadout1Click();
     // "&Open Log...": asks for a log file and opens it in a tab of the Monitor.
     void OpenLog1Click();
     // "&Alarms...": the alarm settings dialog.
@@ -221,6 +228,13 @@ private:
     bool shownOnce_ = false;
     QString logFolder_;  // where "L&og File..." opens; empty: the working folder
     int lastPort_ = 0;   // the COM item last opened, 1..4; 0 none
+    bool panelRendered_ = false;
+    // Why each COM item's last open failed, for the address it had then; empty once it opens.
+    struct OpenFailureNote {
+        std::string address;
+        std::string why;
+    };
+    std::array<OpenFailureNote, 5> openFailures_{};
 };
 
 }  // namespace vrx

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/IniText.h"
 
+#include <set>
+
 namespace vrx {
 
 namespace {
@@ -50,21 +52,73 @@ std::string_view trimmed(std::string_view line) {
 
 }  // namespace
 
-bool isWholeIniText(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos || !isUtf8(text)) return false;
+std::optional<IniFault> firstIniFault(std::string_view text) {
+    std::size_t number = 0;
+    while (!text.empty()) {
+        ++number;
+        const std::size_t end = text.find('\n');
+        const std::string_view raw = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            const auto c = static_cast<unsigned char>(raw[i]);
+            // A tab is a blank, a CR ends a line written on Windows.
+            if (c == '\t' || (c == '\r' && i + 1 == raw.size())) continue;
+            if (c < 0x20 || c == 0x7F) {
+                static constexpr char hex[] = "0123456789ABCDEF";
+                return IniFault{number, std::string("it holds the control byte 0x") + hex[c >> 4] + hex[c & 0xF]};
+            }
+        }
+        if (!isUtf8(raw)) return IniFault{number, "it is not UTF-8 text"};
+        const std::string_view line = trimmed(raw);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            if (line.size() < 3 || line.back() != ']') return IniFault{number, "a [section] is not closed"};
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos || trimmed(line.substr(0, eq)).empty())
+            return IniFault{number, "it is no key=value, [section] or comment"};
+    }
+    return std::nullopt;
+}
+
+bool isWholeIniText(std::string_view text) { return !firstIniFault(text); }
+
+std::string visibleText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string firstRepeatedIniKey(std::string_view text, std::string_view group) {
+    std::set<std::string_view> seen;
+    bool inGroup = false;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::string_view line = trimmed(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
-            if (line.size() < 3 || line.back() != ']') return false;
+            inGroup = line.size() >= 2 && line.back() == ']' && line.substr(1, line.size() - 2) == group;
             continue;
         }
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || trimmed(line.substr(0, eq)).empty()) return false;
+        if (!inGroup || eq == std::string_view::npos) continue;
+        const std::string_view key = trimmed(line.substr(0, eq));
+        if (!seen.insert(key).second) return std::string(key);
     }
-    return true;
+    return {};
 }
 
 }  // namespace vrx

@@ -6,11 +6,14 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
+#include "link/SerialDevices.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -53,6 +56,13 @@ int probeOpen(const QByteArray& path) {
     return 0;
 }
 
+// The device node a path leads to now, its links followed; empty when there is none.
+std::string deviceNode(const QString& path) {
+    std::error_code ec;
+    const std::filesystem::path node = std::filesystem::canonical(QFile::encodeName(path).toStdString(), ec);
+    return ec ? std::string() : node.string();
+}
+
 // A device node with nothing behind it (a serial port the PC does not have, such as the
 // usual /dev/ttyS1 to /dev/ttyS3) exists but answers the open with one of these.
 bool noHardware(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
@@ -64,28 +74,61 @@ bool noHardware(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
 // strerror and follow the user's language, so the device is probed once more to read the
 // errno itself.
 OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QString& text, const QString& device,
-                                std::string& reason) {
+                                std::string& reason, std::string& why) {
     reason = text.toStdString();
-    if (error == QSerialPort::DeviceNotFoundError) return OpenFailure::notFound;
+    const auto because = [&why](int err, const char* meaning) {
+        why = std::string(std::strerror(err)) + ": " + meaning;
+    };
+    if (device.isEmpty()) {
+        why = "no device is named for it";
+        return OpenFailure::notFound;
+    }
+    if (error == QSerialPort::DeviceNotFoundError) {
+        because(ENOENT, "there is no such device");
+        return OpenFailure::notFound;
+    }
     const QByteArray path = QFile::encodeName(device);
     if (error != QSerialPort::PermissionError) {
         const int err = probeOpen(path);
-        if (noHardware(err)) return OpenFailure::notFound;
+        if (noHardware(err)) {
+            because(err, "no serial port answers at this device");
+            return OpenFailure::notFound;
+        }
         if (err != 0) reason = std::strerror(err);
+        why = reason;
         return OpenFailure::other;
     }
-    if (lockNameTooLong(path)) return OpenFailure::nameTooLong;
+    if (lockNameTooLong(path)) {
+        why = "the name of its lock file would be longer than a file name may be";
+        return OpenFailure::nameTooLong;
+    }
     // The lock file is taken before the device is opened, and its name is not unique to
     // the device (/dev/pts/3 and /dev/pts_3 share it; other programs may hold a stale one):
     // a missing device whose lock name is held must still be reported as missing.
     struct stat info {};
-    if (::stat(path.constData(), &info) != 0 && errno == ENOENT) return OpenFailure::notFound;
-    if (text.contains(QLatin1String("lock"), Qt::CaseInsensitive)) return OpenFailure::inUse;
+    if (::stat(path.constData(), &info) != 0 && errno == ENOENT) {
+        because(ENOENT, "there is no such device");
+        return OpenFailure::notFound;
+    }
+    if (text.contains(QLatin1String("lock"), Qt::CaseInsensitive)) {
+        why = "another program holds its lock file";
+        return OpenFailure::inUse;
+    }
     const int err = probeOpen(path);
-    if (err == 0) return OpenFailure::inUse;  // free again now: someone held it a moment ago
-    if (err == EBUSY) return OpenFailure::inUse;
-    if (err == ENOENT || noHardware(err)) return OpenFailure::notFound;
+    if (err == 0) {  // free again now: someone held it a moment ago
+        why = "another program held it";
+        return OpenFailure::inUse;
+    }
+    if (err == EBUSY) {
+        because(err, "another program holds it");
+        return OpenFailure::inUse;
+    }
+    if (err == ENOENT || noHardware(err)) {
+        because(err, err == ENOENT ? "there is no such device" : "no serial port answers at this device");
+        return OpenFailure::notFound;
+    }
     reason = std::strerror(err);
+    why = reason;
     return OpenFailure::other;
 }
 
@@ -96,6 +139,7 @@ MeterChannel::MeterChannel(const RegionalSettings& regional, QObject* parent)
       core_(
           *this, dataPollTimer_, setupTimer_, displayTimer_,
           [this] { return static_cast<std::int64_t>(clock_.elapsed()); }, regional),
+      listDevices_(systemSerialDevices),
       reconnect_(reconnectTimer_, {[this] { return retryDevicePresent(); }, [this] { attemptReconnect(); }}),
       serialGathering_(
           comPort,
@@ -173,6 +217,7 @@ OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
 
     comNumber_ = n;
     device_ = entry;
+    identity_ = {};
     OpenOutcome outcome;
     auto refuse = [&outcome](OpenOutcome::Kind kind, std::string text, const char* caption) {
         outcome.kind = kind;
@@ -189,6 +234,7 @@ OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
             outcome.kind = OpenOutcome::Kind::connecting;
         } else {
             closeDevice();
+            outcome.why = parsed.reason;
             refuse(OpenOutcome::Kind::refused,
                    (n > 0 ? "COM" + std::to_string(n) + " leads nowhere: " : std::string()) + parsed.reason,
                    networkErrorCaption);
@@ -203,7 +249,7 @@ OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
         const QSerialPort::SerialPortError error =
             device_.isEmpty() ? QSerialPort::DeviceNotFoundError : comPort.error();
         std::string reason;
-        const OpenFailure failure = classifyOpenFailure(error, comPort.errorString(), device_, reason);
+        const OpenFailure failure = classifyOpenFailure(error, comPort.errorString(), device_, reason, outcome.why);
         comPort.clearError();
         const std::string device = device_.toStdString();
         closeDevice();
@@ -221,9 +267,11 @@ OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
     } else {
         std::string reason;
         if (settleSerialPort(reason)) {
+            identity_ = identifyDevice(deviceNode(device_), devices());
             linkUp(true);
         } else {
             closeDevice();
+            outcome.why = "it does not take 9600 baud 8N1: " + reason;
             refuse(OpenOutcome::Kind::failed,
                    "Cannot set up the serial port " + device_.toStdString() + " for 9600 baud 8N1: " + reason, "");
         }
@@ -344,15 +392,34 @@ void MeterChannel::retryAddress(const QString& entry) {
     retryEntry_ = entry;
     retryOpensAnew_ = true;
     device_ = entry;
+    identity_ = {};
+    anotherSaid_ = false;
     reconnect_.begin(looksLikeNetworkAddress(entry.toStdString()));
 }
 
 QString MeterChannel::retryEntry() const { return retryCom_ > 0 ? addressForCom(retryCom_) : retryEntry_; }
 
-bool MeterChannel::retryDevicePresent() const {
+std::vector<SerialDeviceInfo> MeterChannel::devices() const {
+    return listDevices_ ? listDevices_() : std::vector<SerialDeviceInfo>{};
+}
+
+bool MeterChannel::retryDevicePresent() {
     const QString entry = retryEntry();
     if (looksLikeNetworkAddress(entry.toStdString())) return true;
-    return ::access(QFile::encodeName(entry).constData(), F_OK) == 0;
+    if (!identity_.usb) {
+        retryNode_ = entry;
+        return ::access(QFile::encodeName(entry).constData(), F_OK) == 0;
+    }
+    const ReopenChoice choice = chooseReopen(identity_, deviceNode(entry), devices());
+    if (choice.kind == ReopenChoice::Kind::open) {
+        retryNode_ = QFile::decodeName(QByteArray::fromStdString(choice.path));
+        return true;
+    }
+    if (choice.kind == ReopenChoice::Kind::another && !anotherSaid_) {
+        anotherSaid_ = true;
+        emit anotherDevice(entry, QString::fromStdString(choice.other), QString::fromStdString(identity_.describe()));
+    }
+    return false;
 }
 
 void MeterChannel::attemptReconnect() {
@@ -369,8 +436,9 @@ void MeterChannel::attemptReconnect() {
         return;
     }
     // Quietly: a device that is back but not yet ours to open (its permissions are set just
-    // after it appears) is simply tried again a second later.
-    comPort.setPortName(entry);
+    // after it appears) is simply tried again a second later. The presence check has just
+    // found where (the same adapter under another name, maybe).
+    comPort.setPortName(retryNode_.isEmpty() ? entry : retryNode_);
     std::string reason;
     if (!comPort.open(QIODevice::ReadWrite) || !settleSerialPort(reason)) {
         comPort.clearError();
@@ -379,6 +447,8 @@ void MeterChannel::attemptReconnect() {
         return;
     }
     comNumber_ = retryCom_;
+    // Started before the device was there (retryAddress): the first opening says what it is.
+    if (!identity_.usb) identity_ = identifyDevice(deviceNode(retryNode_.isEmpty() ? entry : retryNode_), devices());
     linkUp(retryOpensAnew_);
     reconnect_.attemptSucceeded();
     core_.resetLink();
@@ -468,6 +538,7 @@ void MeterChannel::handlePortLost(std::uint64_t generation) {
         retryCom_ = com;
         retryEntry_ = device;
         retryOpensAnew_ = false;
+        anotherSaid_ = false;
         reconnect_.begin(network);
         emit reconnecting(device, reason);
         return;

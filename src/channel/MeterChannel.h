@@ -21,10 +21,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/MeterState.h"
 #include "base/RegionalSettings.h"
 #include "channel/ChannelCore.h"
+#include "link/DeviceIdentity.h"
 #include "link/LinkInterfaces.h"
 #include "link/PortAddress.h"
 #include "link/QtLinkTimer.h"
@@ -57,6 +59,9 @@ struct OpenOutcome {
     Kind kind = Kind::opened;
     std::string text;
     std::string caption;
+    // A failure: why, in a few words (the errno's text and what it means here), for a place
+    // beside the box whose text is fixed.
+    std::string why;
 
     // Open, or on the way to it.
     explicit operator bool() const { return kind == Kind::opened || kind == Kind::connecting; }
@@ -120,6 +125,12 @@ public:
     // The COM item being retried (0 for an address opened directly or when not retrying).
     int reconnectingCom() const { return reconnect_.active() ? retryCom_ : 0; }
     const ReconnectPolicy& reconnectPolicy() const { return reconnect_; }
+    // The USB adapter a serial path led to when it was opened (none for a pseudo-terminal or
+    // a plain device). A reconnection opens only that adapter again, wherever it now
+    // appears; a path without one is opened again as it is.
+    const DeviceIdentity& deviceIdentity() const { return identity_; }
+    // Where the channel learns the system's serial devices (QSerialPortInfo by default).
+    void setDeviceLister(std::function<std::vector<SerialDeviceInfo>()> lister) { listDevices_ = std::move(lister); }
 
     virtual void resetLink() { core_.resetLink(); }
     void sendInterrogation() { core_.sendInterrogation(); }
@@ -164,6 +175,9 @@ signals:
     void reconnecting(QString address, QString reason);
     // A retry opened the port again; the link looks for the meter as after openPort.
     void reconnected(QString address);
+    // While retrying: the device now at address is not the adapter that was lost (other
+    // describes it, expected the lost one), so it is left alone. Once per loss.
+    void anotherDevice(QString address, QString other, QString expected);
 
 private:
     void putString(std::string_view bytes) override;
@@ -175,7 +189,8 @@ private:
     void onConnected();
     void onConnectFailed(ConnectFailure failure, const QString& message);
     QString retryEntry() const;
-    bool retryDevicePresent() const;
+    bool retryDevicePresent();
+    std::vector<SerialDeviceInfo> devices() const;
     void attemptReconnect();
 
     void onReadyRead();
@@ -209,6 +224,10 @@ private:
     int retryCom_ = 0;  // the COM item retried, re-resolved at each attempt; 0: retryEntry_
     QString retryEntry_;
     bool retryOpensAnew_ = false;  // retryAddress: on success all detectors on, as openPort
+    std::function<std::vector<SerialDeviceInfo>()> listDevices_;
+    DeviceIdentity identity_;
+    QString retryNode_;         // what the presence check found to open
+    bool anotherSaid_ = false;  // anotherDevice() told for this loss
     QtLinkTimer reconnectTimer_;
     ReconnectPolicy reconnect_;
     SerialGathering serialGathering_;

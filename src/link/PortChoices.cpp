@@ -25,12 +25,16 @@ std::map<std::string, std::string> stableNamesIn(const std::filesystem::path& fo
     return names;
 }
 
-void addStableNames(std::vector<SerialDeviceInfo>& devices, const std::map<std::string, std::string>& names) {
+void addStableNames(std::vector<SerialDeviceInfo>& devices, const std::map<std::string, std::string>& names,
+                    const std::map<std::string, std::string>& portNames) {
     for (SerialDeviceInfo& d : devices) {
         std::error_code ec;
         const std::filesystem::path canonical = std::filesystem::canonical(d.path, ec);
-        const auto found = names.find(ec ? d.path : canonical.string());
+        const std::string node = ec ? d.path : canonical.string();
+        const auto found = names.find(node);
         d.stableName = found == names.end() ? std::string() : found->second;
+        const auto port = portNames.find(node);
+        d.portName = port == portNames.end() ? std::string() : port->second;
     }
     std::sort(devices.begin(), devices.end(),
               [](const SerialDeviceInfo& a, const SerialDeviceInfo& b) { return a.path < b.path; });

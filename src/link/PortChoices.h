@@ -5,8 +5,10 @@
 // the stable names udev gives them, and the entries of the four COM items.
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,16 +20,21 @@ struct SerialDeviceInfo {
     std::string path;         // /dev/ttyUSB0
     std::string description;  // as the system describes it ("FT232R USB UART")
     std::string manufacturer;
-    std::string serialNumber;
-    std::string stableName;  // /dev/serial/by-id/usb-FTDI_... when udev made one; else empty
+    std::string serialNumber;               // the USB serial number, empty when it has none
+    std::string stableName;                 // /dev/serial/by-id/usb-FTDI_... when udev made one; else empty
+    std::optional<std::uint16_t> vendorId;  // USB devices only
+    std::optional<std::uint16_t> productId;
+    std::string portName;  // /dev/serial/by-path/... (the USB socket) when udev made one; else empty
 };
 
 // The links in a by-id folder (udev's /dev/serial/by-id) by the device each resolves to:
 // canonical device path -> link path. A missing folder gives none; a dangling link is left out.
 std::map<std::string, std::string> stableNamesIn(const std::filesystem::path& folder);
 
-// Fills in stableName from the links, sorting the list by path.
-void addStableNames(std::vector<SerialDeviceInfo>& devices, const std::map<std::string, std::string>& names);
+// Fills in stableName from the by-id links and portName from the by-path ones, sorting the
+// list by path.
+void addStableNames(std::vector<SerialDeviceInfo>& devices, const std::map<std::string, std::string>& names,
+                    const std::map<std::string, std::string>& portNames = {});
 
 // The name to put into a COM item for a device: its stable name when it has one (it stays
 // the same whichever USB socket the adapter is in), else its path.

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSerialPortInfo>
+
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -30,18 +30,6 @@ QString environmentEntry(int n) {
 enum Column { colDevice, colStableName, colDescription, colManufacturer, colSerialNumber, columnCount };
 
 }  // namespace
-
-std::vector<SerialDeviceInfo> systemSerialDevices() {
-    std::vector<SerialDeviceInfo> devices;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        devices.push_back({info.systemLocation().toStdString(),
-                           info.description().toStdString(),
-                           info.manufacturer().toStdString(),
-                           info.serialNumber().toStdString(),
-                           {}});
-    addStableNames(devices, stableNamesIn("/dev/serial/by-id"));
-    return devices;
-}
 
 TfrmPorts::TfrmPorts(QWidget* parent) : QDialog(parent), listDevices(systemSerialDevices) {
     setObjectName(QStringLiteral("frmPorts"));

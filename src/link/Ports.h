@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "link/PortChoices.h"
+#include "link/SerialDevices.h"
 
 class QLabel;
 class QLineEdit;
@@ -58,8 +59,5 @@ public:
 private:
     std::vector<SerialDeviceInfo> devices_;
 };
-
-// The serial devices of this system (QSerialPortInfo) with their /dev/serial/by-id names.
-std::vector<SerialDeviceInfo> systemSerialDevices();
 
 }  // namespace vrx

@@ -2,9 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/CommandLine.h"
 
+#include "base/IniText.h"
+
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace vrx::logger {
 
@@ -26,6 +31,8 @@ constexpr OptionHelp optionHelp[] = {
     {"ha-discovery", nullptr, "Publish Home Assistant discovery configurations."},
 };
 
+constexpr qint64 maxConfigBytes = 1 << 20;
+
 // A QSettings value as text; INI values with commas come back as lists.
 std::string settingText(const QVariant& value) {
     if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(QLatin1Char(',')).toStdString();
@@ -34,21 +41,43 @@ std::string settingText(const QVariant& value) {
 
 bool readConfigFile(const QString& path, RawSettings& raw, std::string& error) {
     const QFileInfo info(path);
+    const std::string shown = visibleText(path.toStdString());
     if (!info.isFile() || !info.isReadable()) {
-        error = "cannot read the configuration file " + path.toStdString();
+        error = "cannot read the configuration file " + shown;
+        return false;
+    }
+    // Checked before Qt reads it: Qt's reader warns with the raw bytes of a line it cannot
+    // take, and keeps what it can of the rest.
+    QFile file(path);
+    if (info.size() > maxConfigBytes || !file.open(QIODevice::ReadOnly)) {
+        error = "cannot read the configuration file " + shown +
+                (info.size() > maxConfigBytes ? " (over 1 MiB: no settings file)" : "");
+        return false;
+    }
+    const QByteArray bytes = file.read(maxConfigBytes + 1);
+    if (const std::optional<IniFault> fault =
+            firstIniFault(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        error = "the configuration file " + shown + " is no settings file: line " + std::to_string(fault->line) + ": " +
+                fault->reason;
         return false;
     }
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) {
-        error = "the configuration file " + path.toStdString() + " is not a valid INI file";
+        error = "the configuration file " + shown + " is not a valid INI file";
         return false;
     }
     for (const QString& key : ini.childKeys()) raw.values[key.toStdString()] = settingText(ini.value(key));
     for (const QString& group : ini.childGroups()) {
         if (group != QLatin1String("meters")) {
-            error = "unknown section [" + group.toStdString() + "] in " + path.toStdString();
+            error = "unknown section [" + group.toStdString() + "] in " + shown;
             return false;
         }
+    }
+    const std::string twice =
+        firstRepeatedIniKey(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), "meters");
+    if (!twice.empty()) {
+        error = "meter name '" + twice + "' is given twice in " + shown;
+        return false;
     }
     ini.beginGroup(QStringLiteral("meters"));
     for (const QString& name : ini.childKeys())
@@ -56,7 +85,7 @@ bool readConfigFile(const QString& path, RawSettings& raw, std::string& error) {
     ini.endGroup();
     for (const auto& [name, value] : raw.values) {
         if (name == "meter" || name == "config") {
-            error = "'" + name + "' does not belong in " + path.toStdString() + " (meters go in [meters] as NAME=PORT)";
+            error = "'" + name + "' does not belong in " + shown + " (meters go in [meters] as NAME=PORT)";
             return false;
         }
     }
@@ -124,6 +153,13 @@ CommandLine readCommandLine(const QStringList& arguments) {
         std::string name, port;
         if (!splitMeterArgument(m.toStdString(), name, port)) {
             out.text = "--meter needs NAME=PORT, not '" + m.toStdString() + "'";
+            return out;
+        }
+        // Replacing a meter of the file is how the command line is meant to be used; naming
+        // one meter twice here would silently drop the first.
+        if (std::any_of(fromLine.meters.begin(), fromLine.meters.end(),
+                        [&](const auto& given) { return given.first == name; })) {
+            out.text = "meter name '" + name + "' is given twice on the command line";
             return out;
         }
         fromLine.meters.emplace_back(std::move(name), std::move(port));

@@ -38,6 +38,11 @@ LoggedMeter::LoggedMeter(const MeterSpec& spec, int intervalSeconds, const Regio
         if (waiting_) say(address.toStdString() + " is open again");
         waiting_ = false;
     });
+    connect(&channel_, &MeterChannel::anotherDevice, this,
+            [this](const QString& address, const QString& other, const QString& expected) {
+                say(address.toStdString() + " is " + other.toStdString() + " now, not the lost " +
+                    expected.toStdString() + "; left alone, waiting for the lost one");
+            });
     // Reconnection is on, so a loss comes as reconnecting; this is the backstop.
     connect(&channel_, &MeterChannel::portLost, this, [this](const QString&, const QString& reason) {
         waitFor(spec_.port + " was lost" + (reason.isEmpty() ? "" : " (" + reason.toStdString() + ")"));
@@ -85,8 +90,14 @@ void LoggedMeter::onSample(const MeterSample& sample) {
         lastWord_ = word;
         if (onState) onState(word);
     }
+    interval_.add(sample);
     if (sample.commState != commData) return;
-    if (!logRecordDue(tickCount_, intervalTicks_)) return;
+    const WattDecimals decimals = wattDecimals(sample);
+    if (decimals != decimals_) {
+        decimals_ = decimals;
+        if (onDecimals) onDecimals(decimals);
+    }
+    if (!logRecordDue(tickCount_, intervalTicks_, lastSecond_, sample.utcMs)) return;
     if (onRecord) onRecord(sample);
 }
 

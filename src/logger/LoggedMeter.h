@@ -12,7 +12,10 @@
 #include "base/MeterSample.h"
 #include "base/RegionalSettings.h"
 #include "channel/MeterChannel.h"
+#include "logger/IntervalStats.h"
 #include "logger/LoggerSettings.h"
+#include "logger/ReadingMessages.h"
+#include "logging/LogControl.h"
 
 #include <QObject>
 
@@ -41,8 +44,13 @@ public:
     std::string_view stateWord() const;
     MeterChannel& channel() { return channel_; }
 
+    // The figures of the ticks since the last record, this one's included: for onRecord.
+    IntervalSummary takeInterval() { return interval_.take(); }
+
     std::function<void(const MeterSample&)> onRecord;
     std::function<void(std::string_view word)> onState;
+    // The panel's decimals of the watt readouts, when the meter's configuration changes them.
+    std::function<void(const WattDecimals&)> onDecimals;
 
 private:
     void onSample(const MeterSample& sample) override;
@@ -53,8 +61,11 @@ private:
     MeterChannel channel_;
     int intervalTicks_;
     int tickCount_;
-    std::string_view lastWord_;  // empty: none reported yet
-    bool waiting_ = false;       // a wait or a loss has been said; its end is said too
+    std::int64_t lastSecond_ = noLogSecond;  // of the last record
+    std::string_view lastWord_;              // empty: none reported yet
+    IntervalStats interval_;
+    WattDecimals decimals_;
+    bool waiting_ = false;  // a wait or a loss has been said; its end is said too
 };
 
 }  // namespace vrx::logger

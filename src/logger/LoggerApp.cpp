@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/LoggerApp.h"
 
+#include "base/IniText.h"
 #include "logger/ReadingMessages.h"
 #include "logging/LogRecord.h"
 
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 namespace vrx::logger {
@@ -107,13 +110,22 @@ bool LoggerApp::start() {
         connect(signalNotifier_, &QSocketNotifier::activated, this, &LoggerApp::onSignal);
     }
     if (settings_.mqtt) mqttLibrary_.emplace();
+    if (!settings_.csvDir.empty()) {
+        // A folder not there yet is made, with its parents, as a service's first start needs.
+        std::error_code ec;
+        std::filesystem::create_directories(settings_.csvDir, ec);
+        if (ec) {
+            reportError("cannot make the log folder " + visibleText(settings_.csvDir) + ": " + ec.message());
+            return false;
+        }
+    }
 
     for (std::size_t i = 0; i < settings_.meters.size(); ++i) {
         meters_.push_back(std::make_unique<Meter>());
         Meter& meter = *meters_.back();
         meter.loop = loopFor(i);
         bool ok = false;
-        onLoop(meter, [&] { ok = setUpMeter(meter, settings_.meters[i]); });
+        onLoop(meter, [&] { ok = setUpMeter(meter, settings_.meters[i], i == 0); });
         if (!ok) return false;
     }
     if (settings_.stdoutFormat == StdoutFormat::csv)
@@ -123,7 +135,7 @@ bool LoggerApp::start() {
 }
 
 // On the meter's own loop: everything made here belongs to it.
-bool LoggerApp::setUpMeter(Meter& meter, const MeterSpec& spec) {
+bool LoggerApp::setUpMeter(Meter& meter, const MeterSpec& spec, bool first) {
     meter.channel = std::make_unique<LoggedMeter>(spec, settings_.intervalSeconds, regional_);
     if (!settings_.csvDir.empty()) {
         meter.csvPath = settings_.csvDir + "/" + spec.name + ".csv";
@@ -142,7 +154,12 @@ bool LoggerApp::setUpMeter(Meter& meter, const MeterSpec& spec) {
         if (!openCsv(meter, true)) return false;
     }
     if (settings_.mqtt) {
-        MqttOptions o{*settings_.mqtt, password_, settings_.mqttCaFile, settings_.mqttQueue, settings_.haDiscovery};
+        MqttOptions o{
+            *settings_.mqtt,         password_, settings_.mqttCaFile, settings_.mqttQueue, settings_.haDiscovery,
+            hasIntervalStatistics(), {}};
+        // One connection looks for the configurations of meters no longer configured.
+        if (first)
+            for (const MeterSpec& other : settings_.meters) o.sweepMeters.push_back(other.name);
         meter.mqtt = std::make_unique<MqttPublisher>(o, spec.name);
         std::string error;
         if (!meter.mqtt->start(error)) {
@@ -153,6 +170,9 @@ bool LoggerApp::setUpMeter(Meter& meter, const MeterSpec& spec) {
     meter.channel->onRecord = [this, &meter](const MeterSample& s) { record(meter, s); };
     meter.channel->onState = [&meter](std::string_view word) {
         if (meter.mqtt) meter.mqtt->publishState(word);
+    };
+    meter.channel->onDecimals = [&meter](const WattDecimals& decimals) {
+        if (meter.mqtt) meter.mqtt->setWattDecimals(decimals);
     };
     return true;
 }
@@ -190,11 +210,15 @@ void LoggerApp::record(Meter& m, const MeterSample& sample) {
         if (!m.csv.write(logRecord(sample, regional_)))
             sayCsv(m, m.csvPath + " does not keep up: records are lost until it does");
     }
+    // The log's record stays a snapshot; the messages add what happened since the last one.
+    std::optional<IntervalSummary> interval;
+    if (hasIntervalStatistics()) interval = m.channel->takeInterval();
+    const IntervalSummary* figures = interval ? &*interval : nullptr;
     if (settings_.stdoutFormat == StdoutFormat::csv)
         writeStdout(m.channel->name() + logFieldSeparator(regional_) + logRecord(sample, regional_));
     else if (settings_.stdoutFormat == StdoutFormat::jsonl)
-        writeStdout(readingJson(sample, m.channel->name()));
-    if (m.mqtt) m.mqtt->publishReading(readingJson(sample));
+        writeStdout(readingJson(sample, m.channel->name(), figures));
+    if (m.mqtt) m.mqtt->publishReading(readingJson(sample, {}, figures));
 }
 
 void LoggerApp::writeStdout(const std::string& line) {
@@ -262,8 +286,16 @@ void LoggerApp::shutDown() {
         });
         poll.start();
         loop.exec();
-        for (auto& m : meters_)
-            if (m->mqtt) onLoop(*m, [&m] { m->mqtt->endFinish(); });
+        for (auto& m : meters_) {
+            if (!m->mqtt) continue;
+            onLoop(*m, [&m] {
+                if (const std::size_t lost = m->mqtt->undelivered())
+                    reportError("meter " + m->channel->name() + ": MQTT: " + std::to_string(lost) +
+                                (lost == 1 ? " reading was" : " readings were") + " not delivered to the broker" +
+                                (m->csvPath.empty() ? "" : " (they are in " + visibleText(m->csvPath) + ")"));
+                m->mqtt->endFinish();
+            });
+        }
     }
     // Every record on its medium before the end.
     for (auto& m : meters_) onLoop(*m, [&m] { m->csv.drain(); });

@@ -67,8 +67,11 @@ private:
     QObject* loopFor(std::size_t meterIndex);
     // Runs `fn` on the meter's loop and waits for it.
     static void onLoop(const Meter& m, const std::function<void()>& fn);
-    bool setUpMeter(Meter& m, const MeterSpec& spec);
+    // `first`: the meter whose connection also clears what meters no longer configured left.
+    bool setUpMeter(Meter& m, const MeterSpec& spec, bool first);
     void record(Meter& m, const MeterSample& sample);
+    // At one record a second a record is the whole interval; beyond, its figures are added.
+    bool hasIntervalStatistics() const { return settings_.intervalSeconds > 1; }
     bool openCsv(Meter& m, bool atStart);
     void sayCsv(Meter& m, const std::string& text);
     void csvFailed(Meter& m, std::uint64_t session, LogWriter::Failure failure, const std::string& why);

@@ -21,6 +21,8 @@ constexpr std::size_t handOverWindow = 10;
 constexpr int keepAliveSeconds = 30;
 // How long without a connection before it is said, and the network loop started afresh.
 constexpr int watchdogMs = 10000;
+// A discovery configuration larger than this is no logger's: not even read.
+constexpr int maxDiscoveryPayload = 64 * 1024;
 
 }  // namespace
 
@@ -28,7 +30,11 @@ MqttPublisher::Library::Library() { mosquitto_lib_init(); }
 MqttPublisher::Library::~Library() { mosquitto_lib_cleanup(); }
 
 MqttPublisher::MqttPublisher(const MqttOptions& options, std::string meter, QObject* parent)
-    : QObject(parent), options_(options), meter_(std::move(meter)), outbox_(options.queue, handOverWindow) {}
+    : QObject(parent), options_(options), meter_(std::move(meter)), outbox_(options.queue, handOverWindow) {
+    for (const std::string& name : options_.sweepMeters)
+        for (DiscoveryMessage& m : discoveryMessages(options_.url.prefix, name, {{}, options_.intervalStatistics, {}}))
+            currentDiscovery_.insert(std::move(m.topic));
+}
 
 MqttPublisher::~MqttPublisher() {
     if (client_) {
@@ -53,6 +59,7 @@ bool MqttPublisher::start(std::string& error) {
     mosquitto_disconnect_callback_set(client_, &MqttPublisher::onDisconnect);
     mosquitto_publish_callback_set(client_, &MqttPublisher::onPublish);
     mosquitto_log_callback_set(client_, &MqttPublisher::onLog);
+    mosquitto_message_callback_set(client_, &MqttPublisher::onMessage);
     mosquitto_reconnect_delay_set(client_, 1, 4, true);
 
     const std::string willTopic = stateTopic(options_.url.prefix, meter_);
@@ -133,7 +140,18 @@ void MqttPublisher::onLog(mosquitto*, void* self, int level, const char* text) {
     p->lastLog_ = text;
 }
 
-// The three callbacks run on libmosquitto's thread: carry them over to ours.
+// The callbacks run on libmosquitto's thread: carry them over to ours.
+void MqttPublisher::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
+    // Only what the broker kept: a configuration published while we listen is no leftover.
+    if (!message->retain || message->payloadlen <= 0 || message->payloadlen > maxDiscoveryPayload) return;
+    auto* p = static_cast<MqttPublisher*>(self);
+    std::string topic = message->topic;
+    std::string payload(static_cast<const char*>(message->payload), static_cast<std::size_t>(message->payloadlen));
+    QMetaObject::invokeMethod(
+        p, [p, topic = std::move(topic), payload = std::move(payload)] { p->retainedConfigHere(topic, payload); },
+        Qt::QueuedConnection);
+}
+
 void MqttPublisher::onConnect(mosquitto*, void* self, int rc) {
     auto* p = static_cast<MqttPublisher*>(self);
     QMetaObject::invokeMethod(
@@ -144,11 +162,12 @@ void MqttPublisher::onDisconnect(mosquitto*, void* self, int rc) {
     QMetaObject::invokeMethod(
         p, [p, rc] { p->disconnectedHere(rc); }, Qt::QueuedConnection);
 }
-void MqttPublisher::onPublish(mosquitto*, void* self, int /*mid*/) {
+void MqttPublisher::onPublish(mosquitto*, void* self, int mid) {
     auto* p = static_cast<MqttPublisher*>(self);
     QMetaObject::invokeMethod(
         p,
-        [p] {
+        [p, mid] {
+            p->readingsInFlight_.erase(mid);
             p->outbox_.acknowledged();
             p->pump();
         },
@@ -171,11 +190,41 @@ void MqttPublisher::connectedHere(int rc) {
     // The broker may have sent our will meanwhile: the state goes again on every connection.
     outbox_.setLatest({stateTopic(options_.url.prefix, meter_), state_, true});
     if (options_.haDiscovery) {
-        for (DiscoveryMessage& m : discoveryMessages(options_.url.prefix, meter_))
-            outbox_.setLatest({std::move(m.topic), std::move(m.payload), true});
+        publishDiscovery();
+        // The dropped-count entity has a value from the start, not only after a first drop.
+        droppedSent_ = outbox_.dropped();
+        outbox_.setLatest({droppedTopic(options_.url.prefix, meter_), std::to_string(droppedSent_), true});
+        if (!options_.sweepMeters.empty()) {
+            const std::string filter(discoverySubscription);
+            const int subscribed = mosquitto_subscribe(client_, nullptr, filter.c_str(), 1);
+            if (subscribed != MOSQ_ERR_SUCCESS)
+                say(std::string("cannot look for discovery configurations to remove: ") +
+                    mosquitto_strerror(subscribed));
+        }
     }
     reportDrops();
     dropsWarned_ = false;
+    pump();
+}
+
+void MqttPublisher::publishDiscovery() {
+    const DiscoveryOptions o{VRX_VERSION, options_.intervalStatistics, decimals_};
+    for (DiscoveryMessage& m : discoveryMessages(options_.url.prefix, meter_, o))
+        outbox_.setLatest({std::move(m.topic), std::move(m.payload), true});
+}
+
+void MqttPublisher::setWattDecimals(const WattDecimals& decimals) {
+    if (decimals == decimals_) return;
+    decimals_ = decimals;
+    if (!options_.haDiscovery || !outbox_.isConnected()) return;  // the connection sends them
+    publishDiscovery();
+    pump();
+}
+
+void MqttPublisher::retainedConfigHere(const std::string& topic, const std::string& payload) {
+    if (!isStaleDiscovery(options_.url.prefix, topic, payload, currentDiscovery_)) return;
+    // An empty retained message removes the entity from Home Assistant and the broker.
+    outbox_.setLatest({topic, std::string(), true});
     pump();
 }
 
@@ -202,11 +251,14 @@ void MqttPublisher::reportDrops() {
 void MqttPublisher::pump() {
     if (!client_) return;
     while (std::optional<OutMessage> m = outbox_.next()) {
-        const int rc = mosquitto_publish(client_, nullptr, m->topic.c_str(), static_cast<int>(m->payload.size()),
+        int mid = 0;
+        const int rc = mosquitto_publish(client_, &mid, m->topic.c_str(), static_cast<int>(m->payload.size()),
                                          m->payload.data(), 1, m->retain);
         // NO_CONN: the connection dropped on the loop's thread a moment ago; libmosquitto has
         // kept the QoS 1 message and sends it after reconnecting, as it does its others.
-        if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) {
+        if (rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_NO_CONN) {
+            if (!m->retain) readingsInFlight_.insert(mid);
+        } else {
             outbox_.acknowledged();
             say(std::string("a message to ") + m->topic + " was not accepted: " + mosquitto_strerror(rc));
         }

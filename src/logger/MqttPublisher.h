@@ -10,6 +10,7 @@
 
 #include "logger/LoggerSettings.h"
 #include "logger/Outbox.h"
+#include "logger/ReadingMessages.h"
 
 #include <QObject>
 #include <QTimer>
@@ -17,10 +18,14 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 struct mosquitto;
+struct mosquitto_message;
 
 namespace vrx::logger {
 
@@ -30,6 +35,10 @@ struct MqttOptions {
     std::string caFile;    // mqtts: empty uses the system's certificates
     std::size_t queue = defaultMqttQueue;
     bool haDiscovery = false;
+    bool intervalStatistics = false;  // the readings carry the interval's figures
+    // Every meter of the configuration, given to one publisher only: it removes the retained
+    // discovery configurations of this prefix that belong to none of them.
+    std::vector<std::string> sweepMeters;
 };
 
 class MqttPublisher : public QObject {
@@ -50,12 +59,16 @@ public:
 
     void publishReading(std::string json);
     void publishState(std::string_view word);
+    // The discovery configurations give the watt sensors these decimals from now on.
+    void setWattDecimals(const WattDecimals& decimals);
 
     // A clean stop: beginFinish publishes "offline"; drained() tells when everything is
     // acknowledged; endFinish disconnects cleanly, so the broker does not send the will.
     void beginFinish();
     bool drained() const;
     void endFinish();
+    // Readings still queued or handed to the client and not acknowledged.
+    std::size_t undelivered() const { return outbox_.waiting() + readingsInFlight_.size(); }
 
     const Outbox& outbox() const { return outbox_; }
 
@@ -64,10 +77,13 @@ private:
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onPublish(mosquitto*, void* self, int mid);
     static void onLog(mosquitto*, void* self, int level, const char* text);
+    static void onMessage(mosquitto*, void* self, const ::mosquitto_message* message);
 
     void connectedHere(int rc);
     void disconnectedHere(int rc);
     void pump();
+    void publishDiscovery();
+    void retainedConfigHere(const std::string& topic, const std::string& payload);
     void reportDrops();
     void checkConnection();
     void say(const std::string& text);
@@ -88,6 +104,10 @@ private:
     std::mutex logMutex_;
     std::string lastLog_;
     QTimer watchdog_;
+    // Message ids of the readings the client holds until the broker acknowledges them.
+    std::unordered_set<int> readingsInFlight_;
+    WattDecimals decimals_;
+    std::set<std::string> currentDiscovery_;  // the topics of every configured meter's configurations
 };
 
 }  // namespace vrx::logger

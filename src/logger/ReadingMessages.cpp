@@ -2,47 +2,72 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/ReadingMessages.h"
 
+#include "display/Conversions.h"
+#include "display/DisplayModel.h"
 #include "logging/LogRecord.h"
 
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 
 namespace vrx::logger {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
+// A prefix is the user's text and may hold any bytes: what is no UTF-8 goes as U+FFFD
+// rather than ending the program.
+std::string text(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 // The JSON keys of the record's value fields, in logValueFields order.
 constexpr std::string_view valueKeys[] = {"forward_w", "forward_dbm", "reflected_w", "reflected_dbm",
                                           "match_pct", "rho",         "vswr",        "return_loss_db"};
+enum Field { fwdW = 0, rflW = 2, vswrField = 6 };
 
-struct SensorInfo {
-    std::string_view key;
-    std::string_view name;
-    std::string_view unit;         // empty: none
-    std::string_view deviceClass;  // empty: none
-};
-constexpr SensorInfo sensors[] = {
-    {"forward_w", "Forward power", "W", "power"},
-    {"reflected_w", "Reflected power", "W", "power"},
-    {"forward_dbm", "Forward power dBm", "dBm", "signal_strength"},
-    {"reflected_dbm", "Reflected power dBm", "dBm", "signal_strength"},
-    {"vswr", "VSWR", "", ""},
-    {"return_loss_db", "Return loss", "dB", ""},
-    {"match_pct", "Match efficiency", "%", ""},
-    {"rho", "Reflection coefficient", "", ""},
-};
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian), for any day count.
-void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
+// A field of the log as a JSON number: the digits the log writes, null where it writes none.
+Json fieldNumber(const std::string& text) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return nullptr;
+    return v;
 }
+
+// An interval's figure rounded as the log would write it in the field of the record's
+// sample: the same precision and decimals, whatever the meter's features make of them.
+Json asLogged(const MeterSample& record, double MeterSample::*member, Field field, double value) {
+    MeterSample s = record;
+    s.*member = value;
+    return fieldNumber(logValueFields(s, ".")[field]);
+}
+
+enum class Source { reading, state, dropped };
+// Who may be shown: a reading's values only while linked; No Sensor unless the meter itself
+// is away; the link and the state word whenever the logger runs.
+enum class Shown { whileLinked, whileMeterThere, whileLoggerRuns, always };
+
+struct Entity {
+    std::string_view component;
+    std::string key;
+    std::string name;
+    Source source;
+    std::string_view valueTemplate;  // empty: the payload as it is
+    std::string_view unit;
+    std::string_view deviceClass;
+    std::string_view stateClass;
+    int precision;  // -1: none
+    Shown shown;
+    bool diagnostic = false;
+};
+
+constexpr std::string_view availabilityTemplates[] = {
+    "{{ 'online' if value == 'linked' else 'offline' }}",
+    "{{ 'offline' if value in ('no_meter', 'offline') else 'online' }}",
+    "{{ 'offline' if value == 'offline' else 'online' }}",
+    "",
+};
 
 std::string sanitizedId(std::string_view text) {
     std::string out;
@@ -54,60 +79,100 @@ std::string sanitizedId(std::string_view text) {
     return out;
 }
 
+std::vector<Entity> entities(const DiscoveryOptions& o) {
+    // The panel's decimals: fixed for the match figures and dBm, after the full scale for watts.
+    std::vector<Entity> e = {
+        {"sensor", "forward_w", "Forward power", Source::reading, "", "W", "power", "measurement", o.decimals.forward,
+         Shown::whileLinked},
+        {"sensor", "reflected_w", "Reflected power", Source::reading, "", "W", "power", "measurement",
+         o.decimals.reflected, Shown::whileLinked},
+        {"sensor", "forward_dbm", "Forward power dBm", Source::reading, "", "dBm", "signal_strength", "measurement", 2,
+         Shown::whileLinked},
+        {"sensor", "reflected_dbm", "Reflected power dBm", Source::reading, "", "dBm", "signal_strength", "measurement",
+         2, Shown::whileLinked},
+        {"sensor", "vswr", "VSWR", Source::reading, "", "", "", "measurement", 3, Shown::whileLinked},
+        // As the panel and the log show it: 20 log10 rho, so a good match is well below zero.
+        {"sensor", "return_loss_db", "Return loss (20 log rho, negative)", Source::reading, "", "dB", "", "measurement",
+         2, Shown::whileLinked},
+        {"sensor", "match_pct", "Match efficiency", Source::reading, "", "%", "", "measurement", 1, Shown::whileLinked},
+        {"sensor", "rho", "Reflection coefficient", Source::reading, "", "", "", "measurement", 3, Shown::whileLinked},
+    };
+    if (o.intervalStatistics) {
+        const struct {
+            std::string_view key, name;
+            int precision;
+        } figures[] = {{"forward_w", "Forward power", o.decimals.forward},
+                       {"reflected_w", "Reflected power", o.decimals.reflected}};
+        for (const auto& f : figures)
+            for (std::string_view which : {"min", "max", "mean"})
+                e.push_back({"sensor", std::string(f.key) + "_" + std::string(which),
+                             std::string(f.name) + " " + std::string(which), Source::reading, "", "W", "power",
+                             "measurement", f.precision, Shown::whileLinked});
+        e.push_back(
+            {"sensor", "vswr_max", "VSWR max", Source::reading, "", "", "", "measurement", 3, Shown::whileLinked});
+    }
+    e.push_back({"binary_sensor", "overrange", "Over range", Source::reading,
+                 "{{ 'ON' if value_json.overrange else 'OFF' }}", "", "problem", "", -1, Shown::whileLinked});
+    e.push_back({"binary_sensor", "no_sensor", "No Sensor", Source::state,
+                 "{{ 'ON' if value == 'no_sensor' else 'OFF' }}", "", "problem", "", -1, Shown::whileMeterThere});
+    e.push_back({"binary_sensor", "link", "Meter link", Source::state,
+                 "{{ 'ON' if value in ('linked', 'no_sensor') else 'OFF' }}", "", "connectivity", "", -1,
+                 Shown::whileLoggerRuns});
+    e.push_back({"sensor", "state", "State", Source::state, "", "", "enum", "", -1, Shown::always});
+    e.push_back({"sensor", "dropped", "Readings dropped", Source::dropped, "", "", "", "total_increasing", 0,
+                 Shown::always, true});
+    return e;
+}
+
+// "<prefix>/<one level>/<reading|state|dropped>": one of a meter's topics under the prefix.
+bool isMeterTopic(std::string_view prefix, std::string_view topic) {
+    if (topic.size() <= prefix.size() + 1 || topic.substr(0, prefix.size()) != prefix || topic[prefix.size()] != '/')
+        return false;
+    const std::string_view rest = topic.substr(prefix.size() + 1);
+    const std::size_t slash = rest.find('/');
+    if (slash == 0 || slash == std::string_view::npos) return false;
+    const std::string_view word = rest.substr(slash + 1);
+    return word == "reading" || word == "state" || word == "dropped";
+}
+
 }  // namespace
 
 std::string isoUtcTime(std::int64_t utcMs) {
-    std::int64_t days = utcMs / 86400000;
-    std::int64_t msOfDay = utcMs % 86400000;
-    if (msOfDay < 0) {
-        msOfDay += 86400000;
-        --days;
-    }
-    int y = 0, m = 0, d = 0;
-    civilFromDays(days, y, m, d);
-    const int ms = static_cast<int>(msOfDay % 1000);
-    const int s = static_cast<int>(msOfDay / 1000 % 60);
-    const int min = static_cast<int>(msOfDay / 60000 % 60);
-    const int h = static_cast<int>(msOfDay / 3600000);
+    using namespace std::chrono;
+    const sys_time<milliseconds> t{milliseconds(utcMs)};
+    const sys_days day = floor<days>(t);
+    const year_month_day ymd{day};
+    const hh_mm_ss<milliseconds> hms{t - day};
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", y, m, d, h, min, s, ms);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                  static_cast<int>(hms.seconds().count()), static_cast<int>(hms.subseconds().count()));
     return text;
 }
 
-std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"')
-            out += "\\\"";
-        else if (c == '\\')
-            out += "\\\\";
-        else if (u < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", u);
-            out += esc;
-        } else
-            out.push_back(c);
-    }
-    out.push_back('"');
-    return out;
-}
-
-std::string readingJson(const MeterSample& sample, std::string_view meter) {
-    std::string out = "{";
-    if (!meter.empty()) out += "\"meter\":" + jsonString(meter) + ",";
-    out += "\"time\":\"" + isoUtcTime(sample.utcMs) + "\"";
+std::string readingJson(const MeterSample& sample, std::string_view meter, const IntervalSummary* interval) {
+    Json j;
+    if (!meter.empty()) j["meter"] = meter;
+    j["time"] = isoUtcTime(sample.utcMs);
     const LogValueFields fields = logValueFields(sample, ".");
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        out += ",\"";
-        out += valueKeys[i];
-        out += "\":";
-        out += fields[i].empty() ? std::string("null") : fields[i];
-    }
+    for (std::size_t i = 0; i < fields.size(); ++i) j[std::string(valueKeys[i])] = fieldNumber(fields[i]);
     // The panel's "Overrange": forward above full scale, or reflected above its limit.
-    const bool over = sample.fwdAboveFullScale || sample.rflOverRange;
-    out += over ? ",\"overrange\":true}" : ",\"overrange\":false}";
-    return out;
+    j["overrange"] = sample.fwdAboveFullScale || sample.rflOverRange;
+    if (interval) {
+        const IntervalSummary& s = *interval;
+        j["forward_w_min"] = asLogged(sample, &MeterSample::fwdPower, fwdW, s.fwdMin);
+        j["forward_w_max"] = asLogged(sample, &MeterSample::fwdPower, fwdW, s.fwdMax);
+        j["forward_w_mean"] = asLogged(sample, &MeterSample::fwdPower, fwdW, s.fwdMean);
+        j["reflected_w_min"] = asLogged(sample, &MeterSample::rflPower, rflW, s.rflMin);
+        j["reflected_w_max"] = asLogged(sample, &MeterSample::rflPower, rflW, s.rflMax);
+        j["reflected_w_mean"] = asLogged(sample, &MeterSample::rflPower, rflW, s.rflMean);
+        j["vswr_max"] = asLogged(sample, &MeterSample::vswr, vswrField, s.vswrMax);
+        j["samples"] = s.samples;
+        j["gaps"] = s.gaps;
+        j["overrange_samples"] = s.overRange;
+    }
+    return text(j);
 }
 
 std::string_view stateWord(std::uint8_t commState) {
@@ -129,27 +194,70 @@ std::string droppedTopic(std::string_view prefix, std::string_view meter) {
     return std::string(prefix) + "/" + std::string(meter) + "/dropped";
 }
 
-std::vector<DiscoveryMessage> discoveryMessages(std::string_view prefix, std::string_view meter) {
+WattDecimals wattDecimals(const MeterSample& sample) {
+    WattDecimals d;
+    if (sample.commState != commData) return d;
+    const MeterState& cfg = sample.config;
+    // Without reflected measurement the watt decimals follow the range of each reading; range
+    // 0 gives the finest the panel shows, so no range is cut short.
+    d.forward = readoutDecimals(cfg, 0, unitW, cfg.fwdFullScale, cfg.offset);
+    if (cfg.hasFeature(featureRfl)) d.reflected = readoutDecimals(cfg, 0, unitW, cfg.rflFullScale, cfg.offset);
+    return d;
+}
+
+std::vector<DiscoveryMessage> discoveryMessages(std::string_view prefix, std::string_view meter,
+                                                const DiscoveryOptions& options) {
     // The prefix is part of the identity: the same meter name at two sites is two devices.
     const std::string node = "vrx_" + sanitizedId(prefix) + "_" + sanitizedId(meter);
-    const std::string device =
-        "{\"identifiers\":[" + jsonString(node) + "],\"name\":" + jsonString("VRX " + std::string(meter)) + "}";
+    const Json device = {{"identifiers", Json::array({node})},
+                         {"name", "VRX " + std::string(meter)},
+                         {"manufacturer", "Varnel"},
+                         {"model", "Model 4689"},
+                         {"sw_version", options.version}};
+    const std::string state = stateTopic(prefix, meter);
     std::vector<DiscoveryMessage> out;
-    for (const SensorInfo& s : sensors) {
-        std::string p = "{\"name\":" + jsonString(s.name);
-        p += ",\"unique_id\":" + jsonString(node + "_" + std::string(s.key));
-        p += ",\"state_topic\":" + jsonString(readingTopic(prefix, meter));
-        p += ",\"value_template\":" + jsonString("{{ value_json." + std::string(s.key) + " }}");
-        if (!s.unit.empty()) p += ",\"unit_of_measurement\":" + jsonString(s.unit);
-        if (!s.deviceClass.empty()) p += ",\"device_class\":" + jsonString(s.deviceClass);
-        p += ",\"state_class\":\"measurement\"";
-        p += ",\"availability_topic\":" + jsonString(stateTopic(prefix, meter));
-        p += ",\"availability_template\":\"{{ 'online' if value == 'linked' else 'offline' }}\"";
-        p += ",\"payload_available\":\"online\",\"payload_not_available\":\"offline\"";
-        p += ",\"device\":" + device + "}";
-        out.push_back({"homeassistant/sensor/" + node + "/" + std::string(s.key) + "/config", std::move(p)});
+    for (const Entity& e : entities(options)) {
+        Json p;
+        p["name"] = e.name;
+        p["unique_id"] = node + "_" + e.key;
+        p["state_topic"] = e.source == Source::reading ? readingTopic(prefix, meter)
+                           : e.source == Source::state ? state
+                                                       : droppedTopic(prefix, meter);
+        if (!e.valueTemplate.empty())
+            p["value_template"] = e.valueTemplate;
+        else if (e.source == Source::reading)
+            p["value_template"] = "{{ value_json." + e.key + " }}";
+        if (!e.unit.empty()) p["unit_of_measurement"] = e.unit;
+        if (!e.deviceClass.empty()) p["device_class"] = e.deviceClass;
+        if (e.deviceClass == "enum") p["options"] = {"linked", "no_sensor", "no_meter", std::string(offlineWord)};
+        if (!e.stateClass.empty()) p["state_class"] = e.stateClass;
+        if (e.precision >= 0) p["suggested_display_precision"] = e.precision;
+        if (e.diagnostic) p["entity_category"] = "diagnostic";
+        const std::string_view availability = availabilityTemplates[static_cast<int>(e.shown)];
+        if (!availability.empty()) {
+            p["availability_topic"] = state;
+            p["availability_template"] = availability;
+            p["payload_available"] = "online";
+            p["payload_not_available"] = "offline";
+        }
+        p["device"] = device;
+        out.push_back({"homeassistant/" + std::string(e.component) + "/" + node + "/" + e.key + "/config", text(p)});
     }
     return out;
+}
+
+bool isStaleDiscovery(std::string_view prefix, std::string_view topic, std::string_view payload,
+                      const std::set<std::string>& current) {
+    if (current.count(std::string(topic)) != 0) return false;
+    const Json j = Json::parse(payload, nullptr, false);
+    if (!j.is_object()) return false;
+    const auto uid = j.find("unique_id");
+    if (uid == j.end() || !uid->is_string() || uid->get_ref<const std::string&>().rfind("vrx_", 0) != 0) return false;
+    for (const char* key : {"availability_topic", "state_topic"}) {
+        const auto t = j.find(key);
+        if (t != j.end() && t->is_string() && isMeterTopic(prefix, t->get_ref<const std::string&>())) return true;
+    }
+    return false;
 }
 
 }  // namespace vrx::logger

@@ -104,7 +104,7 @@ void LogControl::LogFile1Click(const FileDialog& dialog) {
 void LogControl::onSample(const MeterSample& sample) {
     deliverReports();
     if (sample.commState != commData || !logActive) return;
-    if (!logRecordDue(logTickCount, logInterval)) return;
+    if (!logRecordDue(logTickCount, logInterval, logLastSecond, sample.utcMs)) return;
     // Refused only when the writer is that far behind: the medium does not keep up.
     if (!writer_.write(logRecord(sample, regional_))) {
         failed();

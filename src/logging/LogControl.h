@@ -17,6 +17,7 @@
 #include "base/RegionalSettings.h"
 #include "logging/LogRecord.h"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -44,6 +45,23 @@ inline bool logRecordDue(int& tickCount, int interval) {
     return true;
 }
 inline constexpr int armedLogTickCount(int interval) { return interval - 1; }
+
+// The record pace on the time of the tick's sample. The tick follows the meter's replies and
+// can come as little as 250 ms after the one before when a reply moves it, so two ticks need
+// not span a second: a record due in the same whole second as the one before waits for the
+// next data tick (the count armed), so that no two records carry one time. A clock set back
+// writes as it comes. `lastSecond` is the previous record's second (noLogSecond for none).
+inline constexpr std::int64_t noLogSecond = INT64_MIN;
+inline bool logRecordDue(int& tickCount, int interval, std::int64_t& lastSecond, std::int64_t utcMs) {
+    if (!logRecordDue(tickCount, interval)) return false;
+    const std::int64_t second = utcMs / 1000 - (utcMs % 1000 < 0 ? 1 : 0);
+    if (second == lastSecond) {
+        tickCount = armedLogTickCount(interval);
+        return false;
+    }
+    lastSecond = second;
+    return true;
+}
 
 inline constexpr const char* logFailedText = "Error during logging.  Log file deactivated.";
 inline constexpr const char* logErrorCaption = "Logging Error!";
@@ -111,6 +129,7 @@ public:
     int logPerHour = 0;  // 0 per minute; any other value per hour
     int logInterval = logIntervalTable[0].perMinute;
     int logTickCount = 0;
+    std::int64_t logLastSecond = noLogSecond;  // of the last record written
     std::string logFileName = "vrx.log";
 
 private:

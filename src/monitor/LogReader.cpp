@@ -3,15 +3,18 @@
 #include "monitor/LogReader.h"
 
 #include "base/LogFormat.h"
+#include "base/UserFile.h"
 #include "monitor/TrendData.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <unistd.h>
 
 namespace vrx {
 
@@ -249,17 +252,22 @@ LogFileLoader::~LogFileLoader() {
 }
 
 bool LogFileLoader::open() {
-    file_ = std::fopen(path_.c_str(), "rb");
+    // Only a regular file, and only as much of it as there was when opening began: a pipe
+    // or a device would hold the window (or never end), a file still growing would too.
+    UserFile opened = openUserFileForReading(path_);
+    if (opened.ok()) {
+        file_ = ::fdopen(opened.fd, "rb");
+        if (!file_) {
+            opened.error = std::strerror(errno);
+            ::close(opened.fd);
+        }
+    }
     if (!file_) {
-        error_ = std::strerror(errno);
+        error_ = opened.error;
         verdict_ = Verdict::failed;
         return false;
     }
-    if (std::fseek(file_, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file_);
-        size_ = size > 0 ? static_cast<std::uint64_t>(size) : 0;
-    }
-    std::rewind(file_);
+    size_ = opened.size;
     lineBase_ = target_.store.endIndex();
     return true;
 }
@@ -272,7 +280,8 @@ double LogFileLoader::progress() const {
 bool LogFileLoader::step(std::size_t bytes) {
     if (verdict_ != Verdict::reading || !file_) return false;
     std::vector<char> buf(std::max<std::size_t>(bytes, 4096));
-    const std::size_t got = std::fread(buf.data(), 1, buf.size(), file_);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), size_ - read_));
+    const std::size_t got = want ? std::fread(buf.data(), 1, want, file_) : 0;
     if (got == 0) {
         if (std::ferror(file_)) {
             error_ = std::strerror(errno);
@@ -384,8 +393,13 @@ void LogFileLoader::finish() {
 
 bool copyLogLines(const std::string& path, const std::vector<std::uint64_t>& offsets, std::FILE* out) {
     if (offsets.empty()) return true;
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return false;
+    const UserFile opened = openUserFileForReading(path);
+    if (!opened.ok()) return false;
+    std::FILE* in = ::fdopen(opened.fd, "rb");
+    if (!in) {
+        ::close(opened.fd);
+        return false;
+    }
     bool ok = true;
     std::vector<char> buf(1 << 16);
     std::uint64_t pos = offsets.front();

@@ -4,10 +4,13 @@
 
 #include "base/LogFormat.h"
 #include "base/Messages.h"
+#include "base/UserFile.h"
+#include "base/WindowPlacement.h"
 #include "monitor/LogReader.h"
 #include "monitor/MonitorSession.h"
 #include "monitor/TrendView.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +21,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabBar>
@@ -26,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 namespace vrx {
@@ -33,6 +38,15 @@ namespace vrx {
 namespace {
 
 QSettings monitorSettings() { return QSettings(QStringLiteral("VRXTool"), QStringLiteral("VRXTool")); }
+
+WindowRect rectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+const QString exportFolderKey = QStringLiteral("Monitor/exportFolder");
+const QString openFolderKey = QStringLiteral("Monitor/openFolder");
+
+QString existingFolder(const QString& folder) {
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QString();
+}
 
 QString eventLine(const MonitorEvent& e) {
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(e.utcMs);
@@ -43,8 +57,13 @@ std::string nativePath(const QString& path) { return QDir::toNativeSeparators(pa
 
 // Writes the header line and then `body` to `path`; false when any of it fails.
 bool writeCsv(const std::string& path, const std::string& header, const std::function<bool(std::FILE*)>& body) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    const UserFile opened = openUserFileForWriting(path);
+    if (!opened.ok()) return false;
+    std::FILE* f = ::fdopen(opened.fd, "wb");
+    if (!f) {
+        ::close(opened.fd);
+        return false;
+    }
     bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() && std::fputs("\r\n", f) >= 0;
     ok = ok && body(f);
     ok = std::fflush(f) == 0 && ok;
@@ -64,6 +83,13 @@ TfrmMonitor::TfrmMonitor(MonitorSession& session, QWidget* parent) : QWidget(par
     setObjectName(QStringLiteral("frmMonitor"));
     setWindowTitle(QStringLiteral("VRXTool Monitor"));
     resize(1200, 720);
+    // Ctrl+O as in the main window's File menu: the opened log's tab appears here.
+    auto* openLog = new QAction(QStringLiteral("Open Log..."), this);
+    openLog->setObjectName(QStringLiteral("openLogAction"));
+    openLog->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    openLog->setShortcutContext(Qt::WindowShortcut);
+    connect(openLog, &QAction::triggered, this, &TfrmMonitor::openLogDialog);
+    addAction(openLog);
 
     auto* top = new QVBoxLayout(this);
     alarmBanner = new QLabel(this);
@@ -84,6 +110,8 @@ TfrmMonitor::TfrmMonitor(MonitorSession& session, QWidget* parent) : QWidget(par
     liveView->csvWriter = [this](const std::string& path, std::uint64_t first, std::uint64_t last) {
         return writeLiveCsv(path, first, last);
     };
+    liveView->sourceName = [this] { return meterName ? meterName() : QString(); };
+    setUpView(liveView);
     tabs->addTab(liveView, QStringLiteral("Live"));
     // The live tab stays.
     tabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
@@ -131,8 +159,9 @@ TfrmMonitor::TfrmMonitor(MonitorSession& session, QWidget* parent) : QWidget(par
     connect(loadCancel, &QPushButton::clicked, this, &TfrmMonitor::cancelLoading);
 
     chooseLogToOpen = [this]() -> std::optional<QString> {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Log"), QString(),
-                                                          QStringLiteral("Logs (*.log *.csv *.txt);;All files (*)"));
+        // Every file by default: a log may have any name, and is told apart by its content.
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Log"), openFolder(),
+                                                          QStringLiteral("All files (*);;Logs (*.log *.csv *.txt)"));
         if (path.isEmpty()) return std::nullopt;
         return path;
     };
@@ -158,6 +187,38 @@ TfrmMonitor::~TfrmMonitor() {
 }
 
 TrendView* TfrmMonitor::viewAt(int index) const { return qobject_cast<TrendView*>(tabs->widget(index)); }
+
+QString TfrmMonitor::exportFolder() const {
+    const QString kept = existingFolder(monitorSettings().value(exportFolderKey).toString());
+    if (!kept.isEmpty()) return kept;
+    return existingFolder(logFolder ? logFolder() : QString());
+}
+
+QString TfrmMonitor::openFolder() const {
+    const QString kept = existingFolder(monitorSettings().value(openFolderKey).toString());
+    if (!kept.isEmpty()) return kept;
+    return existingFolder(logFolder ? logFolder() : QString());
+}
+
+void TfrmMonitor::setUpView(TrendView* view) {
+    view->regional = &regional;
+    view->exportFolder = [this] { return exportFolder(); };
+    view->exportFolderChosen = [](const QString& folder) { monitorSettings().setValue(exportFolderKey, folder); };
+}
+
+void TfrmMonitor::placeFirstTime() {
+    QScreen* screen = beside ? beside->screen() : this->screen();
+    if (!screen) return;
+    const WindowRect avail = rectOf(screen->availableGeometry());
+    // The frame's own width and height: as the main window's, until this one has one.
+    const QRect frame = beside ? beside->frameGeometry() : QRect();
+    const QSize extra = beside ? frame.size() - beside->size() : QSize(0, 0);
+    const WindowRect panel = beside ? rectOf(frame) : WindowRect{avail.x, avail.y, 0, 0};
+    const WindowRect r = placeBeside(avail, panel, 1200 + extra.width(), 720 + extra.height(),
+                                     minimumSizeHint().width() + extra.width());
+    resize(std::max(1, r.width - extra.width()), std::max(1, r.height - extra.height()));
+    move(r.x, r.y);
+}
 
 void TfrmMonitor::showMonitor() {
     if (!restored_) {
@@ -221,7 +282,17 @@ void TfrmMonitor::restoreSettings() {
     QSettings s = monitorSettings();
     s.beginGroup(QStringLiteral("Monitor"));
     const QByteArray geometry = s.value(QStringLiteral("geometry")).toByteArray();
-    if (!geometry.isEmpty()) restoreGeometry(geometry);
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        placeFirstTime();
+    } else if (QScreen* screen = this->screen()) {
+        // Kept from a larger screen: inside this one's available area.
+        const WindowRect r = fitInto(rectOf(screen->availableGeometry()), rectOf(frameGeometry()));
+        if (r != rectOf(frameGeometry())) {
+            resize(std::max(1, r.width - (frameGeometry().width() - width())),
+                   std::max(1, r.height - (frameGeometry().height() - height())));
+            move(r.x, r.y);
+        }
+    }
     TrendChoices c;
     c.spanIndex = s.value(QStringLiteral("span"), c.spanIndex).toInt();
     c.follow = s.value(QStringLiteral("follow"), c.follow).toBool();
@@ -250,7 +321,10 @@ bool TfrmMonitor::writeLiveCsv(const std::string& path, std::uint64_t first, std
 
 void TfrmMonitor::openLogDialog() {
     if (!chooseLogToOpen) return;
-    if (const auto path = chooseLogToOpen()) openLogFile(*path);
+    if (const auto path = chooseLogToOpen()) {
+        monitorSettings().setValue(openFolderKey, QFileInfo(*path).absolutePath());
+        openLogFile(*path);
+    }
 }
 
 bool TfrmMonitor::loadingLog() const { return loading_ != nullptr; }
@@ -325,6 +399,8 @@ void TfrmMonitor::finishLoading() {
 void TfrmMonitor::addLogTab(std::unique_ptr<LogTab> tab) {
     LogTab* t = tab.get();
     t->view = new TrendView(t->data, false, tabs);
+    setUpView(t->view);
+    t->view->sourceName = [path = t->path] { return QStringLiteral("log ") + QDir::toNativeSeparators(path); };
     t->view->applyChoices([&] {
         TrendChoices c = liveView->choices();
         c.follow = false;

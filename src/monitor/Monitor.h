@@ -19,6 +19,7 @@
 #include "monitor/SampleStore.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -60,7 +61,18 @@ public:
     // The regional settings with which reopened logs are read.
     RegionalSettings regional;
     // Asks for a log to open; nothing when cancelled. Tests answer it instead of the dialog.
+    // It starts in the folder a log was last opened from, else in `logFolder()`.
     std::function<std::optional<QString>()> chooseLogToOpen;
+    // The folder of the log file (where logs are written); empty: none chosen yet.
+    std::function<QString()> logFolder;
+    // The live tab's source for the title line of its exports: the COM item and its address.
+    std::function<QString()> meterName;
+    // The window the Monitor first opens beside (the main window).
+    QPointer<QWidget> beside;
+    // Where exports start: the folder of the last export, else the log folder.
+    QString exportFolder() const;
+    // Where Open Log starts.
+    QString openFolder() const;
 
     // "File > Open Log...": asks for a file and opens it.
     void openLogDialog();
@@ -92,6 +104,9 @@ private:
     void loadSlice();
     void finishLoading();
     void addLogTab(std::unique_ptr<LogTab> tab);
+    void setUpView(TrendView* view);
+    // The first size and place: beside the main window, inside the screen.
+    void placeFirstTime();
     bool writeLiveCsv(const std::string& path, std::uint64_t first, std::uint64_t last) const;
 
     MonitorSession& session_;

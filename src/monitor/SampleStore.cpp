@@ -48,6 +48,7 @@ StoreSample storeSampleFrom(const MeterSample& s) {
     if (s.commState == commData) out.flags |= sampleData;
     if (s.commState == commData && (s.fwdAboveFullScale || s.fwdOverRange || s.rflOverRange))
         out.flags |= sampleOverRange;
+    if (s.commState == commData && s.fwdOverRange) out.flags |= sampleFwdOverRange;
     if (s.config.hasFeature(featureFwd)) out.flags |= sampleHasFwd;
     if (s.config.hasFeature(featureRfl)) out.flags |= sampleHasRfl;
     out.values[chFwdPower] = asStored(s.fwdPower);

@@ -41,6 +41,8 @@ inline constexpr std::uint8_t sampleData = 1;       // a reading (data state); e
 inline constexpr std::uint8_t sampleOverRange = 2;  // a reading over range
 inline constexpr std::uint8_t sampleHasFwd = 4;     // the meter measures forward power
 inline constexpr std::uint8_t sampleHasRfl = 8;     // ... and reflected power
+// The forward reading was above its limit: its value is the limit it was clipped to.
+inline constexpr std::uint8_t sampleFwdOverRange = 16;
 
 struct StoreSample {
     std::int64_t utcMs = 0;

@@ -77,6 +77,8 @@ void StatsTable::setCell(int row, int column, const QString& text) {
     const int wanted = sizeHintForIndex(model()->index(row, column)).width() + (showGrid() ? 1 : 0);
     if (wanted > columnWidth(column)) {
         setColumnWidth(column, wanted);
+        // A table of a fixed width keeps showing all its columns.
+        if (minimumWidth() == maximumWidth()) setFixedWidth(sizeHint().width());
         updateGeometry();
     }
 }

@@ -20,7 +20,10 @@ void TrendData::add(const StoreSample& sample) {
     if (std::isfinite(fwd) && !(fwd <= peakFwd_)) {
         peakFwd_ = fwd;
         peakMs_ = sample.utcMs;
+        peakOverRange_ = (sample.flags & sampleFwdOverRange) != 0;
     }
+    if (fwd > largestFwd_) largestFwd_ = fwd;
+    if (const double rfl = sample.values[chRflPower]; rfl > largestRfl_) largestRfl_ = rfl;
 }
 
 void TrendData::resetStatistics() {
@@ -29,6 +32,7 @@ void TrendData::resetStatistics() {
     resetPending_ = true;
     peakFwd_ = std::numeric_limits<double>::quiet_NaN();
     peakMs_ = 0;
+    peakOverRange_ = false;
 }
 
 std::optional<StoreSample> TrendData::newestData() const { return newestData_; }

@@ -7,6 +7,7 @@
 
 #include "monitor/SampleStore.h"
 #include "monitor/Statistics.h"
+#include "monitor/TrendFormat.h"
 
 #include <array>
 #include <cstdint>
@@ -42,6 +43,14 @@ public:
     // The highest forward power since Reset and when it was; NaN and 0 while none.
     double peakFwd() const { return peakFwd_; }
     std::int64_t peakMs() const { return peakMs_; }
+    // The peak's reading was over range (the peak is then the limit it was clipped to).
+    bool peakOverRange() const { return peakOverRange_; }
+    // The largest forward and reflected power stored so far (Reset does not forget them):
+    // the decimals of powers follow them while no full scale is known.
+    double largestFwd() const { return largestFwd_; }
+    double largestRfl() const { return largestRfl_; }
+    // The meter's full scales, for the decimals of powers; a log has none.
+    TrendScale scale;
     // The newest sample with a reading, if any is stored.
     std::optional<StoreSample> newestData() const;
 
@@ -52,6 +61,9 @@ private:
     bool resetPending_ = true;
     double peakFwd_ = std::numeric_limits<double>::quiet_NaN();
     std::int64_t peakMs_ = 0;
+    bool peakOverRange_ = false;
+    double largestFwd_ = 0.0;
+    double largestRfl_ = 0.0;
     std::optional<double> reference_;
     std::optional<StoreSample> newestData_;
 };

@@ -14,11 +14,14 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -37,30 +40,51 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-struct StatRow {
-    const char* name;
-    Channel channel;
-};
-constexpr StatRow statRows[] = {
-    {"Forward W", chFwdPower},        {"Reflected W", chRflPower}, {"VSWR", chVswr},
-    {"Return loss dB", chReturnLoss}, {"Match %", chMatchEff},
-};
 constexpr int baseRows = 5;
-const char* const statColumns[] = {"Current", "Minimum", "Maximum", "Mean", "Std. dev.", "Samples"};
 
-QString number(double v) {
-    if (!std::isfinite(v)) return {};
-    return QLocale().toString(v, 'g', 6);
+// The traces' colours: dark enough on white, light enough on a dark palette's base.
+const QColor lightColours[3] = {QColor(0x1f, 0x5f, 0xbf), QColor(0xc0, 0x50, 0x00), QColor(0x2e, 0x7d, 0x32)};
+const QColor darkColours[3] = {QColor(0x6e, 0xa8, 0xff), QColor(0xff, 0xa0, 0x40), QColor(0x66, 0xcc, 0x66)};
+
+bool isDark(const QPalette& p) { return p.color(QPalette::Base).lightnessF() < p.color(QPalette::Text).lightnessF(); }
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+// A small square of a trace's colour, the key of its check box.
+QIcon swatch(const QColor& c, int side) {
+    QPixmap pm(side, side);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.fillRect(QRect(1, 1, side - 2, side - 2), c);
+    p.setPen(c.darker(150));
+    p.drawRect(QRect(1, 1, side - 3, side - 3));
+    return QIcon(pm);
 }
 
 QTableWidget* statsTable(QWidget* parent, const char* name) {
     auto* t = new StatsTable(baseRows, 6, parent);
     t->setObjectName(QString::fromLatin1(name));
     QStringList cols;
-    for (const char* c : statColumns) cols << QString::fromLatin1(c);
+    for (const char* c : statisticsColumnNames) cols << QString::fromLatin1(c);
     t->setHorizontalHeaderLabels(cols);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->resizeColumnsToContents();
+    // Columns as wide as the widest number they can hold, from the start: every column shows
+    // at the first size, and nothing moves as the numbers change.
+    const QFontMetrics fm(t->font());
+    const int pad = fm.horizontalAdvance(QLatin1Char('0'));
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    for (int c = 0; c < statisticsColumns; ++c) {
+        const QString widest = c == statisticsColumns - 1 ? QStringLiteral("0000000") : QStringLiteral("-00000.000");
+        const int header = QFontMetrics(t->horizontalHeader()->font()).horizontalAdvance(cols[c]);
+        t->setColumnWidth(c, std::max(fm.horizontalAdvance(widest), header) + pad);
+    }
+    int names = 0;
+    for (const char* n : {"Reflected dBm", "Return loss dB", "Fwd rel. dB", "Fwd rel. %", "Forward dBm"})
+        names = std::max(names, QFontMetrics(t->verticalHeader()->font()).horizontalAdvance(QString::fromLatin1(n)));
+    t->verticalHeader()->setFixedWidth(names + pad);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setFixedWidth(t->verticalHeader()->width() + t->horizontalHeader()->length() + 2 * t->frameWidth());
     return t;
 }
 
@@ -86,12 +110,22 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
         row->addWidget(b);
     }
     spanGroup->setExclusive(true);
+    // Checked plainly checked in every palette (Fusion's dark shade of a checked tool button
+    // hardly differs from an unchecked one).
+    const QString checkedLook = QStringLiteral(
+        "QToolButton { padding: 2px 6px; border: 1px solid palette(mid); border-radius: 3px; background: "
+        "palette(button); }"
+        "QToolButton:hover { border-color: palette(highlight); }"
+        "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+        " border-color: palette(highlight); font-weight: bold; }");
+    for (QAbstractButton* b : spanGroup->buttons()) b->setStyleSheet(checkedLook);
     followButton = new QToolButton(this);
     followButton->setObjectName(QStringLiteral("followButton"));
     followButton->setText(QStringLiteral("Follow"));
     followButton->setCheckable(true);
     followButton->setToolTip(QStringLiteral("Keep the newest sample at the right edge; off: paused"));
     followButton->setVisible(live_);  // a log does not grow
+    followButton->setStyleSheet(checkedLook);
     row->addWidget(followButton);
     row->addSpacing(12);
     powerAxisBox = new QComboBox(this);
@@ -140,8 +174,8 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     exportButton->setMenu(menu);
     peakLabel = new QLabel(this);
     peakLabel->setObjectName(QStringLiteral("peakLabel"));
-    peakLabel->setMinimumWidth(
-        fontMetrics().horizontalAdvance(QStringLiteral("Peak forward: -0.000000 W at 2000-00-00 00:00:00")));
+    peakLabel->setMinimumWidth(fontMetrics().horizontalAdvance(
+        QStringLiteral("Peak forward: over range (-0.000000 W or more) at 2000-00-00 00:00:00")));
     referenceLabel = new QLabel(this);
     referenceLabel->setObjectName(QStringLiteral("referenceLabel"));
     for (QWidget* w :
@@ -167,6 +201,9 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     cursorLabel = new QLabel(left);
     cursorLabel->setObjectName(QStringLiteral("cursorLabel"));
     cursorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // However long the readout grows, it neither widens the chart nor changes its height.
+    cursorLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    cursorLabel->setMinimumHeight(cursorLabel->fontMetrics().height());
     leftLayout->addWidget(plot, 1);
     leftLayout->addWidget(cursorLabel);
 
@@ -183,36 +220,56 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     rightLayout->addStretch(1);
     split->addWidget(left);
     split->addWidget(right);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    split->setCollapsible(1, false);
     top->addWidget(split, 1);
 
-    // The chart: time in local time, power on the left, VSWR or return loss on the right.
+    // The chart: time in local time; forward power on the left, reflected power on an axis
+    // of its own beside it (1 W under 100 W forward is a line, not zero), VSWR or return loss
+    // on the right; the legend in a row over it.
     auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
     ticker->setDateTimeSpec(Qt::LocalTime);
     ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss\nyyyy-MM-dd"));
     plot->xAxis->setTicker(ticker);
     plot->yAxis2->setVisible(true);
-    const QColor colours[3] = {QColor(0x1f, 0x5f, 0xbf), QColor(0xd0, 0x60, 0x10), QColor(0x30, 0x90, 0x30)};
+    rflAxis_ = plot->axisRect()->addAxis(QCPAxis::atLeft);
+    rflAxis_->setLabel(QStringLiteral("Reflected (W)"));
+    rflAxis_->grid()->setVisible(false);
     for (int i = 0; i < 3; ++i) {
-        graphs_[i] = plot->addGraph(plot->xAxis, i == 2 ? plot->yAxis2 : plot->yAxis);
-        // One pixel wide: the raster engine's fast path for the long polylines.
-        graphs_[i]->setPen(QPen(colours[i], 1));
+        graphs_[i] = plot->addGraph(plot->xAxis, i == 2 ? plot->yAxis2 : i == 1 ? rflAxis_ : plot->yAxis);
         graphs_[i]->setAdaptiveSampling(true);
     }
     graphs_[0]->setName(QStringLiteral("Forward"));
     graphs_[1]->setName(QStringLiteral("Reflected"));
+    graphs_[2]->setName(QStringLiteral("VSWR"));
     overGraph_ = plot->addGraph(plot->xAxis, plot->yAxis);
-    overGraph_->setName(QStringLiteral("Overrange"));
+    overGraph_->setName(QStringLiteral("Over range"));
     overGraph_->setLineStyle(QCPGraph::lsNone);
-    overGraph_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssTriangle, QPen(Qt::red, 1.5), QBrush(Qt::red), 7));
+    overRflGraph_ = plot->addGraph(plot->xAxis, rflAxis_);
+    overRflGraph_->setLineStyle(QCPGraph::lsNone);
+    overRflGraph_->removeFromLegend();
+    gapLegend_ = plot->addGraph(plot->xAxis, plot->yAxis);
+    gapLegend_->setName(QStringLiteral("No reading"));
+    gapLegend_->setLineStyle(QCPGraph::lsNone);
+    gapLegend_->setPen(Qt::NoPen);
     cursorLine_ = new QCPItemStraightLine(plot);
-    cursorLine_->setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DashLine));
     cursorLine_->setVisible(false);
+    plot->legend->setVisible(true);
+    plot->legend->setFillOrder(QCPLegend::foColumnsFirst);
+    plot->legend->setBorderPen(Qt::NoPen);
+    plot->legend->setIconSize(18, 10);
+    plot->axisRect()->insetLayout()->take(plot->legend);
+    plot->plotLayout()->insertRow(0);
+    plot->plotLayout()->addElement(0, 0, plot->legend);
+    plot->plotLayout()->setRowStretchFactor(0, 0.001);
+    plot->legend->setMargins(QMargins(4, 2, 4, 0));
     plot->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot->axisRect()->setRangeDrag(Qt::Horizontal);
     plot->axisRect()->setRangeZoom(Qt::Horizontal);
+    plot->installEventFilter(this);
+    applyColours(isDark(palette()));
 
     connect(spanGroup, &QButtonGroup::idClicked, this, &TrendView::chooseSpan);
     connect(followButton, &QToolButton::toggled, this, &TrendView::setFollow);
@@ -224,6 +281,10 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     });
     connect(plot, &QCustomPlot::mouseDoubleClick, this, [this] { fitAll(); });
     connect(plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) {
+        if (!plot->axisRect()->rect().contains(e->position().toPoint())) {
+            clearCursor();
+            return;
+        }
         const double x = plot->xAxis->pixelToCoord(e->position().x());
         cursorLine_->point1->setCoords(x, 0);
         cursorLine_->point2->setCoords(x, 1);
@@ -314,6 +375,15 @@ void TrendView::rangeChangedByUser() {
         spanGroup->setExclusive(false);
         spanGroup->checkedButton()->setChecked(false);
         spanGroup->setExclusive(true);
+        // Checked plainly checked in every palette (Fusion's dark shade of a checked tool button
+        // hardly differs from an unchecked one).
+        const QString checkedLook = QStringLiteral(
+            "QToolButton { padding: 2px 6px; border: 1px solid palette(mid); border-radius: 3px; background: "
+            "palette(button); }"
+            "QToolButton:hover { border-color: palette(highlight); }"
+            "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+            " border-color: palette(highlight); font-weight: bold; }");
+        for (QAbstractButton* b : spanGroup->buttons()) b->setStyleSheet(checkedLook);
     }
     spanMs_ = visibleToMs() - visibleFromMs();
     refresh();
@@ -376,15 +446,15 @@ void TrendView::redrawChart() {
     const bool shown[3] = {fwdBox->isChecked(), rflBox->isChecked() && power != 2,
                            secondBox->isChecked() && second != 2};
     std::vector<SampleStore::Point> points, over;
-    QVector<QCPGraphData> overData;
-    double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    QVector<QCPGraphData> overData[2];
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (int g = 0; g < 3; ++g) {
         graphs_[g]->setVisible(shown[g]);
         QVector<QCPGraphData> v;
         if (shown[g]) {
             st.drawPoints(from, to, width, channels[g], points, g < 2 ? &over : nullptr);
             v.reserve(static_cast<qsizetype>(points.size()));
-            const int axis = g == 2 ? 1 : 0;
+            const int axis = g;
             for (const auto& p : points) {
                 const double y = (g == 0 && power == 2) ? data_.relativeDb(p.value) : p.value;
                 v.push_back(QCPGraphData(p.seconds, y));
@@ -393,31 +463,43 @@ void TrendView::redrawChart() {
                     hi[axis] = std::max(hi[axis], y);
                 }
             }
+            // Each trace's marks on its own axis.
             if (g < 2)
                 for (const auto& p : over)
-                    overData.push_back(
+                    overData[g].push_back(
                         QCPGraphData(p.seconds, (g == 0 && power == 2) ? data_.relativeDb(p.value) : p.value));
         }
         graphs_[g]->data()->set(v, true);
     }
-    std::sort(overData.begin(), overData.end(),
-              [](const QCPGraphData& a, const QCPGraphData& b) { return a.key < b.key; });
-    overGraph_->data()->set(overData, true);
+    QCPGraph* overGraphs[2] = {overGraph_, overRflGraph_};
+    for (int g = 0; g < 2; ++g) {
+        std::sort(overData[g].begin(), overData[g].end(),
+                  [](const QCPGraphData& a, const QCPGraphData& b) { return a.key < b.key; });
+        overGraphs[g]->data()->set(overData[g], true);
+    }
 
     // Both value axes fit what is visible, with a margin.
-    QCPAxis* axes[2] = {plot->yAxis, plot->yAxis2};
-    for (int a = 0; a < 2; ++a) {
+    QCPAxis* axes[3] = {plot->yAxis, rflAxis_, plot->yAxis2};
+    for (int a = 0; a < 3; ++a) {
         if (lo[a] > hi[a]) continue;
         const double margin = std::max((hi[a] - lo[a]) * 0.08, std::max(std::abs(hi[a]) * 0.02, 1e-9));
         axes[a]->setRange(lo[a] - margin, hi[a] + margin);
     }
-    plot->yAxis->setLabel(power == 0   ? QStringLiteral("Power (W)")
-                          : power == 1 ? QStringLiteral("Power (dBm)")
+    plot->yAxis->setLabel(power == 0   ? QStringLiteral("Forward (W)")
+                          : power == 1 ? QStringLiteral("Forward (dBm)")
                                        : QStringLiteral("Forward relative to reference (dB)"));
+    rflAxis_->setLabel(power == 1 ? QStringLiteral("Reflected (dBm)") : QStringLiteral("Reflected (W)"));
+    rflAxis_->setVisible(shown[1]);
     plot->yAxis2->setLabel(second == 0   ? QStringLiteral("VSWR")
                            : second == 1 ? QStringLiteral("Return loss (dB)")
                                          : QString());
     plot->yAxis2->setVisible(second != 2);
+    graphs_[2]->setName(second == 1 ? QStringLiteral("Return loss") : QStringLiteral("VSWR"));
+    // Relative dB is forward power's alone: the reflected trace has nothing to be drawn on.
+    rflBox->setEnabled(power != 2);
+    rflBox->setToolTip(power == 2 ? QStringLiteral("Not drawn with Relative dB: the reference is forward power's. "
+                                                   "Choose Power in W or dBm to see reflected power.")
+                                  : QStringLiteral("Draw the reflected power, on its own axis"));
 
     // Gaps: shaded from the first sample without a reading to the next reading. Runs closer
     // than a pixel share one rectangle, so a flapping link cannot make thousands.
@@ -432,7 +514,7 @@ void TrendView::redrawChart() {
             auto* r = new GapShade(plot);
             r->setLayer(QStringLiteral("grid"));
             r->setPen(Qt::NoPen);
-            r->setBrush(QColor(0x90, 0x90, 0x90, 70));
+            r->setBrush(gapLegend_->brush());
             r->topLeft->setTypeX(QCPItemPosition::ptPlotCoords);
             r->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
             r->bottomRight->setTypeX(QCPItemPosition::ptPlotCoords);
@@ -463,49 +545,133 @@ void TrendView::redrawChart() {
     }
     for (std::size_t i = static_cast<std::size_t>(used); i < gapRects_.size(); ++i) gapRects_[i]->setVisible(false);
     gapsShown_ = used;
+    updateLegend();
     plot->replot();
+}
+
+void TrendView::updateLegend() {
+    // The legend names what is drawn: the traces shown, and the marks and shading present.
+    const bool in[5] = {graphs_[0]->visible(), graphs_[1]->visible(), graphs_[2]->visible(), overRangeMarks() > 0,
+                        gapsShown_ > 0};
+    QCPGraph* entries[5] = {graphs_[0], graphs_[1], graphs_[2], overGraph_, gapLegend_};
+    for (int i = 0; i < 5; ++i) {
+        if (in[i] && !plot->legend->hasItemWithPlottable(entries[i])) entries[i]->addToLegend();
+        if (!in[i] && plot->legend->hasItemWithPlottable(entries[i])) entries[i]->removeFromLegend();
+    }
+    // In the order of the list above, whichever came and went.
+    std::vector<QCPAbstractLegendItem*> items;
+    for (QCPGraph* g : entries)
+        if (auto* item = plot->legend->itemWithPlottable(g)) items.push_back(item);
+    for (QCPAbstractLegendItem* item : items) plot->legend->take(item);
+    for (QCPAbstractLegendItem* item : items) plot->legend->addItem(item);
+    fitToWidth();
+}
+
+void TrendView::fitToWidth() {
+    // Time labels that do not run into each other, and legend entries in one row where they
+    // fit side by side, else in rows of three.
+    const int labelWidth =
+        QFontMetrics(plot->xAxis->tickLabelFont()).horizontalAdvance(QStringLiteral("0000-00-00")) * 3 / 2;
+    const int chartWidth = plot->width() - 160;
+    plot->xAxis->ticker()->setTickCount(std::max(2, chartWidth / std::max(1, labelWidth)));
+    std::vector<QCPAbstractLegendItem*> items;
+    for (int i = 0; i < plot->legend->elementCount(); ++i)
+        if (auto* item = qobject_cast<QCPAbstractLegendItem*>(plot->legend->elementAt(i))) items.push_back(item);
+    for (QCPAbstractLegendItem* item : items) plot->legend->take(item);
+    int total = 0;
+    for (QCPAbstractLegendItem* item : items)
+        total += item->minimumOuterSizeHint().width() + plot->legend->columnSpacing();
+    plot->legend->setWrap(total > plot->width() - 20 ? 3 : 0);
+    for (QCPAbstractLegendItem* item : items) plot->legend->addItem(item);
+    plot->legend->simplify();
+}
+
+void TrendView::applyColours(bool darkSet) {
+    applyingColours_ = true;
+    dark_ = darkSet;
+    const QPalette pal = palette();
+    const QColor paper =
+        darkSet ? pal.color(QPalette::Base) : (isDark(pal) ? QColor(Qt::white) : pal.color(QPalette::Base));
+    const QColor ink =
+        darkSet ? pal.color(QPalette::Text) : (isDark(pal) ? QColor(Qt::black) : pal.color(QPalette::Text));
+    QColor grid = ink;
+    grid.setAlpha(46);
+    plot->setBackground(paper);
+    plot->axisRect()->setBackground(paper);
+    const QColor* colours = darkSet ? darkColours : lightColours;
+    for (QCPAxis* axis : {plot->xAxis, plot->yAxis, rflAxis_, plot->yAxis2, plot->xAxis2}) {
+        axis->setBasePen(QPen(ink, 1));
+        axis->setTickPen(QPen(ink, 1));
+        axis->setSubTickPen(QPen(ink, 1));
+        axis->setTickLabelColor(ink);
+        axis->setLabelColor(ink);
+        axis->grid()->setPen(QPen(grid, 1, Qt::DotLine));
+        axis->grid()->setZeroLinePen(Qt::NoPen);
+    }
+    // Each value axis in its trace's colour, so which scale is whose reads at a glance.
+    const std::pair<QCPAxis*, int> owned[] = {{plot->yAxis, 0}, {rflAxis_, 1}, {plot->yAxis2, 2}};
+    for (const auto& [axis, trace] : owned) {
+        axis->setLabelColor(colours[trace]);
+        axis->setTickLabelColor(colours[trace]);
+        axis->setBasePen(QPen(colours[trace], 1));
+    }
+    for (int i = 0; i < 3; ++i) graphs_[i]->setPen(QPen(colours[i], 1));  // one pixel: the raster fast path
+    const QColor red = darkSet ? QColor(0xff, 0x60, 0x60) : QColor(0xd0, 0x00, 0x00);
+    overGraph_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssTriangle, QPen(red, 1.5), QBrush(red), 7));
+    overGraph_->setPen(QPen(red));
+    overRflGraph_->setScatterStyle(overGraph_->scatterStyle());
+    overRflGraph_->setPen(QPen(red));
+    const QColor shade = darkSet ? QColor(0xa0, 0xa0, 0xa0, 60) : QColor(0x90, 0x90, 0x90, 70);
+    for (QCPItemRect* r : gapRects_) r->setBrush(shade);
+    gapLegend_->setBrush(shade);
+    gapLegend_->setPen(QPen(shade.darker(120)));
+    cursorLine_->setPen(QPen(darkSet ? QColor(0xb0, 0xb0, 0xb0) : QColor(0x60, 0x60, 0x60), 1, Qt::DashLine));
+    plot->legend->setBrush(paper);
+    plot->legend->setTextColor(ink);
+    if (title_) title_->setTextColor(ink);
+    const int side = fontMetrics().height();
+    QCheckBox* boxes[3] = {fwdBox, rflBox, secondBox};
+    for (int i = 0; i < 3; ++i) boxes[i]->setIcon(swatch(colours[i], side));
+    applyingColours_ = false;
+}
+
+void TrendView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !applyingColours_) {
+        applyColours(isDark(palette()));
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    }
 }
 
 std::size_t TrendView::pointsDrawn(int trace) const {
     return graphs_[trace]->visible() ? static_cast<std::size_t>(graphs_[trace]->data()->size()) : 0;
 }
 
-std::size_t TrendView::overRangeMarks() const { return static_cast<std::size_t>(overGraph_->data()->size()); }
+std::size_t TrendView::overRangeMarks() const {
+    return static_cast<std::size_t>(overGraph_->data()->size() + overRflGraph_->data()->size());
+}
+
+StatisticsInput TrendView::formatInput(const std::array<RunningStats, channelCount>* stats) const {
+    StatisticsInput in;
+    in.stats = stats;
+    in.newest = data_.newestData();
+    in.power = static_cast<PowerScale>(std::clamp(powerAxisBox->currentIndex(), 0, 2));
+    in.reference = data_.reference();
+    in.scale = data_.scale;
+    in.largestFwd = data_.largestFwd();
+    in.largestRfl = data_.largestRfl();
+    if (regional) in.separator = regional->decimalSeparator;
+    return in;
+}
 
 void TrendView::fillTable(QTableWidget* table, const std::array<RunningStats, channelCount>& s) {
-    const auto newest = data_.newestData();
-    const bool withRef = data_.reference().has_value();
+    const std::vector<StatisticsRow> rows = statisticsRows(formatInput(&s));
     auto* t = static_cast<StatsTable*>(table);
-    t->setRows(withRef ? baseRows + 2 : baseRows);
-    auto set = [&](int r, int c, const QString& text) { t->setCell(r, c, text); };
-    for (int r = 0; r < baseRows; ++r) {
-        const Channel ch = statRows[r].channel;
-        t->setRowLabel(r, QString::fromLatin1(statRows[r].name));
-        const RunningStats& x = s[ch];
-        set(r, 0, newest ? number(newest->values[ch]) : QString());
-        set(r, 1, number(x.minOrNaN()));
-        set(r, 2, number(x.maxOrNaN()));
-        set(r, 3, number(x.meanOrNaN()));
-        set(r, 4, number(x.stdDev()));
-        set(r, 5, QString::number(x.count));
-    }
-    if (withRef) {
-        const RunningStats& f = s[chFwdPower];
-        const double cur = newest ? newest->values[chFwdPower] : nan;
-        t->setRowLabel(baseRows, QStringLiteral("Fwd rel. dB"));
-        t->setRowLabel(baseRows + 1, QStringLiteral("Fwd rel. %"));
-        set(baseRows, 0, number(data_.relativeDb(cur)));
-        set(baseRows, 1, number(data_.relativeDb(f.minOrNaN())));
-        set(baseRows, 2, number(data_.relativeDb(f.maxOrNaN())));
-        set(baseRows, 3, number(data_.relativeDb(f.meanOrNaN())));
-        set(baseRows, 4, QString());
-        set(baseRows, 5, QString::number(f.count));
-        set(baseRows + 1, 0, number(data_.relativePercent(cur)));
-        set(baseRows + 1, 1, number(data_.relativePercent(f.minOrNaN())));
-        set(baseRows + 1, 2, number(data_.relativePercent(f.maxOrNaN())));
-        set(baseRows + 1, 3, number(data_.relativePercent(f.meanOrNaN())));
-        set(baseRows + 1, 4, number(f.count ? 100.0 * f.stdDev() / *data_.reference() : nan));
-        set(baseRows + 1, 5, QString::number(f.count));
+    t->setRows(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const StatisticsRow& row = rows[static_cast<std::size_t>(r)];
+        t->setRowLabel(r, text(row.name));
+        for (int c = 0; c < statisticsColumns; ++c) t->setCell(r, c, text(row.cells[static_cast<std::size_t>(c)]));
     }
 }
 
@@ -514,19 +680,22 @@ void TrendView::refreshTables() {
     const RangeSummary visible = st.summarize(st.lowerBound(visibleFromMs()), st.lowerBound(visibleToMs() + 1));
     fillTable(visibleTable, visible.stats);
     fillTable(resetTable, data_.sinceReset());
+    const std::string peak = peakForwardText(data_.peakFwd(), data_.peakOverRange(), formatInput(nullptr));
     if (std::isfinite(data_.peakFwd()))
-        setSteadyText(
-            *peakLabel,
-            QStringLiteral("Peak forward: %1 W at %2").arg(number(data_.peakFwd()), localTime(data_.peakMs())));
+        setSteadyText(*peakLabel, QStringLiteral("Peak forward: %1 at %2").arg(text(peak), localTime(data_.peakMs())));
     else
-        setSteadyText(*peakLabel, QStringLiteral("Peak forward: none yet"));
+        setSteadyText(*peakLabel, QStringLiteral("Peak forward: %1").arg(text(peak)));
 }
 
 void TrendView::updateReferenceControls() {
     const bool has = data_.reference().has_value();
     clearReferenceButton->setEnabled(has);
-    referenceLabel->setText(has ? QStringLiteral("Reference: %1 W").arg(number(*data_.reference()))
-                                : QStringLiteral("No reference"));
+    const StatisticsInput in = formatInput(nullptr);
+    referenceLabel->setText(
+        has ? QStringLiteral("Reference: %1 W")
+                  .arg(text(quantityText(*data_.reference(), quantityDecimals(chFwdPower, in.scale, in.largestFwd),
+                                         in.separator)))
+            : QStringLiteral("No reference"));
     auto* model = qobject_cast<QStandardItemModel*>(powerAxisBox->model());
     if (model && model->item(2)) model->item(2)->setEnabled(has);
     if (!has && powerAxisBox->currentIndex() == 2) powerAxisBox->setCurrentIndex(0);
@@ -539,25 +708,118 @@ QString TrendView::cursorText(std::int64_t utcMs) const {
     // The nearer of the samples either side.
     if (i == st.endIndex() || (i > st.firstIndex() && utcMs - st.timeAt(i - 1) < st.timeAt(i) - utcMs)) --i;
     const StoreSample s = st.at(i);
-    QString text = localTime(s.utcMs) + QStringLiteral("   ");
-    if (!(s.flags & sampleData)) return text + QStringLiteral("no reading");
-    text += QStringLiteral("Fwd %1 W (%2 dBm)   Rfl %3 W (%4 dBm)   VSWR %5   RL %6 dB   Match %7 %")
-                .arg(number(s.values[chFwdPower]), number(s.values[chFwdDbm]), number(s.values[chRflPower]),
-                     number(s.values[chRflDbm]), number(s.values[chVswr]), number(s.values[chReturnLoss]),
-                     number(s.values[chMatchEff]));
-    if (data_.reference()) text += QStringLiteral("   Rel %1 dB").arg(number(data_.relativeDb(s.values[chFwdPower])));
-    if (s.flags & sampleOverRange) text += QStringLiteral("   OVERRANGE");
-    return text;
+    return localTime(s.utcMs) + QStringLiteral("   ") + text(cursorReadout(s, formatInput(nullptr)));
+}
+
+bool TrendView::cursorShown() const { return cursorLine_->visible(); }
+
+void TrendView::clearCursor() {
+    if (!cursorLine_->visible() && cursorLabel->text().isEmpty()) return;
+    cursorLine_->setVisible(false);
+    cursorLabel->clear();
+    plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool TrendView::eventFilter(QObject* watched, QEvent* event) {
+    // Left behind, the cursor's line and readout would read like a live value.
+    if (watched == plot && event->type() == QEvent::Leave) clearCursor();
+    if (watched == plot && event->type() == QEvent::Resize) fitToWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+QColor TrendView::traceColour(int trace) const {
+    const int i = trace < 0 ? 0 : trace > 2 ? 2 : trace;
+    return (dark_ ? darkColours : lightColours)[i];
+}
+
+QString TrendView::titleLine() const {
+    const int power = powerAxisBox->currentIndex();
+    const int second = secondAxisBox->currentIndex();
+    QString units = power == 0   ? QStringLiteral("power in W")
+                    : power == 1 ? QStringLiteral("power in dBm")
+                                 : QStringLiteral("forward in dB relative to the reference");
+    if (second == 0) units += QStringLiteral(", VSWR");
+    if (second == 1) units += QStringLiteral(", return loss in dB");
+    const QString source = sourceName ? sourceName() : QString();
+    return QStringLiteral("VRXTool") + (source.isEmpty() ? QString() : QStringLiteral("  |  ") + source) +
+           QStringLiteral("\n%1 to %2  |  %3").arg(localTime(visibleFromMs()), localTime(visibleToMs()), units);
+}
+
+struct TrendView::ExportLook {
+    TrendView& v;
+    bool cursor;
+    bool dark;
+    ExportLook(TrendView& view, bool paper) : v(view), cursor(view.cursorLine_->visible()), dark(view.dark_) {
+        v.refresh();
+        v.cursorLine_->setVisible(false);
+        if (paper && dark) v.applyColours(false);
+        v.title_ =
+            new QCPTextElement(v.plot, v.titleLine(), QFont(v.font().family(), v.font().pointSize(), QFont::Bold));
+        v.title_->setTextColor(v.plot->legend->textColor());
+        v.plot->plotLayout()->insertRow(0);
+        v.plot->plotLayout()->addElement(0, 0, v.title_);
+        v.plot->plotLayout()->setRowStretchFactor(0, 0.001);
+    }
+    ~ExportLook() {
+        v.plot->plotLayout()->remove(v.title_);
+        v.plot->plotLayout()->simplify();
+        v.title_ = nullptr;
+        v.cursorLine_->setVisible(cursor);
+        if (dark != v.dark_) v.applyColours(dark);
+        v.plot->replot(QCustomPlot::rpQueuedReplot);
+    }
+};
+
+void TrendView::renderExport(QCPPainter& painter, const QRectF& target) {
+    // Laid out at about the chart's size on screen and scaled to the target, so that the
+    // labels, the marks and the lines keep their proportions on a page of any resolution.
+    const double logicalWidth = std::max(plot->width(), 900);
+    const double scale = target.width() / logicalWidth;
+    const int w = static_cast<int>(logicalWidth);
+    const int h = std::max(200, static_cast<int>(target.height() / scale));
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(scale, scale);
+    plot->toPainter(&painter, w, h);
+    painter.restore();
+}
+
+QImage TrendView::pageImage(const QSize& size) {
+    const ExportLook look(*this, true);
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QCPPainter painter(&page);
+    renderExport(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    return page;
 }
 
 bool TrendView::exportPng(const QString& path, int width, int height) {
-    refresh();
+    const ExportLook look(*this, false);
     return plot->savePng(path, width, height);
 }
 
 bool TrendView::exportPdf(const QString& path, int width, int height) {
-    refresh();
-    return plot->savePdf(path, width, height);
+    const ExportLook look(*this, true);
+    QPdfWriter writer(path);
+    writer.setCreator(QStringLiteral("VRXTool"));
+    writer.setTitle(titleLine());
+    if (width > 0 && height > 0) {
+        writer.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    } else {
+        const bool letter = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
+        writer.setPageSize(QPageSize(letter ? QPageSize::Letter : QPageSize::A4));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+    }
+    writer.setResolution(300);
+    QCPPainter painter;
+    if (!painter.begin(&writer)) return false;
+    renderExport(painter, QRectF(0, 0, writer.width(), writer.height()));
+    return painter.end() && QFileInfo(path).size() > 0;
 }
 
 bool TrendView::exportCsv(const QString& path) {
@@ -568,10 +830,20 @@ bool TrendView::exportCsv(const QString& path) {
 }
 
 void TrendView::printTo(QPagedPaintDevice& device) {
-    refresh();
-    QCPPainter painter(&device);
+    const ExportLook look(*this, true);
+    // The page inside the printer's margins, at least 10 mm.
+    QPageLayout layout = device.pageLayout();
+    QMarginsF m = layout.margins(QPageLayout::Millimeter);
+    m = QMarginsF(std::max(m.left(), 10.0), std::max(m.top(), 10.0), std::max(m.right(), 10.0),
+                  std::max(m.bottom(), 10.0));
+    layout.setUnits(QPageLayout::Millimeter);
+    layout.setMargins(m);
+    device.setPageLayout(layout);
+    QCPPainter painter;
+    if (!painter.begin(&device)) return;
     const QRect page = painter.viewport();
-    plot->toPainter(&painter, page.width(), page.height());
+    renderExport(painter, QRectF(0, 0, page.width(), page.height()));
+    painter.end();
 }
 
 QString TrendView::statisticsText() const {
@@ -581,7 +853,7 @@ QString TrendView::statisticsText() const {
                               live_ ? QStringLiteral("Since Reset") : QStringLiteral("Whole log")};
     for (int t = 0; t < 2; ++t) {
         out += names[t];
-        for (const char* c : statColumns) out += QLatin1Char('\t') + QString::fromLatin1(c);
+        for (const char* c : statisticsColumnNames) out += QLatin1Char('\t') + QString::fromLatin1(c);
         out += QLatin1Char('\n');
         for (int r = 0; r < tables[t]->rowCount(); ++r) {
             out += tables[t]->verticalHeaderItem(r) ? tables[t]->verticalHeaderItem(r)->text() : QString();
@@ -604,11 +876,11 @@ void TrendView::exportDialog(int what) {
     };
     auto askSize = [this](int& w, int& h) {
         bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("Chart Size"),
-                                                   QStringLiteral("Width x height in pixels:"), QLineEdit::Normal,
-                                                   QStringLiteral("%1x%2").arg(plot->width()).arg(plot->height()), &ok);
+        const QString answer = QInputDialog::getText(
+            this, QStringLiteral("Chart Size"), QStringLiteral("Width x height in pixels:"), QLineEdit::Normal,
+            QStringLiteral("%1x%2").arg(plot->width()).arg(plot->height()), &ok);
         if (!ok) return false;
-        const QStringList parts = text.split(QLatin1Char('x'));
+        const QStringList parts = answer.split(QLatin1Char('x'));
         if (parts.size() != 2) return false;
         w = parts[0].trimmed().toInt();
         h = parts[1].trimmed().toInt();
@@ -618,27 +890,36 @@ void TrendView::exportDialog(int what) {
         }
         return true;
     };
+    // Starts in the folder of the last export; a name without an extension gets the format's.
+    auto ask = [this](const QString& caption, const QString& filter, const char* extension) {
+        const QString folder = exportFolder ? exportFolder() : QString();
+        const QString chosen = chooseExportFile ? chooseExportFile(caption, folder, filter)
+                                                : QFileDialog::getSaveFileName(this, caption, folder, filter);
+        if (chosen.isEmpty()) return chosen;
+        const QString path = QFile::decodeName(
+            QByteArray::fromStdString(withDefaultExtension(QFile::encodeName(chosen).toStdString(), extension)));
+        if (exportFolderChosen) exportFolderChosen(QFileInfo(path).absolutePath());
+        return path;
+    };
     int w = 0, h = 0;
     switch (what) {
         case 0:
         case 2: {
             if (what == 2 && !askSize(w, h)) return;
-            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Chart"), QString(),
-                                                              QStringLiteral("PNG images (*.png)"));
+            const QString path = ask(QStringLiteral("Export Chart"), QStringLiteral("PNG images (*.png)"), ".png");
             if (!path.isEmpty() && !exportPng(path, w, h)) fail(path);
             break;
         }
         case 1:
         case 3: {
             if (what == 3 && !askSize(w, h)) return;
-            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Chart"), QString(),
-                                                              QStringLiteral("PDF files (*.pdf)"));
+            const QString path = ask(QStringLiteral("Export Chart"), QStringLiteral("PDF files (*.pdf)"), ".pdf");
             if (!path.isEmpty() && !exportPdf(path, w, h)) fail(path);
             break;
         }
         case 4: {
-            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Visible Range"), QString(),
-                                                              QStringLiteral("Logs (*.csv *.log)"));
+            const QString path =
+                ask(QStringLiteral("Export Visible Range"), QStringLiteral("CSV files (*.csv);;Logs (*.log)"), ".csv");
             if (!path.isEmpty() && !exportCsv(path)) fail(path);
             break;
         }

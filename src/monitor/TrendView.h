@@ -5,7 +5,9 @@
 // with its controls, the statistics tables and the cursor readout, and the exports. The chart
 // only draws what the store hands out for the visible span: about two points per pixel.
 
+#include "base/RegionalSettings.h"
 #include "monitor/TrendData.h"
+#include "monitor/TrendFormat.h"
 
 #include <QWidget>
 
@@ -16,9 +18,12 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QCPAxis;
 class QCPGraph;
 class QCPItemRect;
 class QCPItemStraightLine;
+class QCPTextElement;
+class QCPPainter;
 class QCustomPlot;
 class QLabel;
 class QPagedPaintDevice;
@@ -68,18 +73,37 @@ public:
     void setVisibleRange(std::int64_t fromMs, std::int64_t toMs);
     bool following() const;
 
-    // Exports. Width and height 0: the chart's size on screen.
+    // Exports: the chart as on screen with a title line (program, source, time range,
+    // units), the legend and the marks, and no cursor. PNG: width and height 0 give the
+    // chart's size on screen. PDF: without a size, a landscape page of the local paper size
+    // (A4, or Letter where the locale measures in inches) with margins; with one, a page of
+    // that many points. Print fits the printer's page inside its margins.
     bool exportPng(const QString& path, int width = 0, int height = 0);
     bool exportPdf(const QString& path, int width = 0, int height = 0);
     bool exportCsv(const QString& path);
     void printTo(QPagedPaintDevice& device);
+    // The title line of an export (two lines: what, and when and in which units).
+    QString titleLine() const;
+    // A page as a PDF or print draws it, on an image of `size` pixels (white paper, the
+    // margins left to the caller): to look at what paper gets.
+    QImage pageImage(const QSize& size);
     // Both statistics tables as tab-separated text, one row a line, with their headers.
     QString statisticsText() const;
     void copyStatistics();
+    // Runs an item of the Export menu, 0 to 6 in its order.
+    void exportDialog(int what);
 
     CsvWriter csvWriter;
     const TrendData* trendData() const { return &data_; }
-
+    // What the chart shows, for its title line: the meter's COM item and address, or the log.
+    std::function<QString()> sourceName;
+    // The decimal separator of the numbers; null: a period.
+    const RegionalSettings* regional = nullptr;
+    // Where the export dialogs start, and the folder of the last export (kept by the window).
+    std::function<QString()> exportFolder;
+    std::function<void(const QString&)> exportFolderChosen;
+    // Asks for a file to export to (caption, folder, filter); tests answer it instead.
+    std::function<QString(const QString&, const QString&, const QString&)> chooseExportFile;
     // What the user can reach.
     QCustomPlot* plot = nullptr;
     QTableWidget* visibleTable = nullptr;
@@ -108,9 +132,19 @@ public:
 
     // The readout for the time under the cursor (also what the label shows on mouse move).
     QString cursorText(std::int64_t utcMs) const;
+    // The cursor line is shown (the pointer is over the chart).
+    bool cursorShown() const;
+    // The chart's colours follow the palette: dark behind light text gives the dark set.
+    bool darkChart() const { return dark_; }
+    // Trace colours, by trace (forward, reflected, second), for the scheme in force.
+    QColor traceColour(int trace) const;
+    // The axis the reflected power is drawn on (its own, left of the forward power's).
+    QCPAxis* reflectedAxis() const { return rflAxis_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void chooseSpan(int index);
@@ -120,15 +154,32 @@ private:
     void refreshTables();
     void fillTable(QTableWidget* table, const std::array<RunningStats, channelCount>& stats);
     void updateReferenceControls();
-    void exportDialog(int what);
+    // What the numbers are written with, for the tables, the cursor and the peak.
+    StatisticsInput formatInput(const std::array<RunningStats, channelCount>* stats) const;
+    // Colours from the palette (dark: the dark set), for the screen; `forPaper` the light set.
+    void applyColours(bool darkSet);
+    void updateLegend();
+    void fitToWidth();
+    void clearCursor();
+    // Paints the chart as exported into `target` of `painter`, laid out at a size whose
+    // fonts and marks read at the target's scale.
+    void renderExport(QCPPainter& painter, const QRectF& target);
+    // Shows the title and hides the cursor for an export; the destructor puts them back.
+    struct ExportLook;
 
     TrendData& data_;
     bool live_;
     QCPGraph* graphs_[3] = {};
-    QCPGraph* overGraph_ = nullptr;
+    QCPGraph* overGraph_ = nullptr;     // forward's over-range marks (and the legend's entry)
+    QCPGraph* overRflGraph_ = nullptr;  // reflected's, on its axis
     std::vector<QCPItemRect*> gapRects_;
     int gapsShown_ = 0;
     QCPItemStraightLine* cursorLine_ = nullptr;
+    QCPAxis* rflAxis_ = nullptr;
+    QCPGraph* gapLegend_ = nullptr;  // no data: the legend's entry for the shading
+    QCPTextElement* title_ = nullptr;
+    bool dark_ = false;
+    bool applyingColours_ = false;
     bool settingRange_ = false;
     bool dirty_ = true;
     std::int64_t spanMs_ = 600'000;

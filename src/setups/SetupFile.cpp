@@ -300,6 +300,25 @@ SetupReadResult readSetupFile(const std::string& path, const SetupRowRead& rowRe
     return result;
 }
 
+namespace {
+
+// Which rows a read stopped at `failedRow` (0-based) left as the file had them: the grid
+// then mixes the file's setups with the ones it held, and Send would store both.
+std::string setupReadStopText(int failedRow) {
+    const int line = failedRow + 1;
+    std::string text = ", in line " + std::to_string(line) + " of the file. Reading stopped there: ";
+    auto rows = [](int first, int last) {
+        return first == last ? "row " + std::to_string(first)
+                             : "rows " + std::to_string(first) + " to " + std::to_string(last);
+    };
+    if (failedRow == 0) return text + "every row keeps what it held.";
+    text += rows(1, failedRow) + (failedRow == 1 ? " now holds the file's setup, " : " now hold the file's setups, ");
+    text += rows(line, setupCount) + (line == setupCount ? " keeps what it held." : " keep what they held.");
+    return text;
+}
+
+}  // namespace
+
 SetupFileMessage setupFileMessage(const SetupSaveResult& result) {
     switch (result.status) {
         case SetupSaveResult::Status::saved: return {};
@@ -315,7 +334,8 @@ SetupFileMessage setupFileMessage(const SetupReadResult& result) {
         case SetupReadResult::Status::openFailed: return {setupReadOpenErrorText, setupReadErrorCaption};
         case SetupReadResult::Status::lineFailed: return {setupReadLineErrorText, setupReadErrorCaption};
         case SetupReadResult::Status::conversionError:
-            return {setupConversionMessage(result.conversion), setupConversionCaption};
+            return {setupConversionMessage(result.conversion) + setupReadStopText(result.failedRow),
+                    setupConversionCaption};
     }
     return {};
 }

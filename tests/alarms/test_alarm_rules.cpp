@@ -2,14 +2,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the alarm entries accept and refuse, and the event file's text.
 
+#include "alarms/ActionStartBudget.h"
 #include "alarms/AlarmEventText.h"
 #include "alarms/AlarmRules.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace vrx {
 namespace {
@@ -183,6 +186,26 @@ TEST(AlarmEventLines, ValuesHaveTheirAlarmsDecimals) {
     EXPECT_EQ(alarmValueText(AlarmKind::forwardAbove, 99.8), "99.8");
     EXPECT_EQ(alarmValueText(AlarmKind::noVrx, 30.5), "30.5");
     EXPECT_EQ(alarmValueText(AlarmKind::vswrAbove, std::nan("")), "");
+}
+
+// Starts counted over the last minute: the bound refuses, telling once per run of refusals,
+// and a start leaving the minute makes room again.
+TEST(ActionStartBudget, BoundsTheStartsOfAMinuteAndTellsOncePerRunOfRefusals) {
+    using V = ActionStartBudget::Verdict;
+    ActionStartBudget budget;
+    budget.perMinute = 3;
+    // clang-format off
+    const std::pair<std::int64_t, V> steps[] = {
+        {0, V::start}, {1000, V::start}, {2000, V::start},
+        {3000, V::refusedFirst}, {4000, V::refused}, {59999, V::refused},
+        {60000, V::start},          // the first start has left the minute
+        {60001, V::refusedFirst},   // a new run of refusals is told again
+        {61000, V::start}, {62000, V::start}, {62001, V::refusedFirst},
+        {200000, V::start}, {200000, V::start}, {200000, V::start}, {200000, V::refusedFirst},
+    };
+    // clang-format on
+    for (const auto& [at, want] : steps) EXPECT_EQ(budget.take(at), want) << "at " << at;
+    EXPECT_EQ(ActionStartBudget{}.perMinute, 30);
 }
 
 }  // namespace

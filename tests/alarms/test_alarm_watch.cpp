@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "alarms/AlarmEventText.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -229,6 +231,24 @@ TEST_F(AlarmWatchTest, SeveralAlarmsAtOnceAreAcknowledgedTogether) {
     EXPECT_EQ(events.size(), 4u);  // two trips, two acknowledgements
     EXPECT_TRUE(watch.isActive(AlarmKind::vswrAbove));
     EXPECT_TRUE(watch.isActive(AlarmKind::reflectedAbove));
+}
+
+// The big readout's lines: the alarm, its limit and its value now, with the unit.
+TEST_F(AlarmWatchTest, ReadoutLinesNameTheAlarmWithItsValue) {
+    AlarmSettings s;
+    s[AlarmKind::vswrAbove] = limitOf(2.0, 0.2, 0.0, true);
+    s[AlarmKind::reflectedAbove] = limitOf(5.0, 1.0, 0.0);
+    watch.setSettings(s);
+    sample(0, 50, 8);
+    EXPECT_EQ(alarmReadoutText(AlarmKind::vswrAbove, watch), "VSWR above 2: 2.333");
+    EXPECT_EQ(alarmReadoutText(AlarmKind::reflectedAbove, watch), "Reflected power above 5 W: 8 W");
+    sample(500, 50, 2);  // back: the latched VSWR alarm is held, with the value it has now
+    EXPECT_EQ(alarmReadoutText(AlarmKind::vswrAbove, watch), "VSWR above 2: 1.500 (held)");
+    sample(1000, 0, 0, commNoMeter);  // a gap: no value to show
+    EXPECT_EQ(alarmReadoutText(AlarmKind::vswrAbove, watch), "VSWR above 2 (held)");
+    sample(1500, 50, 8);
+    EXPECT_TRUE(watch.acknowledge());
+    EXPECT_EQ(alarmReadoutText(AlarmKind::reflectedAbove, watch), "Reflected power above 5 W: 8 W (acknowledged)");
 }
 
 TEST_F(AlarmWatchTest, SwitchingAnAlarmOffClearsItAndChangingItRestartsItsDelay) {

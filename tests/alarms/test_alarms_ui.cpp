@@ -14,6 +14,7 @@
 #include "display/PanelView.h"
 #include "display/Samples.h"
 #include "logging/LogTestFiles.h"
+#include "support/ProcessGroup.h"
 #include "support/TestMeter.h"
 #include "support/WaitFor.h"
 
@@ -281,6 +282,33 @@ TEST_F(AlarmActions, NoMoreThanAFewRunAtOnce) {
     ASSERT_TRUE(waitFor([&] { return !outcomes.empty(); }, 20000));
     EXPECT_EQ(outcomes[0], "not started: 8 actions still running");
     // The runner's end kills the rest (the fixture's destructor would hang on them otherwise).
+}
+
+// An action that starts something and ends at once (`sh -c 'sleep 300 & exit 0'`): its
+// outcome comes at once, and what it left behind is killed with its group at the time-out,
+// or when the runner goes (the program's exit). Found by the group's id, never by a name.
+TEST_F(AlarmActions, WhatAnActionLeftBehindIsKilledWithItsGroup) {
+    for (const bool atExit : {false, true}) {
+        SCOPED_TRACE(atExit ? "at the runner's end" : "at the time-out");
+        const std::string pidFile = dir.file(atExit ? "exit.pid" : "timeout.pid");
+        auto own = std::make_unique<AlarmActionRunner>();
+        std::vector<std::string> done;
+        own->onDone = [&](const AlarmEvent&, const std::string& outcome) { done.push_back(outcome); };
+        own->timeoutMs = atExit ? 600000 : 1000;
+        AlarmAction a;
+        a.program = "/bin/sh";
+        a.arguments = {"-c", "echo $$ > \"" + pidFile + "\"; sleep 300 & sleep 300 & exit 0"};
+        own->run(a, trip);
+        ASSERT_TRUE(waitFor([&] { return !done.empty(); }, 20000));
+        EXPECT_EQ(done[0], "exit status 0");
+        const std::string pidText = readWhole(pidFile);
+        ASSERT_FALSE(pidText.empty());
+        const pid_t group = static_cast<pid_t>(std::stol(pidText));
+        ASSERT_EQ(test::livingInGroup(group), 2);  // the two sleeps, after their shell ended
+        if (atExit) own.reset();
+        EXPECT_TRUE(waitFor([&] { return test::livingInGroup(group) == 0; }, 10000));
+        EXPECT_EQ(done.size(), 1u);
+    }
 }
 
 // --- the main window's alarms ------------------------------------------------------------

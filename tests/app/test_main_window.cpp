@@ -37,6 +37,7 @@
 #include "app/QtMessages.h"
 #include "app/Ui.h"
 #include "base/Messages.h"
+#include "display/BigReadoutView.h"
 #include "display/QtRegional.h"
 #include "display/Samples.h"
 #include "logging/Log.h"
@@ -263,6 +264,7 @@ TEST_F(MainWindowTest, MenuBarHasItsMenusItemsAndAccessKeys) {
         {"View1",
          "&View",
          {{"TrendandStatistics1", "&Trend and Statistics", "Ctrl+T"},
+          {"BigReadout1", "Big &Readout", "F11"},
           {"N5", ""},
           {"Alarms1", "&Alarms..."},
           {"AcknowledgeAlarms1", "Acknowledge Alarms", "Ctrl+K"}}},
@@ -549,6 +551,49 @@ TEST_F(MainWindowTest, RarelyOpenedWindowsAreBuiltOnFirstUseAndKept) {
     // The places they were given at start.
     EXPECT_EQ(frmAbout->pos(), QPoint(114, 122));
     EXPECT_EQ(frmLogFreq->pos(), QPoint(44, 62));
+}
+
+// The big readout costs nothing until asked for, and while hidden: it follows the channel's
+// samples only while shown, and shows what the panel shows after each tick.
+TEST_F(MainWindowTest, BigReadoutFollowsTheChannelOnlyWhileShown) {
+    EXPECT_EQ(frmBigReadout, nullptr);
+    const std::size_t before = frmComm->samples().subscriberCount();
+    frmMain->BigReadout1->trigger();
+    ASSERT_NE(frmBigReadout, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmBigReadout));
+    EXPECT_EQ(frmComm->samples().subscriberCount(), before + 1);
+    EXPECT_TRUE(frmBigReadout->following());
+    EXPECT_TRUE(frmBigReadout->windowFlags() & Qt::Window);
+
+    MeterState& m = frmMain->meter;
+    m.features = 0xFF;
+    m.fwdFullScale = 100.0f;
+    m.rflFullScale = 10.0f;
+    m.commState = commData;
+    frmMain->displayTimer->stop();
+    for (int i = 0; i < 3; ++i) frmMain->displayCycle.displayTimerTimer(LinkReadings{47.25, 1.06, true});
+    frmMain->renderTick();
+    EXPECT_EQ(frmBigReadout->fwdValue->text(), QStringLiteral("47.25"));
+    EXPECT_EQ(frmBigReadout->fwdValue->text(), frmMain->panelView->text(fwdDisplay)->text());
+    EXPECT_EQ(frmBigReadout->rflValue->text(), frmMain->panelView->text(rflDisplay)->text());
+    EXPECT_EQ(frmBigReadout->fwdUnit->text(), QStringLiteral("W"));
+    // Digits of a third of the window's height at its first, 16:9 size.
+    EXPECT_GE(QFontMetrics(frmBigReadout->fwdValue->font()).tightBoundingRect(QStringLiteral("0")).height(),
+              frmBigReadout->height() / 3 - 1);
+
+    // F11 there: full screen and back.
+    QTest::keyClick(frmBigReadout, Qt::Key_F11);
+    EXPECT_TRUE(frmBigReadout->isFullScreen());
+    QTest::keyClick(frmBigReadout, Qt::Key_Escape);
+    EXPECT_FALSE(frmBigReadout->isFullScreen());
+
+    frmBigReadout->close();
+    EXPECT_EQ(frmComm->samples().subscriberCount(), before);
+    EXPECT_FALSE(frmBigReadout->following());
+    BigReadoutView* first = frmBigReadout;
+    showBigReadout();
+    EXPECT_EQ(frmBigReadout, first);  // kept
+    EXPECT_EQ(frmComm->samples().subscriberCount(), before + 1);
 }
 
 TEST(MainWindowAlone, AsksForNoWindowThatTheProgramHasNotMade) {

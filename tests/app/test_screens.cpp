@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -31,6 +32,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -39,8 +41,12 @@
 #include "app/Forms.h"
 #include "app/Ui.h"
 #include "base/Messages.h"
+#include "display/BigReadoutView.h"
 #include "help/HelpViewer.h"
 #include "logging/Log.h"
+#include "monitor/Monitor.h"
+#include "monitor/MonitorSession.h"
+#include "monitor/TrendView.h"
 #include "setups/Password.h"
 #include "setups/Setup.h"
 
@@ -151,6 +157,46 @@ std::vector<std::string> textFaults(QWidget* window) {
     return faults;
 }
 
+// Ten minutes at two samples a second, 47 W forward and 1 W reflected, with a gap and an
+// over-range spell, as the display cycle would record them.
+void feedMonitor() {
+    const std::int64_t start = QDateTime::currentMSecsSinceEpoch() - 600'000;
+    for (int i = 0; i < 1200; ++i) {
+        StoreSample s;
+        s.utcMs = start + i * 500;
+        const bool gap = i >= 400 && i < 460;
+        const bool over = i >= 800 && i < 820;
+        s.flags = gap ? 0 : (sampleData | sampleHasFwd | sampleHasRfl);
+        const float wobble = static_cast<float>(std::sin(i / 40.0));
+        s.values = {47.25f + wobble, 46.74f, 1.06f + 0.1f * wobble, 30.25f, 97.8f, 0.15f, 1.352f, -16.47f};
+        if (over) {
+            s.flags |= sampleOverRange | sampleFwdOverRange;
+            s.values[0] = 120.0f;
+        }
+        if (gap) s.values.fill(std::numeric_limits<float>::quiet_NaN());
+        monitorSession().live.scale = {100.0, 10.0};
+        monitorSession().live.add(s);
+    }
+}
+
+// The panel reading a meter with every feature, as the main window shows it.
+void panelReading() {
+    MeterState& m = frmMain->meter;
+    m.features = 0xFF;
+    m.fwdFullScale = 100.0f;
+    m.rflFullScale = 10.0f;
+    m.setDynRange(30.0);
+    m.elemType = 1;
+    m.measType = 2;
+    m.offset = 1.5f;
+    m.setupNum = 7;
+    m.commState = commData;
+    const LinkReadings reading{47.25, 1.06, true};
+    frmMain->displayTimer->stop();
+    for (int i = 0; i < 3; ++i) frmMain->displayCycle.displayTimerTimer(reading);
+    frmMain->renderTick();
+}
+
 struct Screen {
     const char* name;
     std::function<QWidget*()> show;  // shows the window, returns it
@@ -188,21 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, Screens,
                                            // A meter with every feature, reading: readouts, units, modes, key labels.
                                            Screen{"main_reading",
                                                   [] {
-                                                      MeterState& m = frmMain->meter;
-                                                      m.features = 0xFF;
-                                                      m.fwdFullScale = 100.0f;
-                                                      m.rflFullScale = 10.0f;
-                                                      m.setDynRange(30.0);
-                                                      m.elemType = 1;
-                                                      m.measType = 2;
-                                                      m.offset = 1.5f;
-                                                      m.setupNum = 7;
-                                                      m.commState = commData;
-                                                      const LinkReadings reading{47.25, 1.06, true};
-                                                      frmMain->displayTimer->stop();
-                                                      for (int i = 0; i < 3; ++i)
-                                                          frmMain->displayCycle.displayTimerTimer(reading);
-                                                      frmMain->renderTick();
+                                                      panelReading();
                                                       return static_cast<QWidget*>(frmMain);
                                                   }},
                                            Screen{"frequency",
@@ -226,6 +258,39 @@ INSTANTIATE_TEST_SUITE_P(Windows, Screens,
                                                       aboutForm()->refreshVersionTexts();
                                                       frmAbout->show();
                                                       return static_cast<QWidget*>(frmAbout);
+                                                  }},
+                                           // Ten minutes of readings with a gap and an over-range spell.
+                                           Screen{"monitor",
+                                                  [] {
+                                                      feedMonitor();
+                                                      showMonitor();
+                                                      return static_cast<QWidget*>(frmMonitor);
+                                                  }},
+                                           Screen{"bigreadout",
+                                                  [] {
+                                                      panelReading();
+                                                      showBigReadout();
+                                                      return static_cast<QWidget*>(frmBigReadout);
+                                                  }},
+                                           // Every state word and three alarms at once, in a 4:3 window.
+                                           Screen{"bigreadout_states",
+                                                  [] {
+                                                      frmMain->displayTimer->stop();
+                                                      frmMain->meter.commState = commNoSensor;
+                                                      for (int i = 0; i < 3; ++i)
+                                                          frmMain->displayCycle.displayTimerTimer(LinkReadings{});
+                                                      frmMain->renderTick();
+                                                      showBigReadout();
+                                                      frmBigReadout->reconnecting = [] { return true; };
+                                                      frmBigReadout->activeAlarms = [] {
+                                                          return std::vector<std::string>{
+                                                              "No Sensor lasting longer than 10 s: 42.0 s",
+                                                              "VSWR above 2: 2.333 (held)",
+                                                              "Forward power below 0.5 W: 0.21 W (acknowledged)"};
+                                                      };
+                                                      frmBigReadout->resize(800, 600);
+                                                      frmBigReadout->refresh();
+                                                      return static_cast<QWidget*>(frmBigReadout);
                                                   }},
                                            Screen{"help",
                                                   []() -> QWidget* {

@@ -3,7 +3,9 @@
 // Which settings files count as damaged: the check behind "ignored with one message".
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "base/IniText.h"
 
@@ -42,6 +44,53 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"value_without_key", "[Display]\n = 2\n", false},
         IniCase{"binary_noise", "\x89PNG\r\n\x1a\n\x01\x02", false}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// The line and reason that a refusal names, never quoting a byte of the file.
+TEST(IniFault, NamesTheLineAndWhy) {
+    struct Case {
+        std::string text;
+        std::size_t line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {std::string("meter=a\0b\n", 10), 1, "the control byte 0x00"},
+        {"interval=5\n\n[meters]\na=/dev/tty\x01S0\n", 4, "the control byte 0x01"},
+        {"csv=/tmp\nx=\x1b[31mred\n", 2, "the control byte 0x1B"},
+        {"csv=/tmp\r\nx=a\rb\n", 2, "the control byte 0x0D"},
+        {"interval=5\ncsv=/home/b\xe9la\n", 2, "not UTF-8"},
+        {"interval=5\n[meters\n", 2, "not closed"},
+        {"\x7f"
+         "ELF\x02\x01",
+         1, "the control byte 0x7F"},
+        {"interval 5\n", 1, "no key=value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const std::optional<IniFault> fault = firstIniFault(c.text);
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->line, c.line);
+        EXPECT_NE(fault->reason.find(c.reason), std::string::npos) << fault->reason;
+        for (const char ch : fault->reason) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << fault->reason;
+    }
+    EXPECT_FALSE(firstIniFault("a=1\r\n\tb = 2\n"));
+}
+
+TEST(VisibleText, ShowsControlBytesAsEscapes) {
+    EXPECT_EQ(visibleText("/tmp/a\x1b[2Jb\n\x7f"), "/tmp/a\\x1B[2Jb\\x0A\\x7F");
+    EXPECT_EQ(visibleText("/home/b\xc3\xa9la"), "/home/b\xc3\xa9la");
+}
+
+TEST(IniRepeatedKey, FoundInTheGroupAcrossItsPartsAndNowhereElse) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"[meters]\na=/dev/ttyUSB0\nb=/dev/ttyUSB1\n", ""},
+        {"[meters]\na=/dev/ttyUSB0\na=/dev/ttyUSB1\n", "a"},
+        {"[meters]\r\nm1 = x\r\n[other]\r\nm1=y\r\n[meters]\r\n  m1=z\r\n", "m1"},
+        {"interval=5\ninterval=6\n[meters]\na=x\n", ""},  // another group's repeat is not this one's
+        {"[meters]\n; a=x\na=y\n", ""},
+        {"[meters]\nA=x\na=y\n", ""},  // keys are case-sensitive, as Qt reads them here
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(firstRepeatedIniKey(text, "meters"), want) << text;
+}
 
 }  // namespace
 }  // namespace vrx

@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -24,26 +23,18 @@
 #include <vector>
 
 #include "../support/LocalListen.h"
+#include "../support/PortReservation.h"
 #include "SimHarness.h"
 
 namespace vrx::e2e {
-
-// A port on 127.0.0.1 that nobody listens on now (the kernel's choice of a free one).
-inline std::uint16_t freeLocalPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-    const auto port = static_cast<std::uint16_t>(probe.serverPort());
-    probe.close();
-    return port;
-}
 
 using vrx::test::listeningLocally;
 
 class Ser2net {
 public:
-    // device: the pseudo-terminal ser2net serves; port 0: a free one.
-    explicit Ser2net(const std::string& device, std::uint16_t port = 0)
-        : port_(port ? port : freeLocalPort()), device_(device) {}
+    // device: the pseudo-terminal ser2net serves, at a port reserved for it (the same one
+    // after a restart).
+    explicit Ser2net(const std::string& device) : port_(reservation_.port()), device_(device) {}
     ~Ser2net() { stop(); }
     Ser2net(const Ser2net&) = delete;
     Ser2net& operator=(const Ser2net&) = delete;
@@ -98,6 +89,7 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    vrx::test::PortReservation reservation_;
     std::uint16_t port_;
     std::string device_;
     QTemporaryDir dir_;

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +27,7 @@
 #include "app/Ui.h"
 #include "base/Messages.h"
 #include "channel/MeterChannel.h"
+#include "support/PortReservation.h"
 
 namespace {
 
@@ -95,10 +95,8 @@ int main(int argc, char** argv) {
     measure("serial device unplugged, looked for 1/s", seconds);
 
     // A network meter whose proxy is down: nothing listens at the address.
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(probe.serverPort());
-    probe.close();
+    const vrx::test::PortReservation nobodyListens;
+    const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(nobodyListens.port());
     vrx::frmComm->retryAddress(address);
     measure("network proxy down, backoff 1 s to 30 s", seconds);
 

@@ -25,6 +25,8 @@
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
 namespace vrx {
 namespace {
 
@@ -35,7 +37,10 @@ int envInt(const char* name, int fallback) {
 
 TEST(SoakFakeClock, AnHourThroughLinkDisplayAndLog) {
     const int minutes = envInt("VRX_SOAK_SIM_MINUTES", 60);
-    const std::string path = (std::filesystem::temp_directory_path() / "vrx-soak-fake-clock.log").string();
+    // Named after the process: soaks of other builds may run at the same time.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("vrx-soak-fake-clock-" + std::to_string(::getpid()) + ".log"))
+            .string();
     std::filesystem::remove(path);
 
     testing::VirtualChannel wire;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../logging/LogTestFiles.h"
+#include "../support/ProcessGroup.h"
 #include "../support/SampleWatch.h"
 #include "alarms/AlarmEventText.h"
 #include "app/Forms.h"
@@ -300,6 +301,68 @@ TEST_F(AlarmsE2E, AMissingAndAHangingActionAreReportedAndTheProgramGoesOn) {
     EXPECT_NE(events.find(",Action,Forward power above,50,40,killed after 10 s\r\n"), std::string::npos) << events;
     frmMain->Active1->trigger();
     EXPECT_TRUE(recorder.messages().size() <= 1u);  // the port prompt at most
+}
+
+// A value flapping across the limit, and an action that leaves a process behind and ends at
+// once: at most the bound of actions start (one message, the event file notes each one not
+// started), and nothing of any action's group outlives its time-out or the program.
+TEST_F(AlarmsE2E, AFlappingValueStartsABoundedNumberOfActionsAndLeavesNoProcessBehind) {
+    e2e::SimHarness sim;
+    const std::string log = dir.file("vrx.log");
+    ASSERT_NO_FATAL_FAILURE(startLinkedAndLogging(sim, log));
+    recorder.clear();
+    frmMain->alarms->actionBudget.perMinute = 3;
+    frmMain->alarms->actionTimeoutMs = 1500;
+    const std::string pids = dir.file("groups");
+    AlarmSettings s;
+    s[AlarmKind::forwardAbove] = {true, 40.0, 5.0, 0.0, false};
+    s.action.program = "/bin/sh";
+    s.action.arguments = {"-c", "echo $$ >> '" + pids + "'; sleep 300 & exit 0"};
+    setAlarms(s);
+    constexpr int trips = 6;
+    for (int i = 1; i <= trips; ++i) {
+        ASSERT_TRUE(
+            waitUntil([&] { return countOf(frmMain->alarms->recentEvents(), AlarmEvent::Type::trip) == i; }, 15000));
+        sim.setReadings(30, 0.5);
+        ASSERT_TRUE(waitUntil([] { return !frmMain->alarms->watch.isActive(AlarmKind::forwardAbove); }, 15000));
+        if (i < trips) sim.setReadings(50, 0.5);
+    }
+    ASSERT_TRUE(
+        waitUntil([] { return countOf(frmMain->alarms->recentEvents(), AlarmEvent::Type::action) == trips; }, 15000));
+
+    std::vector<pid_t> groups;
+    const std::string pidText = readWhole(pids);
+    for (std::size_t at = 0, end; (end = pidText.find('\n', at)) != std::string::npos; at = end + 1)
+        groups.push_back(static_cast<pid_t>(std::stol(pidText.substr(at, end - at))));
+    ASSERT_EQ(groups.size(), 3u);
+    for (const pid_t g : groups)
+        EXPECT_TRUE(waitUntil([g] { return test::livingInGroup(g) == 0; }, 10000)) << "group " << g;
+
+    const std::string events = readWhole(MainWindowAlarms::eventFileNameFor(log));
+    std::size_t notStarted = 0, exited = 0;
+    for (const std::string& line : test::crlfLines(events)) {
+        notStarted += line.find(
+                          ",Action,Forward power above,50,40,not started: 3 actions started in the last "
+                          "minute") != std::string::npos;
+        exited += line.find(",Action,Forward power above,50,40,exit status 0") != std::string::npos;
+    }
+    EXPECT_EQ(notStarted, 3u) << events;
+    EXPECT_EQ(exited, 3u) << events;
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].caption, "Alarm Action");
+    EXPECT_NE(recorder.messages()[0].text.find("started 3 times in the last minute"), std::string::npos);
+
+    // An action just started when the program ends: its group goes with it.
+    frmMain->alarms->actionBudget.perMinute = 30;
+    frmMain->alarms->actionTimeoutMs = 600000;
+    ::unlink(pids.c_str());
+    sim.setReadings(50, 0.5);
+    ASSERT_TRUE(waitUntil([&] { return readWhole(pids).find('\n') != std::string::npos; }, 15000));
+    const pid_t last = static_cast<pid_t>(std::stol(readWhole(pids)));
+    ASSERT_TRUE(waitUntil([last] { return test::livingInGroup(last) == 1; }, 10000));
+    frmMain->Active1->trigger();
+    destroyForms();
+    EXPECT_TRUE(waitUntil([last] { return test::livingInGroup(last) == 0; }, 10000));
 }
 
 // `block` puts something in the event file's place; `why` is the system's reason it fails.

@@ -113,6 +113,8 @@ TEST_F(PortFaults, MissingBusyAndForbiddenDevicesGiveThreeClearMessagesAndARetry
     const std::string missing = clickComOne();
     EXPECT_EQ(missing, portNotFoundText);
     EXPECT_TRUE(nothingMarked());
+    EXPECT_EQ(frmMain->COM11->toolTip(), QStringLiteral("COM1 opens /dev/vrxtool-no-such-port (the last open failed: "
+                                                        "No such file or directory: there is no such device)"));
     messages.insert(missing);
     ::setenv("VRXTOOL_COM1", device.c_str(), 1);
     expectLinkedOnRetry();
@@ -182,9 +184,17 @@ TEST_F(PortFaults, ADeviceWithoutHardwareIsAPortThatDoesNotExist) {
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages().back().caption, portNotFoundCaption);
     EXPECT_TRUE(nothingMarked());
+    // The box's text is fixed; the item's tip names the device and why it did not open.
+    const QString why = QStringLiteral(
+                            "COM1 opens %1 (the last open failed: Input/output error: no serial port "
+                            "answers at this device)")
+                            .arg(QString::fromStdString(locked));
+    EXPECT_EQ(frmMain->COM11->toolTip(), why);
+    EXPECT_EQ(frmMain->COM11->statusTip(), why);
     ::close(master);
     ::setenv("VRXTOOL_COM1", sim.slavePath().c_str(), 1);
     expectLinkedOnRetry();
+    EXPECT_EQ(frmMain->COM11->toolTip(), QStringLiteral("COM1 opens %1").arg(QString::fromStdString(sim.slavePath())));
 }
 
 // A device path whose lock file name would pass the file-name limit is told as too long,

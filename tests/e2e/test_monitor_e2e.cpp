@@ -19,9 +19,16 @@
 
 #include <qcustomplot.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <tuple>
+#include <unistd.h>
 #include <vector>
 
 #include "../logging/LogTestFiles.h"
@@ -108,17 +115,17 @@ TEST_F(MonitorE2E, LiveSamplesGiveTheSimulatorsReadingsAndSilenceIsAGap) {
     TrendView* live = frmMonitor->liveView;
     live->refresh();
     // Rows: forward W, reflected W, VSWR, return loss, match %; columns current, min, max,
-    // mean, deviation, count.
-    const std::pair<int, QString> want[] = {{0, QStringLiteral("25")},
-                                            {1, QStringLiteral("1")},
-                                            {2, QStringLiteral("1.5")},
-                                            {3, QStringLiteral("-13.9794")},
-                                            {4, QStringLiteral("96")}};
+    // mean, deviation, count; each with the panel's decimals at the sensor's full scale.
+    const std::tuple<int, QString, QString> want[] = {{0, QStringLiteral("25.00"), QStringLiteral("0.00")},
+                                                      {1, QStringLiteral("1.000"), QStringLiteral("0.000")},
+                                                      {2, QStringLiteral("1.500"), QStringLiteral("0.000")},
+                                                      {3, QStringLiteral("-13.98"), QStringLiteral("0.00")},
+                                                      {4, QStringLiteral("96.0"), QStringLiteral("0.0")}};
     for (const QTableWidget* t : {live->visibleTable, live->resetTable})
-        for (const auto& [row, text] : want) {
+        for (const auto& [row, text, deviation] : want) {
             SCOPED_TRACE(row);
             for (int c = 0; c < 4; ++c) EXPECT_EQ(cell(t, row, c), text) << "column " << c;
-            EXPECT_EQ(cell(t, row, 4), QStringLiteral("0"));
+            EXPECT_EQ(cell(t, row, 4), deviation);
         }
     const auto& since = monitorSession().live.sinceReset();
     EXPECT_EQ(since[chFwdPower].mean, 25.0);
@@ -150,13 +157,15 @@ TEST_F(MonitorE2E, LiveSamplesGiveTheSimulatorsReadingsAndSilenceIsAGap) {
     EXPECT_GE(live->gapsShown(), 1);
     // Statistics skip the gap: still the one reading.
     EXPECT_EQ(monitorSession().live.sinceReset()[chFwdPower].stdDev(), 0.0);
-    EXPECT_EQ(cell(live->resetTable, 0, 3), QStringLiteral("25"));
+    EXPECT_EQ(cell(live->resetTable, 0, 3), QStringLiteral("25.00"));
     saveScreen(frmMonitor, "monitor-gap.png");
 
     live->powerAxisBox->setCurrentIndex(1);
-    EXPECT_EQ(live->plot->yAxis->label(), QStringLiteral("Power (dBm)"));
-    EXPECT_TRUE(live->plot->yAxis->range().contains(43.979));  // forward
-    EXPECT_TRUE(live->plot->yAxis->range().contains(30.0));    // reflected
+    EXPECT_EQ(live->plot->yAxis->label(), QStringLiteral("Forward (dBm)"));
+    EXPECT_EQ(live->reflectedAxis()->label(), QStringLiteral("Reflected (dBm)"));
+    EXPECT_TRUE(live->plot->yAxis->range().contains(43.979));          // forward
+    EXPECT_TRUE(live->reflectedAxis()->range().contains(30.0));        // reflected, on its own axis
+    EXPECT_EQ(cell(live->resetTable, 0, 0), QStringLiteral("43.98"));  // the tables in dBm too
     saveScreen(frmMonitor, "monitor-dbm.png");
 
     // Reset, the reference and the cursor.
@@ -165,9 +174,9 @@ TEST_F(MonitorE2E, LiveSamplesGiveTheSimulatorsReadingsAndSilenceIsAGap) {
     live->setReferenceButton->click();
     ASSERT_TRUE(monitorSession().live.reference().has_value());
     live->refresh();
-    EXPECT_EQ(cell(live->visibleTable, 5, 0), QStringLiteral("0"));    // relative dB now
-    EXPECT_EQ(cell(live->visibleTable, 6, 0), QStringLiteral("100"));  // relative %
-    EXPECT_TRUE(live->cursorText(st.timeAt(st.endIndex() - 1)).contains(QStringLiteral("Fwd 25 W")));
+    EXPECT_EQ(cell(live->visibleTable, 5, 0), QStringLiteral("0.00"));   // relative dB now
+    EXPECT_EQ(cell(live->visibleTable, 6, 0), QStringLiteral("100.0"));  // relative %
+    EXPECT_TRUE(live->cursorText(st.timeAt(st.endIndex() - 1)).contains(QStringLiteral("Fwd 25.00 W")));
     EXPECT_TRUE(live->cursorText(st.timeAt(gaps.back().first)).contains(QStringLiteral("no reading")));
 }
 
@@ -215,7 +224,8 @@ TEST_F(MonitorE2E, ALoggedMinuteReopensWithTheLiveStatisticsAndExportsBack) {
     }
     EXPECT_EQ(liveMinute.stats[chFwdPower].mean, 25.0);
     log->refresh();
-    EXPECT_EQ(cell(log->resetTable, 0, 3), QStringLiteral("25"));
+    // A log keeps no full scale: five digits at the largest power in it.
+    EXPECT_EQ(cell(log->resetTable, 0, 3), QStringLiteral("25.000"));
     EXPECT_EQ(cell(log->resetTable, 0, 5), QString::number(lines.size() - 1));
 
     frmMonitor->tabs->setCurrentIndex(1);
@@ -247,7 +257,8 @@ TEST_F(MonitorE2E, ALoggedMinuteReopensWithTheLiveStatisticsAndExportsBack) {
     ASSERT_NE(at, lines.end());
     EXPECT_TRUE(std::equal(part.begin() + 1, part.end(), at));
 
-    // The live tab's CSV writes its samples as the log writes its records.
+    // The live tab's CSV writes its samples as the log writes its records, with the
+    // milliseconds in the time: two samples a second, every row distinct and in order.
     frmMonitor->liveView->setVisibleRange(logStore.timeAt(logStore.firstIndex()),
                                           logStore.timeAt(logStore.endIndex() - 1));
     const QString liveCsv = QString::fromStdString(dir.file("live.csv"));
@@ -255,7 +266,18 @@ TEST_F(MonitorE2E, ALoggedMinuteReopensWithTheLiveStatisticsAndExportsBack) {
     const std::vector<std::string> liveLines = linesOf(test::readWhole(liveCsv.toStdString()));
     ASSERT_GT(liveLines.size(), 60u);
     const std::set<std::string> logged(lines.begin(), lines.end());
-    for (const auto& l : liveLines) EXPECT_TRUE(logged.count(l)) << l;
+    EXPECT_EQ(liveLines[0], lines[0]);
+    std::string previousTime;
+    for (std::size_t i = 1; i < liveLines.size(); ++i) {
+        const std::string& l = liveLines[i];
+        const std::size_t dot = l.find('.', l.find(','));
+        ASSERT_NE(dot, std::string::npos) << l;
+        EXPECT_TRUE(logged.count(l.substr(0, dot) + l.substr(dot + 4))) << l;
+        // "10:00:18.500 AM": the same day, so the text orders as the time does.
+        const std::string time = l.substr(0, l.find(' ', dot));
+        EXPECT_GT(time, previousTime) << l;
+        previousTime = time;
+    }
 
     // Printing goes to a PDF printer here, in place of the print dialog.
     QPrinter printer(QPrinter::ScreenResolution);
@@ -268,7 +290,7 @@ TEST_F(MonitorE2E, ALoggedMinuteReopensWithTheLiveStatisticsAndExportsBack) {
     // The statistics as tab-separated text.
     const QString tsv = log->statisticsText();
     EXPECT_TRUE(tsv.startsWith(QStringLiteral("Visible range\tCurrent\tMinimum")));
-    EXPECT_TRUE(tsv.contains(QStringLiteral("\nForward W\t25\t25\t25\t25\t0\t")));
+    EXPECT_TRUE(tsv.contains(QStringLiteral("\nForward W\t25.000\t25.000\t25.000\t25.000\t0.000\t")));
 }
 
 TEST_F(MonitorE2E, AFileThatIsNoLogIsNamedInTheMessage) {
@@ -282,6 +304,43 @@ TEST_F(MonitorE2E, AFileThatIsNoLogIsNamedInTheMessage) {
     EXPECT_EQ(m.caption, "Open Log");
     EXPECT_NE(m.text.find(path), std::string::npos);
     EXPECT_NE(m.text.find("not a VRXTool log"), std::string::npos);
+}
+
+// A named pipe with no writer, and a link to a device that never ends: each is refused by name
+// at once, while the window goes on polling and showing samples. Were the open to wait, a
+// writer comes after a while to let it go, and the wrong message fails the test.
+TEST_F(MonitorE2E, APipeOrADeviceOpenedAsALogIsRefusedWhileTheWindowGoesOnPolling) {
+    const std::string fifo = dir.file("pipe.log");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.file("zero.log");
+    std::filesystem::create_symlink("/dev/zero", zero);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{fifo, "it is a named pipe, not a regular file"}, Case{zero, "it is a device, not a regular file"}}) {
+        SCOPED_TRACE(c.path);
+        std::atomic<bool> done{false};
+        std::thread release([&] {
+            for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (done || c.path != fifo) return;
+            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            if (fd >= 0) ::close(fd);
+        });
+        recorder.clear();
+        const std::uint64_t before = dataSamples();
+        QTimer::singleShot(0, frmMonitor, [&] { frmMonitor->openLogFile(QString::fromStdString(c.path)); });
+        const bool told = waitUntil([&] { return !recorder.messages().empty() && dataSamples() >= before + 20; });
+        done = true;
+        release.join();
+        ASSERT_TRUE(told);
+        EXPECT_FALSE(frmMonitor->loadingLog());
+        EXPECT_EQ(frmMonitor->tabs->count(), 1);
+        ASSERT_EQ(recorder.messages().size(), 1u);
+        EXPECT_EQ(recorder.messages()[0].text, "The file " + c.path + " could not be opened: " + c.reason + ".");
+        EXPECT_EQ(recorder.messages()[0].caption, "Open Log");
+    }
 }
 
 }  // namespace

@@ -178,9 +178,10 @@ class ConnectFailures : public NetworkE2E, public ::testing::WithParamInterface<
 TEST_P(ConnectFailures, AreToldWithTheAddressAndLeaveNothingMarked) {
     const ConnectFailureCase& c = GetParam();
     std::unique_ptr<e2e::UnansweringListener> silentHost;
+    const test::PortReservation nobodyListens;
     QString address;
     switch (c.failure) {
-        case ConnectFailure::refused: address = QStringLiteral("tcp://127.0.0.1:%1").arg(e2e::freeLocalPort()); break;
+        case ConnectFailure::refused: address = QStringLiteral("tcp://127.0.0.1:%1").arg(nobodyListens.port()); break;
         case ConnectFailure::unknownHost: address = QStringLiteral("tcp://vrxtool-no-such-host.invalid:2000"); break;
         case ConnectFailure::timedOut:
             silentHost = std::make_unique<e2e::UnansweringListener>();

@@ -59,9 +59,9 @@ bool onPortsDialog(const std::function<void(TfrmPorts&)>& act, bool pressOk = tr
 }
 
 std::vector<SerialDeviceInfo> fakeDevices() {
-    return {{"/dev/ttyS0", "ttyS0", "", "", ""},
+    return {{"/dev/ttyS0", "ttyS0", "", "", "", {}, {}, ""},
             {"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "A1B2C3",
-             "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"}};
+             "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0", 0x0403, 0x6001, ""}};
 }
 
 class PortsE2E : public ::testing::Test {

@@ -14,12 +14,16 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/Forms.h"
 #include "app/Ui.h"
 #include "channel/MeterChannel.h"
 #include "link/ReconnectPolicy.h"
+#include "monitor/MonitorSession.h"
 #include "setups/Setup.h"
 #include "setups/SetupRecord.h"
 
@@ -156,6 +160,90 @@ TEST_F(ReconnectE2E, OffTheLossIsToldOnceAndThePortStaysClosed) {
     e2e::keepRunning(2500);
     EXPECT_FALSE(sim.clientConnected());
     EXPECT_EQ(recorder.messages().size(), 1u);
+}
+
+// The simulators' terminals listed as USB adapters, the way QSerialPortInfo lists real ones.
+class FakeAdapters {
+public:
+    void add(const std::string& node, const std::string& serial) {
+        SerialDeviceInfo d;
+        d.path = node;
+        d.vendorId = 0x0403;
+        d.productId = 0x6001;
+        d.serialNumber = serial;
+        d.stableName = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_" + serial + "-if00-port0";
+        byNode_[node] = d;
+    }
+    std::vector<SerialDeviceInfo> present() const {
+        std::vector<SerialDeviceInfo> list;
+        for (const auto& [node, d] : byNode_)
+            if (std::filesystem::exists(node)) list.push_back(d);
+        return list;
+    }
+
+private:
+    std::map<std::string, SerialDeviceInfo> byNode_;
+};
+
+TEST_F(ReconnectE2E, AnotherAdapterThatTakesTheNameIsLeftAloneAndTheLostOneIsFoundUnderItsNewName) {
+    FakeAdapters adapters;
+    adapters.add(sim.slavePath(), "A10KZ9");
+    frmComm->setDeviceLister([&] { return adapters.present(); });
+    frmComm->setAutoReconnect(true);
+    frmMain->COM11->trigger();
+    ASSERT_TRUE(linked());
+    EXPECT_EQ(frmComm->deviceIdentity().serialNumber, "A10KZ9");
+    const QString caption = frmMain->windowTitle();
+    QSignalSpy another(frmComm, &MeterChannel::anotherDevice);
+    QSignalSpy back(frmComm, &MeterChannel::reconnected);
+
+    device.unplug();
+    ASSERT_TRUE(waitUntil([] { return frmComm->isReconnecting(); }));
+    // Another adapter is plugged in and takes the name COM1 leads to.
+    SimHarness intruder{SimHarness::Options{false, 0}};
+    adapters.add(intruder.slavePath(), "B77Q01");
+    std::filesystem::create_symlink(intruder.slavePath(), device.path());
+    ASSERT_TRUE(waitUntil([&] { return another.count() == 1; }));
+    EXPECT_EQ(another.at(0).at(0).toString().toStdString(), device.path());
+    EXPECT_EQ(another.at(0).at(1).toString(), QStringLiteral("USB 0403:6001, serial B77Q01"));
+    EXPECT_EQ(another.at(0).at(2).toString(), QStringLiteral("USB 0403:6001, serial A10KZ9"));
+    EXPECT_TRUE(frmMain->windowTitle().contains(QStringLiteral("is another adapter now")));
+    EXPECT_EQ(monitorSession().events.events().back().text,
+              "Not reopened: " + device.path() +
+                  " is USB 0403:6001, serial B77Q01, not the lost USB 0403:6001, "
+                  "serial A10KZ9");
+    const std::uint64_t events = monitorSession().events.addedEvents();
+    e2e::keepRunning(2500);  // looked at twice more: left alone, and said once
+    EXPECT_FALSE(intruder.clientConnected());
+    EXPECT_EQ(another.count(), 1);
+    EXPECT_EQ(monitorSession().events.addedEvents(), events);
+    EXPECT_EQ(back.count(), 0);
+
+    // The lost adapter comes back under a new name of its own.
+    ASSERT_TRUE(sim.replug());
+    adapters.add(sim.slavePath(), "A10KZ9");
+    ASSERT_TRUE(waitUntil([&] { return back.count() == 1; }, 10000));
+    ASSERT_TRUE(linked());
+    EXPECT_TRUE(sim.clientConnected());
+    EXPECT_FALSE(intruder.clientConnected());
+    EXPECT_EQ(frmMain->windowTitle(), caption);
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
+TEST_F(ReconnectE2E, APseudoTerminalIsOpenedAgainByItsPathWhateverTakesIt) {
+    // No identity: the path is all there is, as it always was.
+    frmComm->setDeviceLister([] { return std::vector<SerialDeviceInfo>{}; });
+    frmComm->setAutoReconnect(true);
+    frmMain->COM11->trigger();
+    ASSERT_TRUE(linked());
+    EXPECT_FALSE(frmComm->deviceIdentity().usb);
+    QSignalSpy back(frmComm, &MeterChannel::reconnected);
+    device.unplug();
+    ASSERT_TRUE(waitUntil([] { return frmComm->isReconnecting(); }));
+    SimHarness other{SimHarness::Options{false, 0}};
+    std::filesystem::create_symlink(other.slavePath(), device.path());
+    ASSERT_TRUE(waitUntil([&] { return back.count() == 1; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return other.clientConnected(); }));
 }
 
 }  // namespace

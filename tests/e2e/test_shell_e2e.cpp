@@ -6,13 +6,18 @@
 #include "SimHarness.h"
 
 #include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QSerialPort>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "app/About.h"
+#include "app/Application.h"
 #include "app/Forms.h"
 #include "app/Ui.h"
 #include "channel/MeterChannel.h"
@@ -60,6 +65,24 @@ protected:
     void TearDown() override { destroyForms(); }
     MessageRecorder recorder;
 };
+
+// VRXTOOL_SCREENSHOT saves the window as its user sees it: before any port is open that is
+// "No VRX", never the texts the panel was built with.
+TEST_F(ShellE2E, TheScreenshotIsTheFrameTheUserSees) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("main.png"));
+    qputenv("VRXTOOL_SCREENSHOT", file.toLocal8Bit());
+    createForms();
+    saveMainWindowScreenshot();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(file); }, 10000));
+    qunsetenv("VRXTOOL_SCREENSHOT");
+    const auto* noVrx = frmMain->findChild<QLabel*>(QStringLiteral("segNoVRX"));
+    ASSERT_NE(noVrx, nullptr);
+    EXPECT_TRUE(noVrx->isVisible());
+    // Nothing changes on the panel while no port is open: the picture is the window now.
+    EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_RGB32),
+              frmMain->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
 
 TEST_F(ShellE2E, PickingComTwoBringsTheLinkUpAndASecondClickClosesIt) {
     SimHarness sim(SimHarness::Options{false, 2});

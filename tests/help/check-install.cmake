@@ -32,6 +32,12 @@ foreach(f
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
+# The service starts the program where this install put it, whatever the prefix.
+file(STRINGS "${PREFIX}/lib/systemd/system/vrx-logger@.service" exec REGEX "^ExecStart=")
+string(FIND "${exec}" "ExecStart=${PREFIX}/bin/vrx-logger " at)
+if(NOT at EQUAL 0)
+  message(FATAL_ERROR "the unit starts '${exec}', not ${PREFIX}/bin/vrx-logger")
+endif()
 file(READ "${PREFIX}/share/applications/${id}.desktop" entry)
 foreach(line "[Desktop Entry]" "Type=Application" "Exec=VRXTool" "Icon=vrxtool")
   string(FIND "${entry}" "${line}" at)

@@ -54,9 +54,9 @@ TEST_F(ByIdFolder, DevicesGetTheNameTheirLinkGivesThemAndOthersNone) {
     const auto names = vrx::stableNamesIn(byId());
     EXPECT_EQ(names.size(), 2u);
 
-    std::vector<SerialDeviceInfo> devices{{acm0, "", "", "", ""},
-                                          {usb1, "CP2102", "Silicon Labs", "0001", ""},
-                                          {usb0, "FT232R USB UART", "FTDI", "A1B2C3", ""}};
+    std::vector<SerialDeviceInfo> devices{{acm0, "", "", "", "", {}, {}, ""},
+                                          {usb1, "CP2102", "Silicon Labs", "0001", "", 0x10c4, 0xea60, ""},
+                                          {usb0, "FT232R USB UART", "FTDI", "A1B2C3", "", 0x0403, 0x6001, ""}};
     vrx::addStableNames(devices, names);
     ASSERT_EQ(devices.size(), 3u);
     EXPECT_EQ(devices[0].path, acm0);  // sorted by path

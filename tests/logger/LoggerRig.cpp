@@ -27,6 +27,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -35,20 +36,6 @@ namespace vrx::logger::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    const int port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
 
 bool canConnect(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -160,15 +147,19 @@ int Child::wait(int ms) {
 }
 
 Subscriber::Subscriber(int port, const std::string& id, const std::string& user, const std::string& password,
-                       bool persistent) {
+                       bool persistent, std::string filter)
+    : filter_(std::move(filter)) {
     lib();
     client_ = mosquitto_new(id.c_str(), !persistent, this);
     mosquitto_message_callback_set(client_, &Subscriber::onMessage);
     mosquitto_connect_callback_set(client_, &Subscriber::onConnect);
+    mosquitto_disconnect_callback_set(client_, &Subscriber::onDisconnect);
+    mosquitto_subscribe_callback_set(client_, &Subscriber::onSubscribe);
     mosquitto_reconnect_delay_set(client_, 1, 1, false);
     if (!user.empty()) mosquitto_username_pw_set(client_, user.c_str(), password.c_str());
     mosquitto_connect_async(client_, "127.0.0.1", port, 30);
     mosquitto_loop_start(client_);
+    waitFor([this] { return connected(); });
 }
 
 Subscriber::~Subscriber() {
@@ -178,11 +169,19 @@ Subscriber::~Subscriber() {
 }
 
 void Subscriber::onConnect(mosquitto* m, void* self, int rc) {
-    if (rc != 0) return;
-    mosquitto_subscribe(m, nullptr, "#", 1);
+    if (rc == 0) mosquitto_subscribe(m, nullptr, static_cast<Subscriber*>(self)->filter_.c_str(), 1);
+}
+
+void Subscriber::onSubscribe(mosquitto*, void* self, int, int, const int*) {
     auto* s = static_cast<Subscriber*>(self);
     std::lock_guard<std::mutex> lock(s->mutex_);
     s->connected_ = true;
+}
+
+void Subscriber::onDisconnect(mosquitto*, void* self, int) {
+    auto* s = static_cast<Subscriber*>(self);
+    std::lock_guard<std::mutex> lock(s->mutex_);
+    s->connected_ = false;
 }
 
 void Subscriber::onMessage(mosquitto*, void* self, const mosquitto_message* m) {
@@ -240,16 +239,16 @@ bool Rig::pointLink(Sim& sim) {
     return ::rename(temp.c_str(), sim.link.c_str()) == 0;
 }
 
-std::string Rig::addSim(const std::string& name, double fwd, double rfl) {
+std::string Rig::addSim(const std::string& name, double fwd, double rfl, const std::vector<std::string>& extraArgs) {
     Sim sim;
     sim.pathFile = dir_ + "/" + name + ".path";
     sim.outFile = dir_ + "/" + name + ".simout";
     sim.control = dir_ + "/" + name + ".ctl";
     sim.link = dir_ + "/dev-" + name;
-    sim.child = std::make_unique<Child>(
-        std::vector<std::string>{VRX_SIM_PATH, "--no-pace", "--path-file", sim.pathFile, "--control", sim.control,
-                                 "--fwd", std::to_string(fwd), "--rfl", std::to_string(rfl)},
-        sim.outFile, dir_ + "/" + name + ".simerr");
+    std::vector<std::string> argv{VRX_SIM_PATH, "--no-pace", "--path-file",       sim.pathFile, "--control",
+                                  sim.control,  "--fwd",     std::to_string(fwd), "--rfl",      std::to_string(rfl)};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    sim.child = std::make_unique<Child>(argv, sim.outFile, dir_ + "/" + name + ".simerr");
     if (!waitFor([&] { return readFile(sim.pathFile).find('\n') != std::string::npos; }, 10000))
         throw std::runtime_error("the simulator did not start");
     if (!pointLink(sim)) throw std::runtime_error("cannot link to the simulator's device");
@@ -292,15 +291,14 @@ std::string Rig::makeCertificate(const std::string& name) {
 
 std::string Rig::addTlsListener() {
     const std::string cert = makeCertificate("broker");
-    tlsPort_ = freePort();
-    tlsConf_ = "listener " + std::to_string(tlsPort_) + " 127.0.0.1\ncafile " + cert + "\ncertfile " + cert +
+    tlsPort_ = std::make_unique<vrx::test::PortReservation>();
+    tlsConf_ = "listener " + std::to_string(tlsPort()) + " 127.0.0.1\ncafile " + cert + "\ncertfile " + cert +
                "\nkeyfile " + dir_ + "/broker.key\n";
     return cert;
 }
 
 void Rig::startBroker(const std::string& user, const std::string& password) {
-    if (brokerPort_ == 0) brokerPort_ = freePort();
-    std::string conf = "listener " + std::to_string(brokerPort_) + " 127.0.0.1\n";
+    std::string conf = "listener " + std::to_string(brokerPort()) + " 127.0.0.1\n";
     // Started by root, the broker would change to its own user, who may not read this folder.
     if (const passwd* me = ::getpwuid(::getuid())) conf += std::string("user ") + me->pw_name + "\n";
     // Persistence keeps what the subscriber has not yet received across a restart.
@@ -319,7 +317,7 @@ void Rig::startBroker(const std::string& user, const std::string& password) {
     ++brokerRuns_;
     broker_ = std::make_unique<Child>(std::vector<std::string>{"/usr/sbin/mosquitto", "-c", dir_ + "/broker.conf"},
                                       dir_ + "/broker.out", dir_ + "/broker.err");
-    if (!waitFor([&] { return canConnect(brokerPort_) && (tlsPort_ == 0 || canConnect(tlsPort_)); }, 15000))
+    if (!waitFor([&] { return canConnect(brokerPort()) && (tlsPort() == 0 || canConnect(tlsPort())); }, 15000))
         throw std::runtime_error("the broker did not start: " + readFile(dir_ + "/broker.err"));
 }
 
@@ -331,17 +329,16 @@ void Rig::stopBroker() {
 }
 
 std::string Rig::startSer2net(const std::string& simName) {
-    if (ser2netPort_ == 0) ser2netPort_ = freePort();
     const std::string config = dir_ + "/ser2net.yaml";
     // Raw TCP, the meter's line settings, no modem lines on a pseudo-terminal.
-    writeFile(config, "connection: &meter\n  accepter: tcp,127.0.0.1," + std::to_string(ser2netPort_) +
+    writeFile(config, "connection: &meter\n  accepter: tcp,127.0.0.1," + std::to_string(ser2netPort_.port()) +
                           "\n  connector: serialdev," + sims_.at(simName).link + ",9600n81,local\n");
     ser2net_ = std::make_unique<Child>(
         std::vector<std::string>{"/usr/sbin/ser2net", "-n", "-d", "-c", config, "-P", dir_ + "/ser2net.pid"},
         dir_ + "/ser2net.out", dir_ + "/ser2net.err");
-    if (!waitFor([&] { return vrx::test::listeningLocally(static_cast<std::uint16_t>(ser2netPort_)); }, 20000))
+    if (!waitFor([&] { return vrx::test::listeningLocally(ser2netPort_.port()); }, 20000))
         throw std::runtime_error("ser2net is not listening: " + readFile(dir_ + "/ser2net.err"));
-    return "tcp://127.0.0.1:" + std::to_string(ser2netPort_);
+    return "tcp://127.0.0.1:" + std::to_string(ser2netPort_.port());
 }
 
 void Rig::stopSer2net() {
@@ -349,7 +346,7 @@ void Rig::stopSer2net() {
     ser2net_->signal(SIGTERM);
     if (ser2net_->wait(10000) < 0) ser2net_->signal(SIGKILL);
     ser2net_.reset();
-    waitFor([&] { return !vrx::test::listeningLocally(static_cast<std::uint16_t>(ser2netPort_)); }, 10000);
+    waitFor([&] { return !vrx::test::listeningLocally(ser2netPort_.port()); }, 10000);
 }
 
 void Rig::startLogger(const std::vector<std::string>& args, const std::vector<std::string>& env) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/PortReservation.h"
+
 struct mosquitto;
 struct mosquitto_message;
 
@@ -56,13 +58,16 @@ struct Received {
     bool retained = false;
 };
 
-// An MQTT subscriber on "#" with a persistent session, so that messages for it wait in the
-// broker while it is away.
+// An MQTT subscriber on `filter` ("#": everything) with a persistent session, so that
+// messages for it wait in the broker while it is away. Made once the broker runs, it returns
+// when its subscription holds (or after a bounded wait), so no message sent after it is made
+// can pass it by.
 class Subscriber {
 public:
     Subscriber(int port, const std::string& id, const std::string& user = {}, const std::string& password = {},
-               bool persistent = true);
+               bool persistent = true, std::string filter = "#");
     ~Subscriber();
+    // Connected and subscribed now (false from a loss until it is again).
     bool connected() const;
     std::vector<Received> messages() const;
     // The payloads received on one topic, in order.
@@ -72,8 +77,11 @@ public:
 private:
     static void onMessage(mosquitto*, void* self, const ::mosquitto_message* m);
     static void onConnect(mosquitto*, void* self, int rc);
+    static void onDisconnect(mosquitto*, void* self, int rc);
+    static void onSubscribe(mosquitto*, void* self, int mid, int count, const int* granted);
 
     mosquitto* client_ = nullptr;
+    std::string filter_;
     mutable std::mutex mutex_;
     std::vector<Received> messages_;
     bool connected_ = false;
@@ -87,7 +95,7 @@ public:
     const std::string& dir() const { return dir_; }
 
     // A simulated meter with fixed readings; returns its stable device path (a symlink).
-    std::string addSim(const std::string& name, double fwd, double rfl);
+    std::string addSim(const std::string& name, double fwd, double rfl, const std::vector<std::string>& extraArgs = {});
     void simControl(const std::string& name, const std::string& command);
     // Unplug: the link goes first, as udev removes a /dev/serial/by-id name with its device
     // (a dangling link could meet a new pseudo-terminal of the same number). Replug: the
@@ -99,12 +107,12 @@ public:
     // clients are refused and only user/password may connect.
     void startBroker(const std::string& user = {}, const std::string& password = {});
     void stopBroker();
-    int brokerPort() const { return brokerPort_; }
+    int brokerPort() const { return brokerPort_.port(); }
     // A second listener of the broker with TLS, its certificate (for 127.0.0.1) made here
     // and signed by itself; call before startBroker. Returns the certificate's file, which
     // is the CA a client checks the broker with.
     std::string addTlsListener();
-    int tlsPort() const { return tlsPort_; }
+    int tlsPort() const { return tlsPort_ ? tlsPort_->port() : 0; }
     // Another self-signed certificate, which signed nothing of the broker's.
     std::string makeCertificate(const std::string& name);
 
@@ -132,13 +140,15 @@ private:
     std::string dir_;
     std::map<std::string, Sim> sims_;
     std::unique_ptr<Child> broker_;
-    int brokerPort_ = 0;
+    // The ports stay this rig's while it lives, so a restarted broker or proxy gets its port
+    // back and nothing else on the machine can take it meanwhile.
+    vrx::test::PortReservation brokerPort_;
     int brokerRuns_ = 0;
-    int tlsPort_ = 0;
+    std::unique_ptr<vrx::test::PortReservation> tlsPort_;
     std::string tlsConf_;
     std::unique_ptr<Child> logger_;
     std::unique_ptr<Child> ser2net_;
-    int ser2netPort_ = 0;
+    vrx::test::PortReservation ser2netPort_;
 };
 
 }  // namespace vrx::logger::test

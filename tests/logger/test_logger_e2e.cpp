@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,7 +162,9 @@ TEST_P(FourMeters, LogAndPublishTheSameRecords) {
     // A newcomer gets the retained state, and the discovery configurations.
     Subscriber late(rig.brokerPort(), "late", {}, {}, false);
     ASSERT_TRUE(waitFor([&] { return late.lastPayload(topic("m3", "state")) == "offline"; }));
-    for (const auto& d : vrx::logger::discoveryMessages("site", "m3"))
+    const Linked m3 = linkedMeter(10, 0.4);
+    const vrx::logger::DiscoveryOptions o{VRX_VERSION, false, vrx::logger::wattDecimals(sampleAt(m3, 0))};
+    for (const auto& d : vrx::logger::discoveryMessages("site", "m3", o))
         ASSERT_TRUE(waitFor([&] { return late.lastPayload(d.topic) == d.payload; })) << d.topic;
     for (const Received& r : late.messages()) {
         if (r.topic == topic("m3", "state")) {
@@ -186,12 +189,29 @@ TEST_F(LoggerE2E, TheBrokerSendsTheLastWillWhenTheLoggerIsKilled) {
 
 // Stops the broker while `during` more records reach the first meter's log, then starts it
 // again, lets `after` more records come, and stops the logger cleanly.
-void brokerAway(Rig& rig, Subscriber& sub, const std::string& csv, std::size_t during, std::size_t after) {
+// Stops the broker until the first meter has logged `during` records, starts it again and,
+// once every meter's publisher has connected again and `after` more records are logged, stops
+// the logger.
+void brokerAway(Rig& rig, Subscriber& sub, const std::vector<std::string>& meters, std::size_t during,
+                std::size_t after) {
+    const std::string csv = rig.dir() + "/" + meters.front() + ".csv";
     rig.stopBroker();
+    ASSERT_TRUE(waitFor([&] { return !sub.connected(); }));
     const std::size_t before = records(csv).size();
     ASSERT_TRUE(waitFor([&] { return records(csv).size() >= before + during; }, 60000));
     rig.startBroker();
     ASSERT_TRUE(waitFor([&] { return sub.connected(); }));
+    // The stop below gives the publishers a bounded time to hand over what they kept; they
+    // retry the broker every few seconds, so on a loaded machine they may not be back within
+    // a fixed number of records. Their own word says when they are.
+    for (const std::string& m : meters)
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return rig.loggerErr().find("meter " + m + ": MQTT: connected to the broker again") !=
+                       std::string::npos;
+            },
+            60000))
+            << rig.loggerErr();
     const std::size_t back = records(csv).size();
     ASSERT_TRUE(waitFor([&] { return records(csv).size() >= back + after; }, 30000));
     rig.logger().signal(SIGTERM);
@@ -207,7 +227,7 @@ TEST_F(LoggerE2E, ABrokerAwayTwentySecondsLosesNothingWithinTheBound) {
     for (const char* m : {"m1", "m2"})
         ASSERT_TRUE(waitFor([&] { return countOf(sub, topic(m, "reading")) >= 3; }, 30000)) << rig.loggerErr();
     // At a record a second, twenty records are the twenty seconds.
-    brokerAway(rig, sub, rig.dir() + "/m1.csv", 20, 3);
+    brokerAway(rig, sub, {"m1", "m2"}, 20, 3);
     const std::pair<const char*, Linked> meters[] = {{"m1", linkedMeter(25, 1)}, {"m2", linkedMeter(50, 2.5)}};
     for (const auto& [name, meter] : meters) {
         SCOPED_TRACE(name);
@@ -229,7 +249,7 @@ TEST_F(LoggerE2E, ABoundOfFiveDropsExactlyTheOldest) {
     rig.startLogger(
         {"--meter", "m1=" + rig.addSim("m1", 25, 1), "--csv", rig.dir(), "--mqtt", mqttUrl(rig), "--mqtt-queue", "5"});
     ASSERT_TRUE(waitFor([&] { return countOf(sub, topic("m1", "reading")) >= 3; }, 30000)) << rig.loggerErr();
-    brokerAway(rig, sub, rig.dir() + "/m1.csv", 12, 3);
+    brokerAway(rig, sub, {"m1"}, 12, 3);
 
     const std::vector<std::string> csv = records(rig.dir() + "/m1.csv");
     ASSERT_TRUE(waitFor([&] { return sub.lastPayload(topic("m1", "state")) == "offline"; }));
@@ -403,10 +423,14 @@ TEST_F(LoggerE2E, ALogFileThatFailsIsSaidOnceAndTheRestGoesOn) {
     ASSERT_NE(err.find(said), std::string::npos) << err;
     EXPECT_EQ(err.find(said, err.find(said) + 1), std::string::npos) << err;
 
-    // A log that cannot even be opened at start is a fatal error.
-    rig.startLogger({"--meter", "m1=/dev/null", "--csv", rig.dir() + "/no-such-folder"});
+    // A log that cannot even be opened at start (a folder stands where the file would) is a
+    // fatal error.
+    ASSERT_EQ(::mkdir((rig.dir() + "/held").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((rig.dir() + "/held/m1.csv").c_str(), 0755), 0);
+    rig.startLogger({"--meter", "m1=/dev/null", "--csv", rig.dir() + "/held"});
     EXPECT_EQ(rig.logger().wait(), 1);
-    EXPECT_NE(rig.loggerErr().find("meter m1: cannot open " + rig.dir() + "/no-such-folder/m1.csv"), std::string::npos);
+    EXPECT_NE(rig.loggerErr().find("meter m1: cannot open " + rig.dir() + "/held/m1.csv"), std::string::npos)
+        << rig.loggerErr();
 }
 
 TEST_F(LoggerE2E, AnMqttsBrokerIsCheckedWithTheGivenCa) {
@@ -436,13 +460,66 @@ TEST_F(LoggerE2E, AnMqttsBrokerIsCheckedWithTheGivenCa) {
     EXPECT_TRUE(fresh.payloads(topic("m2", "reading")).empty());
 }
 
+TEST_F(LoggerE2E, AStopWhileTheBrokerIsAwaySaysHowManyReadingsWereNotDelivered) {
+    Rig rig;
+    rig.startBroker();
+    Subscriber sub(rig.brokerPort(), "watch");
+    const std::string csv = rig.dir() + "/m1.csv";
+    rig.startLogger({"--meter", "m1=" + rig.addSim("m1", 25, 1), "--csv", rig.dir(), "--mqtt", mqttUrl(rig)});
+    ASSERT_TRUE(waitFor([&] { return countOf(sub, topic("m1", "reading")) >= 2; }, 30000)) << rig.loggerErr();
+    rig.stopBroker();
+    const std::size_t before = records(csv).size();
+    ASSERT_TRUE(waitFor([&] { return records(csv).size() >= before + 3; }, 30000));
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+    const std::string err = rig.loggerErr();
+    const std::string tail = " readings were not delivered to the broker (they are in " + csv + ")";
+    const std::size_t at = err.find(tail);
+    ASSERT_NE(at, std::string::npos) << err;
+    const std::size_t start = err.rfind("meter m1: MQTT: ", at);
+    ASSERT_NE(start, std::string::npos) << err;
+    const std::size_t lost = std::stoul(err.substr(start + 16, at - start - 16));
+    // Every record made while the broker was away, and none the broker acknowledged.
+    const std::size_t made = records(csv).size();
+    EXPECT_GE(lost, made - before);
+    EXPECT_LE(lost + firstOccurrences(sub.payloads(topic("m1", "reading"))).size(), made);
+}
+
+TEST_F(LoggerE2E, AMissingLogFolderIsMadeWithItsParents) {
+    Rig rig;
+    const std::string folder = rig.dir() + "/var/log/vrxtool/hut1";
+    rig.startLogger({"--meter", "m1=" + rig.addSim("m1", 25, 1), "--csv", folder});
+    ASSERT_TRUE(waitFor([&] { return records(folder + "/m1.csv").size() >= 2; }, 30000)) << rig.loggerErr();
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+    EXPECT_EQ(rig.loggerErr().find("cannot"), std::string::npos) << rig.loggerErr();
+
+    // A folder that cannot be made is a fatal error at the start, named.
+    std::ofstream(rig.dir() + "/plain") << "x";
+    ::unlink((rig.dir() + "/logger.err").c_str());
+    rig.startLogger({"--meter", "m1=/dev/null", "--csv", rig.dir() + "/plain/sub"});
+    EXPECT_EQ(rig.logger().wait(), 1);
+    EXPECT_NE(rig.loggerErr().find("cannot make the log folder " + rig.dir() + "/plain/sub"), std::string::npos)
+        << rig.loggerErr();
+}
+
 TEST_F(LoggerE2E, BadOptionsExitWithTwoAndTheReason) {
     Rig rig;
     const std::string badIni = rig.dir() + "/bad.ini";
     std::ofstream(badIni) << "intervall=5\n[meters]\na=/dev/null\n";
+    // A file that is no text: an ELF header after a first good line.
+    const std::string binaryIni = rig.dir() + "/binary.ini";
+    static constexpr char elf[] =
+        "interval=5\n\x7f"
+        "ELF\x02\x01\x01\0\0\x1b[2J\n";
+    std::ofstream(binaryIni) << std::string(elf, sizeof elf - 1);
+    const std::string twiceIni = rig.dir() + "/twice.ini";
+    std::ofstream(twiceIni) << "[meters]\na=/dev/null\nb=/dev/zero\n[meters]\n a = /dev/full\n";
+    const std::string oneIni = rig.dir() + "/one.ini";
+    std::ofstream(oneIni) << "[meters]\na=/dev/null\n";
     struct Case {
         std::vector<std::string> args;
-        const char* reason;
+        std::string reason;
     };
     const std::string d = rig.dir();
     const Case cases[] = {
@@ -456,6 +533,13 @@ TEST_F(LoggerE2E, BadOptionsExitWithTwoAndTheReason) {
         {{"--colour"}, "Unknown option 'colour'"},
         {{"--config", d + "/none.ini"}, "cannot read the configuration file"},
         {{"--config", badIni}, "unknown setting 'intervall'"},
+        {{"--config", binaryIni}, "binary.ini is no settings file: line 2: it holds the control byte 0x7F"},
+        // One name for two meters would drop the first without a word.
+        {{"--meter", "a=/dev/null", "--meter", "a=/dev/zero", "--csv", d},
+         "meter name 'a' is given twice on the command line"},
+        {{"--config", twiceIni, "--csv", d}, "meter name 'a' is given twice in " + twiceIni},
+        // A command-line meter in place of the file's one of that name is no repeat.
+        {{"--config", oneIni, "--meter", "a=/dev/zero"}, "nothing to do"},
         {{"--meter", "a=/dev/null", "--mqtt", "mqtt://127.0.0.1"}, "topic prefix"},
         {{"--meter", "a=/dev/null", "--mqtt", "mqtt://u@h/p", "--mqtt-password-file", d + "/none"},
          "cannot read the password file"},
@@ -476,6 +560,8 @@ TEST_F(LoggerE2E, BadOptionsExitWithTwoAndTheReason) {
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
         EXPECT_EQ(err.find("Pw-on-the-line"), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;  // the reason, and where to look
+        for (const char ch : err)
+            EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << "a control byte on the terminal";
         EXPECT_EQ(rig.loggerOut(), "");
     }
 }

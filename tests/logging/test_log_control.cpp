@@ -58,6 +58,8 @@ protected:
             const std::size_t before = fileSize();
             const std::size_t messagesBefore = messages.size();
             cfg.commState = commState;
+            // Ticks are half a second apart; the time of day the records show stays put.
+            when.utcMs += 500;
             control.onSample(vrx::makeSample(when, cfg, readings));
             // The record is on the medium, or its failure reported, before the tick counts.
             control.drainLog();

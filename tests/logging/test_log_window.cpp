@@ -47,6 +47,11 @@ protected:
         });
         w.logControl.logFileName = dir.file("vrx.log");
         w.meter.commState = commData;
+        // The ticks below come in quick succession: each is given the time it stands for.
+        w.displayCycle.clock = [this] {
+            const std::int64_t ms = 1'798'020'000'000 + 500 * clockTicks++;
+            return SampleTime{ms, localDateTimeAt(ms)};
+        };
     }
     ~LogWindow() override { setMessageSink(previous); }
 
@@ -62,6 +67,7 @@ protected:
             w.logControl.drainLog();
         }
     }
+    std::int64_t clockTicks = 0;
     std::size_t lines() const {
         std::size_t n = 0;
         for (char c : readWhole(w.logControl.logFileName)) n += c == '\n';

@@ -13,13 +13,21 @@
 #include "support/TestMeter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vrx {
@@ -249,6 +257,69 @@ TEST_F(LogDir, ALongPauseInTheRecordsIsAGap) {
     EXPECT_EQ(gaps[0].first, 30u);
     EXPECT_EQ(st.timeAt(30), startMs + 30'000);
     EXPECT_EQ(l->loader->lineStarts()[30], LogFileLoader::noLine);
+}
+
+// What is no regular file is refused by its kind before anything is opened: a named pipe
+// would hold the open until a writer came, /dev/zero would never end. Were the open to wait
+// on the pipe, a writer comes after a while to let it go, and the test fails.
+TEST_F(LogDir, WhatIsNoRegularFileIsRefusedByItsKindWithoutWaiting) {
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = (dir / "zero").string();
+    fs::create_symlink("/dev/zero", zero);
+    const std::string folder = (dir / "folder").string();
+    fs::create_directory(folder);
+    const std::string socketPath = (dir / "socket").string();
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, "it is a named pipe, not a regular file"},
+        {zero, "it is a device, not a regular file"},
+        {folder, "it is a folder, not a regular file"},
+        {socketPath, "it is a socket, not a regular file"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        TrendData data(100);
+        LogFileLoader loader(path, usRegional(), data);
+        auto opened = std::async(std::launch::async, [&] { return loader.open(); });
+        if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open waits";
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            if (fd >= 0) ::close(fd);
+        }
+        EXPECT_FALSE(opened.get());
+        EXPECT_EQ(loader.verdict(), LogFileLoader::Verdict::failed);
+        EXPECT_EQ(loader.errorText(), reason);
+    }
+    ::close(sock);
+}
+
+// A log still being written while it is opened is read to the size it had when opening began.
+TEST_F(LogDir, AGrowingLogIsReadToTheSizeItHadWhenOpened) {
+    const auto samples = varyingSamples(3, 30);
+    const std::string path = writeLog("growing", usRegional(), {samples.begin(), samples.begin() + 10});
+    TrendData data(1000);
+    LogFileLoader loader(path, usRegional(), data);
+    ASSERT_TRUE(loader.open());
+    ASSERT_TRUE(loader.step(4096));
+    {
+        LogFile file;
+        ASSERT_TRUE(file.openLogFile(path));
+        for (auto it = samples.begin() + 10; it != samples.end(); ++it)
+            ASSERT_TRUE(file.writeLogRecord(logRecord(*it, usRegional())));
+        file.closeLogFile();
+    }
+    int steps = 0;
+    while (loader.step(64) && steps < 100000) ++steps;
+    EXPECT_EQ(loader.verdict(), LogFileLoader::Verdict::log);
+    EXPECT_EQ(loader.records(), 10u);
+    EXPECT_EQ(data.store.size(), 10u);
 }
 
 TEST_F(LogDir, CopiedLinesAreTheFilesOwnBytes) {

@@ -9,8 +9,11 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -117,7 +120,9 @@ TEST_F(MonitorWindowTest, OldestEventsLeaveTheListAsTheSessionDropsThem) {
 TEST_F(MonitorWindowTest, GeometryAndChoicesAreRememberedBetweenRuns) {
     showMonitor();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMonitor));
-    frmMonitor->resize(1377, 855);
+    // A size that fits the screen (a kept one that does not is brought inside it).
+    const QSize kept(frmMonitor->minimumSizeHint().width(), std::max(frmMonitor->minimumSizeHint().height(), 507));
+    frmMonitor->resize(kept);
     frmMonitor->liveView->powerAxisBox->setCurrentIndex(1);
     frmMonitor->liveView->secondAxisBox->setCurrentIndex(1);
     frmMonitor->liveView->spanGroup->button(3)->click();
@@ -128,7 +133,7 @@ TEST_F(MonitorWindowTest, GeometryAndChoicesAreRememberedBetweenRuns) {
     QTest::qWait(20);
     showMonitor();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMonitor));
-    EXPECT_EQ(frmMonitor->size(), QSize(1377, 855));
+    EXPECT_EQ(frmMonitor->size(), kept);
     const TrendChoices c = frmMonitor->liveView->choices();
     EXPECT_EQ(c.powerAxis, 1);
     EXPECT_EQ(c.secondAxis, 1);
@@ -243,6 +248,122 @@ TEST(LiveStatistics, ChangingCellsNeitherLayTheWindowOutNorOverflowTheirColumns)
     EXPECT_GT(view.resetTable->columnWidth(1), before);
     expectCellsFit(view.visibleTable);
     expectCellsFit(view.resetTable);
+}
+
+// What a user hands on: exports with a title and the legend and no cursor, a PDF on paper,
+// file names that get their extension; the hover cleared on leave; reflected power greyed
+// out with Relative dB; Ctrl+O in the Monitor.
+TEST_F(MonitorWindowTest, ExportsHoverAndTraceBoxes) {
+    const std::int64_t start = 1'798'000'000'000;
+    feedTenMinutes(start);
+    monitorSession().live.scale = {100, 10};
+    showMonitor();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMonitor));
+    TrendView* v = frmMonitor->liveView;
+    v->powerAxisBox->setCurrentIndex(0);  // whatever an earlier test left in the settings
+    v->secondAxisBox->setCurrentIndex(0);
+    v->fitAll();
+
+    // The legend names each trace, the marks and the shading present.
+    QStringList legend;
+    for (int i = 0; i < v->plot->legend->itemCount(); ++i)
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(v->plot->legend->item(i)))
+            legend << item->plottable()->name();
+    EXPECT_EQ(legend, (QStringList{"Forward", "Reflected", "VSWR", "Over range"}));
+    EXPECT_FALSE(v->fwdBox->icon().isNull());  // the colour key
+    // Reflected power on an axis of its own, scaled to it.
+    EXPECT_TRUE(v->reflectedAxis()->visible());
+    EXPECT_LT(v->reflectedAxis()->range().upper, 2.0);
+
+    // The hover line and readout go when the pointer leaves.
+    auto hover = [v] {
+        const QPointF at = v->plot->axisRect()->rect().center();
+        QMouseEvent move(QEvent::MouseMove, at, v->plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(v->plot, &move);
+    };
+    hover();
+    EXPECT_TRUE(v->cursorShown());
+    EXPECT_FALSE(v->cursorLabel->text().isEmpty());
+    const int plotWidth = v->plot->width();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(v->plot, &leave);
+    EXPECT_FALSE(v->cursorShown());
+    EXPECT_TRUE(v->cursorLabel->text().isEmpty());
+    EXPECT_EQ(v->plot->width(), plotWidth);
+
+    // The title line: program, source, time range, units.
+    frmMonitor->meterName = [] { return QStringLiteral("COM1 (/dev/ttyS0)"); };
+    const QString title = v->titleLine();
+    EXPECT_TRUE(title.startsWith(QStringLiteral("VRXTool  |  COM1 (/dev/ttyS0)\n"))) << title.toStdString();
+    EXPECT_TRUE(title.contains(QStringLiteral("power in W, VSWR"))) << title.toStdString();
+
+    // The export names get their extension and the folder is kept for the next export.
+    QTemporaryDir dir;
+    QString asked;
+    v->chooseExportFile = [&](const QString&, const QString& folder, const QString&) {
+        asked = folder;
+        return dir.filePath(QStringLiteral("trend"));
+    };
+    hover();  // a cursor to leave out
+    v->exportDialog(0);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("trend.png"))));
+    EXPECT_TRUE(v->cursorShown());  // back on screen after the export
+    v->exportDialog(1);
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("trend.pdf"))));
+    v->exportDialog(0);
+    EXPECT_EQ(asked, dir.path());
+    // The PNG: the on-screen chart with the title row over it, without the dashed cursor.
+    const QImage png(dir.filePath(QStringLiteral("trend.png")));
+    EXPECT_EQ(png.width(), v->plot->width());
+    // A PDF export is a landscape page of paper (A4 here: 842 x 595 points).
+    QFile pdf(dir.filePath(QStringLiteral("trend.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    const bool a4 = bytes.contains("/MediaBox [0 0 841.89") || bytes.contains("/MediaBox [0 0 842");
+    const bool letter = bytes.contains("/MediaBox [0 0 792");
+    EXPECT_TRUE(a4 || letter);
+
+    // What paper gets (an A4 page at 144 dpi inside 12 mm margins), for a person to look at.
+    QDir().mkpath(QStringLiteral(VRX_ARTIFACT_DIR));
+    png.save(QStringLiteral(VRX_ARTIFACT_DIR "/monitor-export.png"));
+    const QImage page = v->pageImage(QSize(1548, 1054));
+    page.save(QStringLiteral(VRX_ARTIFACT_DIR "/monitor-page.png"));
+    EXPECT_EQ(page.pixelColor(2, 2), QColor(Qt::white));
+
+    // Relative dB: the reflected trace is not drawn, and its box says why.
+    ASSERT_TRUE(monitorSession().live.setReference());
+    v->setReferenceButton->click();
+    v->powerAxisBox->setCurrentIndex(2);
+    EXPECT_FALSE(v->rflBox->isEnabled());
+    EXPECT_TRUE(v->rflBox->toolTip().contains(QStringLiteral("Relative dB")));
+    EXPECT_EQ(v->pointsDrawn(1), 0u);
+    v->powerAxisBox->setCurrentIndex(0);
+    EXPECT_TRUE(v->rflBox->isEnabled());
+
+    // Ctrl+O opens a log from the Monitor too.
+    int asks = 0;
+    frmMonitor->chooseLogToOpen = [&]() -> std::optional<QString> {
+        ++asks;
+        return std::nullopt;
+    };
+    frmMonitor->activateWindow();
+    QTest::keyClick(frmMonitor, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(asks, 1);
+}
+
+// Opened for the first time, the Monitor lies inside the screen, beside the panel where the
+// screen has room.
+TEST_F(MonitorWindowTest, FirstOpensInsideTheScreen) {
+    showMonitor();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMonitor));
+    const QRect avail = frmMonitor->screen()->availableGeometry();
+    const QRect frame = frmMonitor->frameGeometry();
+    if (frame.width() <= avail.width()) {
+        EXPECT_GE(frame.left(), avail.left());
+        EXPECT_LE(frame.right(), avail.right());
+    }
+    EXPECT_GE(frame.top(), avail.top());
+    EXPECT_LE(frame.bottom(), avail.bottom());
 }
 
 }  // namespace

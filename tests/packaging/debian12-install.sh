@@ -1,75 +1,34 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2001-2026 Orvelo
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the .deb into a fresh Debian 12 root (debootstrap, minbase) and lets apt fetch its
-# Depends from the archive; runs VRXTool offscreen until its main window is shown, and the
-# helper programs' --help; then purges the package and checks that nothing is left behind.
+# Installs the .deb into a fresh root of the Debian release it was built on (Debian 12 in CI;
+# debootstrap, minbase) and lets apt fetch its Depends from the archive; runs VRXTool
+# offscreen until its main window is shown, and the helper programs' --help; then purges the package and checks that nothing is left behind.
 #   debian12-install.sh <package-dir> <artifact-dir>
-# The base root is made once and kept, with the packages apt downloads, in
-# $VRX_DEBOOTSTRAP_CACHE (default /var/cache/vrxtool-debootstrap), outside any clone: later
-# runs copy it. Exits 77 (skipped, with the reason) only where debootstrap cannot run.
+# The base root is made once and kept (scripts/debian-root.sh). Exits 77 (skipped, with the
+# reason) only where debootstrap cannot run.
 set -euo pipefail
 
-skip() {
-  echo "SKIPPED: $*: the package was not installed into a Debian 12 root."
+unavailable() {
+  echo "SKIPPED: $*: the package was not installed into a Debian root."
   exit 77
 }
 fail() {
   echo "FAILED: $*" >&2
   exit 1
 }
+source "$(dirname "$0")/../../scripts/debian-root.sh"
 
 pkgdir=$1
 artifacts=$2
 deb=$(ls "$pkgdir"/vrxtool_*.deb)
-cache=${VRX_DEBOOTSTRAP_CACHE:-/var/cache/vrxtool-debootstrap}
-mirror=${VRX_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-base=$cache/bookworm-minbase
-
-[ "$(id -u)" -eq 0 ] || skip "debootstrap and chroot need root, and this runs as $(id -un)"
-command -v debootstrap >/dev/null || skip "debootstrap is not installed (scripts/install-deps.sh installs it)"
-mkdir -p "$cache/archives" "$artifacts"
-# Other builds on this machine may run the same test: the lock guards the base root and the
-# package cache, each run works in a copy of its own.
-exec 9>"$cache/lock"
-
-flock 9
-if [ ! -f "$base/.complete" ]; then
-  echo "Making the Debian 12 base root in $base (once; later runs reuse it)"
-  rm -rf "$base" "$base.new"
-  if ! debootstrap --variant=minbase bookworm "$base.new" "$mirror" >"$cache/debootstrap.log" 2>&1; then
-    tail -15 "$cache/debootstrap.log"
-    rm -rf "$base.new"
-    skip "debootstrap could not make a Debian 12 root from $mirror (its log above)"
-  fi
-  touch "$base.new/.complete"
-  mv "$base.new" "$base"
-fi
-flock -u 9
-
+mkdir -p "$artifacts"
+# The package's Depends name this release's library versions.
+suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 work=$(mktemp -d /var/tmp/vrxtool-deb-test.XXXXXX)
-root=$work/root
-cleanup() {
-  if mountpoint -q "$root/proc" 2>/dev/null; then umount "$root/proc" || umount -l "$root/proc" || true; fi
-  # Never delete through a mount point that is still there.
-  if mountpoint -q "$root/proc" 2>/dev/null; then
-    echo "$root/proc is still mounted: $work left in place" >&2
-  else
-    rm -rf "$work"
-  fi
-}
-trap cleanup EXIT
+debian_root_make "$suite" "$work"
+debian_root_mount proc -t proc proc
 
-flock -s 9
-cp -a "$base" "$root"
-cp -a "$cache/archives/." "$root/var/cache/apt/archives/" 2>/dev/null || true
-flock -u 9
-rm -f "$root/.complete"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-mount -t proc proc "$root/proc" || skip "cannot mount /proc in the Debian 12 root"
-
-in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-  DEBIAN_FRONTEND=noninteractive "$@"; }
 # Everything but what apt, dpkg and the programs keep as caches, lists, logs and scratch.
 tree() {
   (cd "$root" && find . -xdev \( -path ./proc -o -path ./tmp -o -path ./var/cache -o -path ./var/lib/apt \
@@ -78,6 +37,9 @@ tree() {
 
 echo "== apt-get update"
 in_root apt-get update -q >"$work/update.log" 2>&1 || { cat "$work/update.log"; fail "apt-get update in the root"; }
+# systemd, to check the logger's unit as a system that starts it would.
+in_root apt-get install -y -q --no-install-recommends systemd >"$work/systemd.log" 2>&1 ||
+  { cat "$work/systemd.log"; fail "apt-get install systemd in the root"; }
 tree >"$work/before"
 
 echo "== installing $(basename "$deb"); apt resolves its Depends"
@@ -126,8 +88,8 @@ if [ "$shown" != 1 ]; then
   cat "$work/vrxtool.log"
   fail "VRXTool showed no main window within 60 s"
 fi
-cp "$root/tmp/main-window.png" "$artifacts/debian12-main-window.png"
-echo "main window shown; its picture: $artifacts/debian12-main-window.png"
+cp "$root/tmp/main-window.png" "$artifacts/$suite-main-window.png"
+echo "main window shown; its picture: $artifacts/$suite-main-window.png"
 
 for helper in "${helpers[@]}"; do
   echo "== $helper --help"
@@ -135,6 +97,8 @@ for helper in "${helpers[@]}"; do
   grep -qi "usage" "$work/$helper.out" || { cat "$work/$helper.out"; fail "$helper --help printed no usage"; }
   head -1 "$work/$helper.out"
 done
+
+"$(dirname "$0")/check-unit.sh" "$root" "$work/files" "$work"
 
 echo "== purging"
 in_root apt-get purge -y -q --autoremove vrxtool >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "apt-get purge"; }
@@ -152,7 +116,5 @@ if ! diff "$work/before" "$work/after" >"$work/diff"; then
 fi
 echo "purged; the root is as it was before the install ($(wc -l <"$work/after") paths compared)"
 
-flock 9
-cp -n "$root"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null || true
-flock -u 9
+debian_root_save_archives
 echo "package test passed"

@@ -29,8 +29,8 @@ protected:
         dlg.setVerifyShown(lockMode);
         dlg.setResult(0);
         dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
     }
     void type(QLineEdit* edit, const QString& text) {
         edit->setFocus();

@@ -414,8 +414,8 @@ protected:
         view.setModel(&model);
         view.resize(1009, 377);
         view.show();
-        QApplication::setActiveWindow(&view);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     }
     // Opens the cell's line editor as a double-click would; nullptr when the cell takes none.
     QLineEdit* startEditing(const QModelIndex& cell) {

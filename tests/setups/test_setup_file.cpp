@@ -413,8 +413,41 @@ TEST_F(SetupFileTest, ConversionErrorNamesTheOffendingText) {
     ASSERT_EQ(result.status, SetupReadResult::Status::conversionError);
     EXPECT_EQ(result.conversion, (SetupConversionError{fieldConnectorLoss, "1\xB0"}));
     const auto msg = setupFileMessage(result);
-    EXPECT_EQ(msg.text, "'1\xC2\xB0' is not a valid number (Connector Loss)");
+    EXPECT_EQ(msg.text,
+              "'1\xC2\xB0' is not a valid number (Connector Loss), in line 4 of the file. Reading stopped there: "
+              "rows 1 to 3 now hold the file's setups, rows 4 to 20 keep what they held.");
     EXPECT_EQ(msg.caption, setupConversionCaption);
+}
+
+// Where the wording is free, the message says where reading stopped and what the grid holds
+// now; where it is fixed, it stays as it is.
+TEST_F(SetupFileTest, AStoppedReadSaysWhichRowsHoldTheFilesSetups) {
+    const std::string controlInName =
+        "\"a\x01"
+        "b\",N,0,0,0,0,\"\",\"\",\"\",1,\"\",\"\"";
+    const std::string controlInPassword = "\"a\",N,0,0,0,0,\"\",\"\",\"\",1,\"\",\"p\x02\"";
+    const std::pair<std::string, std::string> cases[] = {
+        {withLine(0, ""),
+         "'' is not a valid number (Cable Loss), in line 1 of the file. Reading stopped there: every row keeps what "
+         "it held."},
+        {withLine(1, controlInName),
+         "'a?b' holds a control character (Name), in line 2 of the file. Reading stopped there: row 1 now holds the "
+         "file's setup, rows 2 to 20 keep what they held."},
+        {withLine(2, controlInPassword),
+         "A password holds a control character, in line 3 of the file. Reading stopped there: rows 1 to 2 now hold "
+         "the file's setups, rows 3 to 20 keep what they held."},
+        {withLine(19, "x"),
+         "'' is not a valid number (Cable Loss), in line 20 of the file. Reading stopped there: rows 1 to 19 now hold "
+         "the file's setups, row 20 keeps what it held."},
+        {joinLines(sampleLines(2), "\r\n"), "Error reading from file"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        Rows rows;
+        const auto result = read(write("stopped", bytes), rows);
+        const auto msg = setupFileMessage(result);
+        EXPECT_EQ(msg.text, text);
+        EXPECT_EQ(static_cast<int>(rows.rows.size()), result.failedRow) << text;
+    }
 }
 
 // Chosen by mistake, a pipe or a terminal must not freeze the editor: reading and saving
