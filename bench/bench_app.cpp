@@ -23,6 +23,7 @@
 #include "PtyServer.h"
 #include "app/Application.h"
 #include "app/Forms.h"
+#include "app/Settings.h"
 #include "app/Ui.h"
 #include "base/Messages.h"
 #include "channel/MeterChannel.h"
@@ -553,12 +554,55 @@ int runFlush(int seconds) {
 }
 
 }  // namespace
+// --- a settings change, as the window's thread sees it ------------------------------------
+
+// The time a change holds the caller, for a settings file of a few lines and one just under
+// the size taken as damaged: written in place (QSettings made, set, synced, as every change
+// was written before) and handed to the settings' writer (as now), side by side. Medians.
+int runSettings(int rounds) {
+    char folder[] = "/tmp/vrx-bench-settings-XXXXXX";
+    if (!mkdtemp(folder)) fail("no settings folder");
+    qputenv("XDG_CONFIG_HOME", folder);
+    const std::string dir = std::string(folder) + "/VRXTool";
+    mkdir(dir.c_str(), 0700);
+    const std::string file = dir + "/VRXTool.conf";
+    for (const bool big : {false, true}) {
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << "[Comm]\nLastPort=1\nOpenLastPortAtStart=true\n[Display]\nFwdUnit=2\nRflUnit=3\n";
+            if (big) {
+                out << "[Pad]\n";
+                for (int i = 0; out.tellp() < vrx::maxSettingsFileBytes - 200; ++i)
+                    out << "k" << i << "=" << std::string(100, 'x') << "\n";
+            }
+        }
+        std::vector<double> inPlace, handedOver;
+        for (int i = 0; i < rounds; ++i) {
+            QElapsedTimer t;
+            t.start();
+            vrx::programSettings().setValue(QStringLiteral("Comm/LastPort"), i % 4 + 1);
+            inPlace.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            t.restart();
+            vrx::saveLastPort(i % 4 + 1);
+            handedOver.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            vrx::waitForSettingsWrites();
+        }
+        const std::string size = big ? "1mib" : "small";
+        result("settings_write_in_place_" + size + "_ms", median(inPlace));
+        result("settings_write_handed_over_" + size + "_ms", median(handedOver));
+    }
+    std::remove(file.c_str());
+    rmdir(dir.c_str());
+    rmdir(folder);
+    return 0;
+}
+
 }  // namespace vrx::bench
 
 int main(int argc, char** argv) {
     using namespace vrx::bench;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc < 2) fail("usage: bench_app setups|latency|startup N|hour|cpu DEVICE|- SECONDS");
+    if (argc < 2) fail("usage: bench_app setups|latency|startup N|hour|cpu DEVICE|- SECONDS|flush S|settings N");
     const std::string what = argv[1];
     if (what == "startup-child" && argc >= 4) return runStartupChild(argc, argv, std::atof(argv[2]), argv[3]);
     if (what == "startup") return runStartup(argv[0], argc > 2 ? std::atoi(argv[2]) : 5);
@@ -577,6 +621,8 @@ int main(int argc, char** argv) {
         code = runCpu(argv[2], std::atoi(argv[3]), argc >= 5 && std::strcmp(argv[4], "monitor") == 0);
     else if (what == "flush" && argc >= 3)
         code = runFlush(std::atoi(argv[2]));
+    else if (what == "settings")
+        code = runSettings(argc > 2 ? std::atoi(argv[2]) : 50);
     else
         fail("unknown figure " + what);
     std::remove("vrx.log");

@@ -86,6 +86,9 @@ LD_PRELOAD="$bin/libvrx_slow_sync.so" VRX_SLOW_SYNC_MS=2000 collect "$bin/bench_
 step "resident memory over an hour of logging, ticks driven fast"
 collect "$bin/bench_app" hour
 
+step "a settings change as the window's thread sees it: written in place against handed to the writer"
+collect "$bin/bench_app" settings 50
+
 step "CPU over ${cpuSeconds} s polling the simulated meter (vrx-sim, paced) and ${cpuSeconds} s idle"
 "$build/sim/vrx-sim" --path-file "$work/simpath" >"$work/sim.out" 2>&1 &
 simPid=$!

@@ -6,6 +6,7 @@
 #include "alarms/AlarmEventText.h"
 #include "alarms/AlarmSettingsStore.h"
 #include "alarms/AlarmsDialog.h"
+#include "base/BackgroundJobs.h"
 #include "base/Messages.h"
 #include "display/DisplayCycle.h"
 #include "display/PanelView.h"
@@ -54,7 +55,8 @@ MainWindowAlarms::MainWindowAlarms(Window window) : watch(monotonicMs), window_(
     };
 }
 
-MainWindowAlarms::~MainWindowAlarms() = default;
+// A write still to come uses what this was given.
+MainWindowAlarms::~MainWindowAlarms() { settingsWrites().drain(); }
 
 void MainWindowAlarms::loadSettings() {
     const std::unique_ptr<QSettings> settings = window_.openSettings();
@@ -69,12 +71,17 @@ void MainWindowAlarms::loadSettings() {
 
 void MainWindowAlarms::applySettings(const AlarmSettings& s) {
     watch.setSettings(s);
-    const std::unique_ptr<QSettings> settings = window_.openSettings();
-    writeAlarmSettings(*settings, s);
-    if (settings->status() != QSettings::NoError)
-        showMessage("The alarm settings could not be saved in " + settings->fileName().toStdString() +
-                        "; they hold until the program ends.",
-                    "Alarm Settings");
+    // Written away from the window: the settings file is rewritten whole on each change.
+    settingsWrites().post("Alarms", [this, open = window_.openSettings, s] {
+        const std::unique_ptr<QSettings> settings = open();
+        writeAlarmSettings(*settings, s);
+        settings->sync();
+        if (settings->status() == QSettings::NoError) return;
+        const std::string text = "The alarm settings could not be saved in " + settings->fileName().toStdString() +
+                                 "; they hold until the program ends.";
+        QMetaObject::invokeMethod(
+            this, [text] { showMessage(text, "Alarm Settings"); }, Qt::QueuedConnection);
+    });
     refresh();
 }
 

@@ -273,6 +273,8 @@ void destroyForms() {
     destroy(frmSetup);
     destroy(frmMain);
     destroy(frmComm);  // closes the serial port
+    // Every change is in the file before the program ends or starts again.
+    waitForSettingsWrites();
 }
 
 }  // namespace vrx

@@ -2,12 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Settings.h"
 
+#include "base/BackgroundJobs.h"
 #include "base/IniText.h"
 #include "base/Messages.h"
 #include "setups/Setup.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace vrx {
 
@@ -43,26 +46,46 @@ QSettings programSettings() { return QSettings(organisation, application); }
 
 std::unique_ptr<QSettings> openProgramSettings() { return std::make_unique<QSettings>(organisation, application); }
 
+QString settingsFilePath() {
+    // Where QSettings keeps the user's INI file, found without QSettings, which reads the
+    // whole file as soon as one is made.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + organisation +
+           QLatin1Char('/') + application + QStringLiteral(".conf");
+}
+
 namespace {
 
-// What QSettings makes of the file, and also whether the file reads as settings at all: Qt's
-// reader keeps what it can of almost any bytes and calls few of them a format error.
-QSettings::Status settingsStatus(const QSettings& s) {
-    if (s.status() != QSettings::NoError) return s.status();
-    QFile f(s.fileName());
-    if (!f.exists()) return QSettings::NoError;
+// Whether the file reads as settings at all: Qt's reader keeps what it can of almost any
+// bytes and calls few of them a format error. A file far larger than the program ever
+// writes is damaged too, and is not read at all: Qt would hold all of it in memory and
+// rewrite all of it on every change.
+QSettings::Status settingsStatus() {
+    const QFileInfo info(settingsFilePath());
+    if (!info.exists()) return QSettings::NoError;
+    if (!info.isFile()) return QSettings::AccessError;
+    if (info.size() > maxSettingsFileBytes) return QSettings::FormatError;
+    QFile f(info.filePath());
     if (!f.open(QIODevice::ReadOnly)) return QSettings::AccessError;
-    const QByteArray text = f.readAll();
-    return isWholeIniText(std::string_view(text.constData(), std::size_t(text.size()))) ? QSettings::NoError
-                                                                                        : QSettings::FormatError;
+    const QByteArray text = f.read(maxSettingsFileBytes + 1);
+    if (text.size() > maxSettingsFileBytes) return QSettings::FormatError;
+    if (!isWholeIniText(std::string_view(text.constData(), std::size_t(text.size())))) return QSettings::FormatError;
+    return programSettings().status();
+}
+
+// Written on the settings' own thread: QSettings rewrites the whole file on each change,
+// which the window must not wait for. A later value of a key not yet written replaces it.
+void writeSetting(const QString& key, const QVariant& value) {
+    settingsWrites().post(key.toStdString(), [key, value] { programSettings().setValue(key, value); });
+}
+void removeSetting(const QString& key) {
+    settingsWrites().post(key.toStdString(), [key] { programSettings().remove(key); });
 }
 
 }  // namespace
 
 bool checkProgramSettings() {
-    const QSettings s = programSettings();
-    const QString file = s.fileName();
-    switch (settingsStatus(s)) {
+    const QString file = settingsFilePath();
+    switch (settingsStatus()) {
         case QSettings::NoError: return false;
         case QSettings::FormatError: {
             // Set aside, so that this run reads none of it and the next change writes a new file.
@@ -76,18 +99,20 @@ bool checkProgramSettings() {
             }
             break;
         }
-        case QSettings::AccessError: break;
+        default: break;
     }
     showMessage("The settings file " + shown(file) + " cannot be read; VRXTool starts with its default settings.",
                 "Settings");
     return true;
 }
 
+void waitForSettingsWrites() { settingsWrites().drain(); }
+
 ShellSettings loadShellSettings() {
     ShellSettings loaded;
-    const QSettings s = programSettings();
     // A file still damaged here (it could not be set aside) counts as none.
-    if (settingsStatus(s) != QSettings::NoError) return loaded;
+    if (settingsStatus() != QSettings::NoError) return loaded;
+    const QSettings s = programSettings();
     loaded.fwdUnit = intIn(s, fwdUnitKey, 1, 11, 0);
     loaded.rflUnit = intIn(s, rflUnitKey, 1, 11, 0);
     loaded.logTimesIndex = intIn(s, logTimesKey, 0, 7, -1);
@@ -100,9 +125,9 @@ ShellSettings loadShellSettings() {
 
 PortSettings loadPortSettings() {
     PortSettings loaded;
-    const QSettings s = programSettings();
     // A damaged file reads as no settings at all: the defaults.
-    if (settingsStatus(s) != QSettings::NoError) return loaded;
+    if (settingsStatus() != QSettings::NoError) return loaded;
+    const QSettings s = programSettings();
     for (std::size_t i = 0; i < loaded.comMappings.size(); ++i)
         loaded.comMappings[i] = s.value(comKey(i)).toString().trimmed();
     loaded.reconnectAutomatically = s.value(reconnectKey, false).toBool();
@@ -110,46 +135,41 @@ PortSettings loadPortSettings() {
 }
 
 void saveComMappings(const std::array<QString, 4>& mappings) {
-    QSettings s = programSettings();
     for (std::size_t i = 0; i < mappings.size(); ++i) {
         const QString entry = mappings[i].trimmed();
         if (entry.isEmpty())
-            s.remove(comKey(i));
+            removeSetting(comKey(i));
         else
-            s.setValue(comKey(i), entry);
+            writeSetting(comKey(i), entry);
     }
 }
 
-void saveReconnectAutomatically(bool on) { programSettings().setValue(reconnectKey, on); }
+void saveReconnectAutomatically(bool on) { writeSetting(reconnectKey, on); }
 
 void saveReadoutUnits(int fwdUnit, int rflUnit) {
-    QSettings s = programSettings();
-    s.setValue(fwdUnitKey, fwdUnit);
-    s.setValue(rflUnitKey, rflUnit);
+    writeSetting(fwdUnitKey, fwdUnit);
+    writeSetting(rflUnitKey, rflUnit);
 }
 
 void saveLogFrequency(int timesIndex, int perHour) {
-    QSettings s = programSettings();
-    s.setValue(logTimesKey, timesIndex);
-    s.setValue(logPerHourKey, perHour != 0 ? 1 : 0);
+    writeSetting(logTimesKey, timesIndex);
+    writeSetting(logPerHourKey, perHour != 0 ? 1 : 0);
 }
 
-void saveLogFolder(const QString& folder) { programSettings().setValue(logFolderKey, folder); }
+void saveLogFolder(const QString& folder) { writeSetting(logFolderKey, folder); }
 
-void saveOpenLastPort(bool on) { programSettings().setValue(openLastPortKey, on); }
+void saveOpenLastPort(bool on) { writeSetting(openLastPortKey, on); }
 
-void saveLastPort(int n) { programSettings().setValue(lastPortKey, n); }
+void saveLastPort(int n) { writeSetting(lastPortKey, n); }
 
 void keepEditorSettings(TfrmSetup& editor) {
-    const QSettings s = programSettings();
-    if (settingsStatus(s) == QSettings::NoError) {
+    if (settingsStatus() == QSettings::NoError) {
+        const QSettings s = programSettings();
         editor.setupFolder = s.value(setupFolderKey).toString();
         editor.restoreEditorGeometry(s.value(editorGeometryKey).toByteArray());
     }
-    editor.onSetupFolderChanged = [](const QString& folder) { programSettings().setValue(setupFolderKey, folder); };
-    editor.onGeometryToKeep = [](const QByteArray& geometry) {
-        programSettings().setValue(editorGeometryKey, geometry);
-    };
+    editor.onSetupFolderChanged = [](const QString& folder) { writeSetting(setupFolderKey, folder); };
+    editor.onGeometryToKeep = [](const QByteArray& geometry) { writeSetting(editorGeometryKey, geometry); };
 }
 
 }  // namespace vrx

@@ -31,10 +31,19 @@ PortSettings loadPortSettings();
 void saveComMappings(const std::array<QString, 4>& mappings);
 void saveReconnectAutomatically(bool on);
 
+// The settings file, named without reading it.
+QString settingsFilePath();
+// Larger than this, the file is damaged: what the program writes is a few kilobytes.
+inline constexpr qint64 maxSettingsFileBytes = qint64{1} << 20;
+
 // Start-up, before any window reads a setting: a file that does not parse is set aside as
 // "<file>.damaged", one that cannot be read is left where it is; either is told once (the
 // return value says whether), and the program starts from its defaults.
 bool checkProgramSettings();
+
+// Changes are written on a thread of their own; this returns once all made so far are in the
+// file (before a new start reads it, and at exit).
+void waitForSettingsWrites();
 
 // What the main window keeps. Values that are missing or out of range read as "none saved".
 struct ShellSettings {

@@ -201,10 +201,14 @@ std::string formatDateTime(std::string_view pattern, const LocalDateTime& when, 
                     break;
                 case 'a':
                 case 'A': {
-                    // "AP"/"A" upper case, "ap"/"a" lower case.
+                    // "AP"/"A" upper case, "ap"/"a" lower case, "Ap"/"aP" as the locale writes
+                    // it (Qt 6.8's locale data uses that form).
                     n = (next == 'p' || next == 'P') ? 2 : 1;
                     const std::string& text = when.hour < 12 ? regional.amText : regional.pmText;
-                    out += asciiCase(text, c == 'A');
+                    if (n == 2 && (c == 'A') != (next == 'P'))
+                        out += text;
+                    else
+                        out += asciiCase(text, c == 'A');
                     break;
                 }
                 case 't':

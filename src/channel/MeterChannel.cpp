@@ -164,6 +164,14 @@ MeterChannel::MeterChannel(const RegionalSettings& regional, QObject* parent)
     connect(&dataPollTimer_.timer(), &QTimer::timeout, this, [this] { core_.dataPollTimerTimer(); });
     connect(&setupTimer_.timer(), &QTimer::timeout, this, [this] { core_.setupTimerTimer(); });
     connect(&displayTimer_.timer(), &QTimer::timeout, this, [this] { core_.displayTimerTimer(); });
+    // Qt 6.7 and later say nothing when an open device vanishes (the adapter pulled out, a
+    // pty's master closed) until the next write fails with a ResourceError; the device node
+    // going away tells it sooner, also while nothing is written (a setup transfer waiting).
+    presenceTimer_.setInterval(500);
+    connect(&presenceTimer_, &QTimer::timeout, this, [this] {
+        if (!network_ && comPort.isOpen() && ::access(QFile::encodeName(serialNode_).constData(), F_OK) != 0)
+            scheduleLoss({});
+    });
     captureTimer_.setSingleShot(true);
     connect(&captureTimer_, &QTimer::timeout, this, [this] {
         core_.checkTimeouts();
@@ -243,7 +251,8 @@ OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
         return outcome;
     }
 
-    comPort.setPortName(device_);
+    serialNode_ = device_;
+    comPort.setPortName(serialNode_);
     const bool opened = !device_.isEmpty() && comPort.open(QIODevice::ReadWrite);
     if (!opened) {
         const QSerialPort::SerialPortError error =
@@ -302,7 +311,10 @@ bool MeterChannel::settleSerialPort(std::string& reason) {
 // openPort enables all five; a reconnection keeps them as they were at the loss, so a setup
 // editor that has the link keeps it (no data replies framed, no polling started under it).
 void MeterChannel::linkUp(bool enableDetectors) {
-    if (!network_) serialGathering_.opened();
+    if (!network_) {
+        serialGathering_.opened();
+        presenceTimer_.start();
+    }
     ++openGeneration_;
     lossPending_ = false;
     core_.link().framer().reset();
@@ -343,6 +355,7 @@ void MeterChannel::closeDevice() {
     // Closing drops every partial packet; the detectors keep their enabled flags. A loss
     // report still queued belongs to the port closed here.
     ++openGeneration_;
+    presenceTimer_.stop();
     serialGathering_.reset();
     if (comPort.isOpen()) comPort.close();
     net_.close();
@@ -438,7 +451,8 @@ void MeterChannel::attemptReconnect() {
     // Quietly: a device that is back but not yet ours to open (its permissions are set just
     // after it appears) is simply tried again a second later. The presence check has just
     // found where (the same adapter under another name, maybe).
-    comPort.setPortName(retryNode_.isEmpty() ? entry : retryNode_);
+    serialNode_ = retryNode_.isEmpty() ? entry : retryNode_;
+    comPort.setPortName(serialNode_);
     std::string reason;
     if (!comPort.open(QIODevice::ReadWrite) || !settleSerialPort(reason)) {
         comPort.clearError();
@@ -509,8 +523,9 @@ void MeterChannel::onPortError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError || error == QSerialPort::UnsupportedOperationError) return;
     if (!comPort.isOpen()) return;
     // Any other error on an open port means it is gone. Qt 6.4 reports an unplug as a
-    // ReadError some half a million times a second while the port stays "open", so close
-    // it once from a queued call and ignore the rest.
+    // ReadError, Qt 6.7 and later as a ResourceError on the next write, some half a million
+    // times a second while the port stays "open", so close it once from a queued call and
+    // ignore the rest.
     scheduleLoss({});
 }
 

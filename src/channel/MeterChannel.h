@@ -209,7 +209,9 @@ private:
     QtLinkTimer dataPollTimer_;
     QtLinkTimer setupTimer_;
     QtLinkTimer displayTimer_;
-    QTimer captureTimer_;  // fires when a held packet's capture time runs out
+    QTimer captureTimer_;   // fires when a held packet's capture time runs out
+    QTimer presenceTimer_;  // looks whether the open serial device is still there
+    QString serialNode_;    // the device node the serial port opened
     std::int64_t armedDeadline_ = 0;
     ChannelCore core_;
 

@@ -3,6 +3,7 @@
 #include "display/QtRegional.h"
 
 #include <QLocale>
+#include <QtGlobal>
 
 namespace vrx {
 
@@ -55,5 +56,24 @@ RegionalSettings regionalSettings(const QLocale& locale) {
 }
 
 RegionalSettings systemRegionalSettings() { return regionalSettings(QLocale::system()); }
+
+namespace {
+
+QtMessageHandler beforeLocaleFilter = nullptr;
+
+void withoutUtf8SwitchNote(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    // Only the note of a switch made; the one of a switch that failed is kept.
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("Detected locale \"")) &&
+        text.contains(QLatin1String("Qt depends on a UTF-8 locale, and has switched to")))
+        return;
+    beforeLocaleFilter(type, context, text);
+}
+
+}  // namespace
+
+void dropUtf8LocaleSwitchNote() {
+    if (beforeLocaleFilter) return;
+    beforeLocaleFilter = qInstallMessageHandler(withoutUtf8SwitchNote);
+}
 
 }  // namespace vrx

@@ -50,6 +50,7 @@ bool readPassword(const vrx::logger::RawSettings& raw, std::string& password, st
 
 int main(int argc, char** argv) {
     const int signalFd = vrx::logger::installSignalPipe();
+    vrx::dropUtf8LocaleSwitchNote();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vrx-logger"));
     // Messages of the shared link code go to standard error as well.

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitor/Monitor.h"
 
+#include "base/BackgroundJobs.h"
 #include "base/LogFormat.h"
 #include "base/Messages.h"
 #include "base/UserFile.h"
@@ -264,18 +265,22 @@ void TfrmMonitor::refreshEvents() {
 }
 
 void TfrmMonitor::saveSettings() const {
-    QSettings s = monitorSettings();
-    s.beginGroup(QStringLiteral("Monitor"));
-    s.setValue(QStringLiteral("geometry"), saveGeometry());
+    // Written away from the window: the settings file is rewritten whole on each change.
+    const QByteArray geometry = saveGeometry();
     const TrendChoices c = liveView->choices();
-    s.setValue(QStringLiteral("span"), c.spanIndex);
-    s.setValue(QStringLiteral("follow"), c.follow);
-    s.setValue(QStringLiteral("powerAxis"), c.powerAxis);
-    s.setValue(QStringLiteral("secondAxis"), c.secondAxis);
-    s.setValue(QStringLiteral("showForward"), c.showFwd);
-    s.setValue(QStringLiteral("showReflected"), c.showRfl);
-    s.setValue(QStringLiteral("showSecond"), c.showSecond);
-    s.endGroup();
+    settingsWrites().post("Monitor", [geometry, c] {
+        QSettings s = monitorSettings();
+        s.beginGroup(QStringLiteral("Monitor"));
+        s.setValue(QStringLiteral("geometry"), geometry);
+        s.setValue(QStringLiteral("span"), c.spanIndex);
+        s.setValue(QStringLiteral("follow"), c.follow);
+        s.setValue(QStringLiteral("powerAxis"), c.powerAxis);
+        s.setValue(QStringLiteral("secondAxis"), c.secondAxis);
+        s.setValue(QStringLiteral("showForward"), c.showFwd);
+        s.setValue(QStringLiteral("showReflected"), c.showRfl);
+        s.setValue(QStringLiteral("showSecond"), c.showSecond);
+        s.endGroup();
+    });
 }
 
 void TfrmMonitor::restoreSettings() {

@@ -9,6 +9,7 @@
 #include "alarms/AlarmsDialog.h"
 #include "alarms/MainWindowAlarms.h"
 
+#include "base/BackgroundJobs.h"
 #include "base/Messages.h"
 #include "display/DisplayCycle.h"
 #include "display/PanelView.h"
@@ -380,6 +381,7 @@ TEST_F(MainWindowAlarmsTest, ATripMarksTheReadoutsTheCycleShowsItOnAndAsksForAtt
 TEST_F(MainWindowAlarmsTest, SettingsAreKeptInTheFileItIsGiven) {
     const AlarmSettings s = someSettings();
     alarms.applySettings(s);
+    settingsWrites().drain();  // written away from the window's thread
     std::string problem;
     EXPECT_EQ(readAlarmSettings(*openSettings(), problem), s);
     MainWindowAlarms later{{panel, cycle, &window, regional, [this] { return openSettings(); }}};

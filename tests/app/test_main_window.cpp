@@ -786,11 +786,19 @@ TEST(StartUp, ClosingTheMainWindowEndsTheProgram) {
     EXPECT_EQ(link.calls, (std::vector<std::string>{"open 1", "reset"}));
 }
 
+// Qt 6.8's locale data writes "Ap" (AM/PM as the locale writes it) where 6.4's wrote "AP".
+std::string upperAmPm(std::string pattern) {
+    for (std::size_t i = 0; i + 1 < pattern.size(); ++i)
+        if ((pattern[i] == 'A' && pattern[i + 1] == 'p') || (pattern[i] == 'a' && pattern[i + 1] == 'P'))
+            pattern.replace(i, 2, "AP");
+    return pattern;
+}
+
 TEST(Regional, SettingsComeFromTheLocaleWithoutTimeZone) {
     const RegionalSettings us = regionalSettings(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(us.decimalSeparator, ".");
     EXPECT_EQ(us.shortDateFormat, "M/d/yy");
-    EXPECT_EQ(us.longTimeFormat, "h:mm:ss AP");
+    EXPECT_EQ(upperAmPm(us.longTimeFormat), "h:mm:ss AP");
     EXPECT_EQ(us.amText, "AM");
     const RegionalSettings de = regionalSettings(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(de.decimalSeparator, ",");
@@ -805,7 +813,33 @@ TEST(Regional, SettingsComeFromTheLocaleWithoutTimeZone) {
         {QLocale(QLocale::Albanian, QLocale::Albania), "h:mm:ss AP"},   // "h:mm:ss AP, t"
     };
     for (const auto& [locale, pattern] : zones)
-        EXPECT_EQ(regionalSettings(locale).longTimeFormat, pattern) << locale.name().toStdString();
+        EXPECT_EQ(upperAmPm(regionalSettings(locale).longTimeFormat), pattern) << locale.name().toStdString();
+}
+
+std::vector<std::string> qtMessagesSeen;
+void recordQtMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    qtMessagesSeen.push_back(text.toStdString());
+}
+
+// Under LC_ALL=C, Qt 6.8 notes its switch to UTF-8 in four lines on standard error, which
+// vrx-logger keeps for its own one-line reports.
+TEST(Regional, OnlyTheNoteOfAUtf8SwitchMadeIsDropped) {
+    const QtMessageHandler before = qInstallMessageHandler(recordQtMessage);
+    dropUtf8LocaleSwitchNote();
+    qWarning(
+        "Detected locale \"C\" with character encoding \"ANSI_X3.4-1968\", which is not UTF-8.\n"
+        "Qt depends on a UTF-8 locale, and has switched to \"C.UTF-8\" instead.\n"
+        "If this causes problems, reconfigure your locale. See the locale(1) manual\n"
+        "for more information.");
+    qWarning(
+        "Detected locale \"C\" with character encoding \"ANSI_X3.4-1968\", which is not UTF-8.\n"
+        "Qt depends on a UTF-8 locale, but has failed to switch to one.");
+    qWarning("This plugin does not support raise()");
+    qInfo("Detected locale \"C\", and has switched to");
+    qInstallMessageHandler(before);
+    ASSERT_EQ(qtMessagesSeen.size(), 3u);
+    EXPECT_NE(qtMessagesSeen[0].find("failed to switch"), std::string::npos);
+    EXPECT_EQ(qtMessagesSeen[1], "This plugin does not support raise()");
 }
 
 // Whatever the user's locale, a log line splits into exactly its ten fields: the separator

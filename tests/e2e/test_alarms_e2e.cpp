@@ -27,6 +27,7 @@
 #include "../support/SampleWatch.h"
 #include "alarms/AlarmEventText.h"
 #include "app/Forms.h"
+#include "app/Settings.h"
 #include "app/Ui.h"
 #include "display/PanelView.h"
 #include "monitor/Monitor.h"
@@ -162,6 +163,7 @@ TEST_F(AlarmsE2E, ReflectedPowerRaisedPastAVswrLimitTripsShowsLogsRunsTheActionA
     setAlarms(s);
     // Kept between runs.
     {
+        waitForSettingsWrites();
         QSettings stored(QStringLiteral("VRXTool"), QStringLiteral("VRXTool"));
         EXPECT_EQ(stored.fileName().toStdString(), dir.file("config") + "/VRXTool/VRXTool.conf");
         EXPECT_EQ(stored.value("Alarms/VswrAbove/limit").toString(), QStringLiteral("2"));

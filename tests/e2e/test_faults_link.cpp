@@ -137,6 +137,20 @@ TEST_F(CablePulled, WhilePolling) {
     replugAndRelink();
 }
 
+// A device that goes away under its name (its /dev/serial/by-id link, as the adapter is
+// pulled) is a lost port, even while the port itself says nothing, as under Qt 6.7 and later.
+TEST_F(CablePulled, TheDeviceNameGoingAwayLosesThePort) {
+    const std::string link = dir.file("by-id-link");
+    ASSERT_EQ(::symlink(sim.slavePath().c_str(), link.c_str()), 0);
+    ::setenv("VRXTOOL_COM1", link.c_str(), 1);  // the harness puts the variable back at the end
+    linkAndLog();
+    recorder.clear();
+    LossWatch watch;
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    expectOneQuietReport(watch);
+    EXPECT_EQ(recorder.messages().size(), 1u);
+}
+
 // The editor needs a meter that reports no sensor to be opened (the "KNT Setup" key).
 class CablePulledInEditor : public CablePulled {
 protected:

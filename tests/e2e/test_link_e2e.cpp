@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -22,7 +24,8 @@ using vrx::e2e::SimHarness;
 using vrx::e2e::waitUntil;
 
 // The harness itself, with a bare QSerialPort: COM1's variable names the simulator, which
-// answers, and pulling the cable shows on the port as Qt 6.4 reports it.
+// answers, and pulling the cable takes the device away and shows on the port (Qt 6.4 on
+// reading; Qt 6.7 and later only on the next write).
 TEST(SimHarness, PointsComOneAtASimulatorThatAnswersQSerialPort) {
     SimHarness sim;
     const char* com1 = std::getenv("VRXTOOL_COM1");
@@ -48,7 +51,10 @@ TEST(SimHarness, PointsComOneAtASimulatorThatAnswersQSerialPort) {
             port.close();  // the floods of Qt 6.4 stop only when the port is closed
         }
     });
+    const std::string device = sim.slavePath();
     sim.unplug();
+    EXPECT_TRUE(waitUntil([&] { return ::access(device.c_str(), F_OK) != 0; })) << device;
+    if (port.isOpen()) port.write("I");
     EXPECT_TRUE(waitUntil([&] { return errors > 0; }));
     EXPECT_FALSE(port.isOpen());
 }

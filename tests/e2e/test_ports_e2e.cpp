@@ -128,6 +128,7 @@ TEST_F(PortsE2E, ListsTheDevicesAndMapsACommItemThatThenOpensAndIsKeptAcrossARes
         d.txtCom[3]->clear();  // back to the standard device
     }));
     EXPECT_EQ(frmComm->addressForCom(4), "/dev/ttyS3");
+    waitForSettingsWrites();
     EXPECT_FALSE(programSettings().contains(QStringLiteral("Ports/COM4")));
     frmMain->COM21->trigger();
     EXPECT_TRUE(linked());
@@ -150,6 +151,7 @@ TEST_F(PortsE2E, ABadEntryIsRefusedWithItsReasonAndNothingIsKept) {
     EXPECT_EQ(recorder.messages()[0].text, "COM3: " + parsePortAddress("ttyUSB0").reason);
     EXPECT_EQ(recorder.messages()[0].caption, "Ports");
     EXPECT_EQ(frmComm->addressForCom(1), "/dev/ttyS0");
+    waitForSettingsWrites();
     EXPECT_FALSE(programSettings().contains(QStringLiteral("Ports/COM1")));
 }
 

@@ -14,14 +14,18 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "../logging/LogTestFiles.h"
 #include "app/Forms.h"
 #include "app/Settings.h"
 #include "app/Ui.h"
+#include "base/BackgroundJobs.h"
 #include "channel/MeterChannel.h"
 #include "logging/Log.h"
 #include "setups/Setup.h"
@@ -97,7 +101,8 @@ TEST_F(SettingsE2E, ChoicesMadeInOneRunAreThereInTheNext) {
     ASSERT_TRUE(waitUntil([] { return frmSetup->isVisible() && !frmSetup->transferring(); }, 20000));
     frmSetup->dlgFileSave = [&](QWidget*) { return QString::fromStdString((setups / "bench.vrx").string()); };
     QTest::mouseClick(frmSetup->btnSaveFile, Qt::LeftButton);
-    const QRect editorPlace(60, 70, 820, 470);
+    // Inside the test screen (800 wide): Qt 6.8 brings a restored place that is not inside it.
+    const QRect editorPlace(60, 70, 700, 470);
     frmSetup->setGeometry(editorPlace);
     QTest::mouseClick(frmSetup->btnClose, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return frmMain->isVisible() && !frmSetup->isVisible(); }, 10000));
@@ -193,8 +198,47 @@ INSTANTIATE_TEST_SUITE_P(
                     QByteArray("\x8f\xff\x01[Di\x00spl\x7f=\xfe\xfe\n\x1b\x9c", 17) + QByteArray(300, '\xfd'), true},
         DamagedFile{"broken_group_with_values",
                     "[Display\nFwdUnit=2\n[Comm]\nOpenLastPortAtStart=true\nLastPort=1\n\xff\xfe", true},
-        DamagedFile{"a_folder_in_its_place", QByteArray(), false}),
+        DamagedFile{"a_folder_in_its_place", QByteArray(), false},
+        // Good text, but far more than the program ever writes: not even read.
+        DamagedFile{"over_a_mebibyte",
+                    [] {
+                        QByteArray text("[Comm]\nOpenLastPortAtStart=true\nLastPort=1\n[Display]\nFwdUnit=2\n[Pad]\n");
+                        for (int i = 0; text.size() <= maxSettingsFileBytes; ++i)
+                            text += "k" + QByteArray::number(i) + "=" + QByteArray(100, 'x') + "\n";
+                        return text;
+                    }(),
+                    true}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A change is written on the settings' own thread: the caller goes on while the file is still
+// being written (here held up on purpose), and the value is there once the writes are done.
+TEST_F(SettingsE2E, AChangeIsWrittenAwayFromTheCallersThread) {
+    writeSettingsFile("[Comm]\nLastPort=2\n");
+    EXPECT_EQ(settingsFilePath(), programSettings().fileName());
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, release = false;
+    settingsWrites().post("test: hold", [&] {
+        std::unique_lock lock(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return held; }));
+    }
+    saveLastPort(3);  // returns while the writer is held
+    saveLastPort(4);  // and takes the place of the one still waiting
+    EXPECT_EQ(QSettings(settingsFile(), QSettings::IniFormat).value(QStringLiteral("Comm/LastPort")).toInt(), 2);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    waitForSettingsWrites();
+    EXPECT_EQ(QSettings(settingsFile(), QSettings::IniFormat).value(QStringLiteral("Comm/LastPort")).toInt(), 4);
+}
 
 }  // namespace
 }  // namespace vrx

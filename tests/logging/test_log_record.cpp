@@ -236,6 +236,12 @@ TEST(LogRecord, AmPmTextsComeFromTheRegionalSettings) {
     s.amText = "vorm.";
     s.pmText = "nachm.";
     EXPECT_EQ(vrx::formatDateTime("h:mm ap", afternoon(), s), "2:07 nachm.");
+    // Mixed case: the locale's own text, as Qt writes it.
+    s.pmText = "Nachm.";
+    EXPECT_EQ(vrx::formatDateTime("h:mm Ap", afternoon(), s), "2:07 Nachm.");
+    EXPECT_EQ(vrx::formatDateTime("h:mm aP", afternoon(), s), "2:07 Nachm.");
+    EXPECT_EQ(vrx::formatDateTime("h:mm AP", afternoon(), s), "2:07 NACHM.");
+    s.pmText = "nachm.";
     s.longTimeFormat = "h:mm AP";
     EXPECT_EQ(vrx::logRecord(sample(readings(25, 1), meter(0)), s), "11/5/2003,2:07 NACHM.,,,,,,,,");
 }
