@@ -48,7 +48,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -85,10 +84,9 @@ double median(std::vector<double> v) {
 
 double maxOf(const std::vector<double>& v) { return v.empty() ? -1 : *std::max_element(v.begin(), v.end()); }
 
-// A number from /proc/self/status ("VmRSS:" in kB, "voluntary_ctxt_switches:"), or from a
-// thread's status file.
-double procStatus(const std::string& field, const std::filesystem::path& file = "/proc/self/status") {
-    std::ifstream in(file);
+// A number from /proc/self/status ("VmRSS:" in kB).
+double procStatus(const std::string& field) {
+    std::ifstream in("/proc/self/status");
     std::string key;
     while (in >> key) {
         if (key == field) {
@@ -103,12 +101,11 @@ double procStatus(const std::string& field, const std::filesystem::path& file = 
 
 double residentBytes() { return procStatus("VmRSS:") * 1024.0; }
 // Times the threads of this process gave up the CPU to wait (event loop wake-ups, mostly):
-// Qt's pooled threads count as much as the main one.
+// Qt's pooled threads count as much as the main one, those that have ended too.
 double voluntarySwitches() {
-    double n = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        n += std::max(0.0, procStatus("voluntary_ctxt_switches:", task.path() / "status"));
-    return n;
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_nvcsw);
 }
 
 double cpuSeconds() {
