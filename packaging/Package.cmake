@@ -38,6 +38,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# vrx-logger's dashboard serves the system's chart library from its installed path.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjs-dygraphs")
 # The panel is laid out for Liberation Sans; without it DejaVu Sans stands in, wider.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
 if(VRX_HOMEPAGE)

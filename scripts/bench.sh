@@ -9,12 +9,17 @@
 #                             with and without the Monitor are measured in the same run and
 #                             shown beside these
 #   scripts/bench.sh logger   only the logger's figures: 16 meters for 5 minutes
+#   scripts/bench.sh web      only the remote view's figures (vrx-logger --http)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # On demand only, as it takes five minutes: vrx-logger with 16 simulated meters
 # (scripts/bench-logger.sh; VRX_BENCH_LOGGER_SECONDS shortens it).
 if [ "${1:-}" = logger ]; then
   exec "$root/scripts/bench-logger.sh" "${VRX_BENCH_BUILD_DIR:-$root/build-bench}"
+fi
+# The remote view's figures (scripts/bench-web.sh): about three minutes.
+if [ "${1:-}" = web ]; then
+  exec "$root/scripts/bench-web.sh" "${VRX_BENCH_BUILD_DIR:-$root/build-bench}"
 fi
 build=${VRX_BENCH_BUILD_DIR:-$root/build-bench}
 cpuSeconds=${VRX_BENCH_CPU_SECONDS:-60}

@@ -16,7 +16,8 @@ packages=(
   ser2net
   dpkg-dev file lintian desktop-file-utils appstream debootstrap
   libmosquitto-dev mosquitto mosquitto-clients openssl
-  nlohmann-json3-dev python3-jinja2
+  nlohmann-json3-dev python3-jinja2 prometheus-cpp-dev libjs-dygraphs
+  prometheus chromium chromium-driver python3-selenium
 )
 if [ "${VRX_WITH_BENCH:-0}" = 1 ]; then
   packages+=(libbenchmark-dev valgrind)

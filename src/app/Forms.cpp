@@ -239,7 +239,31 @@ void createForms(MeterChannel* channel) {
     frmMain->alarms->onActiveChanged = [](const std::vector<AlarmKind>& active) {
         std::vector<std::string> texts;
         for (AlarmKind kind : active) texts.push_back(alarmBannerText(kind, frmMain->alarms->watch));
-        monitorSession().events.setActiveAlarms(std::move(texts));
+        monitorSession().events.setActiveAlarms(std::move(texts), QDateTime::currentMSecsSinceEpoch());
+    };
+
+    // The enabled limits, for the chart's lines.
+    monitorSession().alarmLines = [] {
+        std::vector<AlarmLine> lines;
+        if (!frmMain) return lines;
+        const AlarmSettings& s = frmMain->alarms->watch.settings();
+        for (AlarmKind kind : allAlarmKinds) {
+            if (!s[kind].enabled || isTimeAlarm(kind)) continue;
+            AlarmLine line;
+            line.value = s[kind].limit;
+            line.name = alarmWithLimitText(kind, s[kind].limit);
+            switch (kind) {
+                case AlarmKind::vswrAbove: line.channel = chVswr; break;
+                case AlarmKind::returnLossBelow:
+                    line.channel = chReturnLoss;
+                    line.value = -line.value;  // the chart shows return loss negative
+                    break;
+                case AlarmKind::reflectedAbove: line.channel = chRflPower; break;
+                default: line.channel = chFwdPower; break;
+            }
+            lines.push_back(std::move(line));
+        }
+        return lines;
     };
 
     // What earlier runs kept, before the first showing acts on the Comm choice.

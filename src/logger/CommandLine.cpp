@@ -29,6 +29,10 @@ constexpr OptionHelp optionHelp[] = {
     {"mqtt-password-file", "FILE", "Read the broker password from FILE (or set VRX_MQTT_PASSWORD)."},
     {"mqtt-queue", "N", "Readings kept per meter while the broker is away (default 10000)."},
     {"ha-discovery", nullptr, "Publish Home Assistant discovery configurations."},
+    {"http", "[ADDR:]PORT", "Serve the dashboard, /api and /metrics at ADDR:PORT (ADDR 127.0.0.1 unless given)."},
+    {"http-password-file", "FILE", "Ask browsers and scrapers for the password in FILE's first line."},
+    {"http-cert", "FILE", "Serve HTTPS with this certificate chain (PEM); needs --http-key."},
+    {"http-key", "FILE", "The private key (PEM) of --http-cert."},
 };
 
 constexpr qint64 maxConfigBytes = 1 << 20;

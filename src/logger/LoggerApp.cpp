@@ -67,8 +67,10 @@ LoggerApp::LoggerApp(LoggerSettings settings, std::string password, const Region
       metersPerLoop_(metersPerLoop()) {}
 
 LoggerApp::~LoggerApp() {
-    // Each meter goes on its own loop (its timers and port belong there); publishers stop
-    // their threads before the library goes.
+    // The remote view lets go of the channels before they go; each meter goes on its own
+    // loop (its timers and port belong there); publishers stop their threads before the
+    // library goes.
+    remote_.reset();
     for (auto& m : meters_) {
         const Meter& meter = *m;
         onLoop(meter, [&m] { m.reset(); });
@@ -83,7 +85,8 @@ LoggerApp::~LoggerApp() {
 
 QObject* LoggerApp::loopFor(std::size_t meterIndex) {
     const std::size_t group = meterIndex / metersPerLoop_;
-    if (group == 0) return this;
+    // The remote view reads every channel on the main loop: with it, all meters stay there.
+    if (group == 0 || settings_.http) return this;
     while (loops_.size() < group) {
         Loop l;
         l.thread = std::make_unique<QThread>();
@@ -123,10 +126,20 @@ bool LoggerApp::start() {
     for (std::size_t i = 0; i < settings_.meters.size(); ++i) {
         meters_.push_back(std::make_unique<Meter>());
         Meter& meter = *meters_.back();
+        meter.index = i;
         meter.loop = loopFor(i);
         bool ok = false;
         onLoop(meter, [&] { ok = setUpMeter(meter, settings_.meters[i], i == 0); });
         if (!ok) return false;
+    }
+    if (settings_.http) {
+        remote_ = std::make_unique<RemoteViewHost>(settings_.meters);
+        for (auto& m : meters_) remote_->attach(m->index, *m->channel, m->mqtt.get());
+        std::string error;
+        if (!remote_->start(settings_, std::move(httpPassword_), error)) {
+            reportError(error);
+            return false;
+        }
     }
     if (settings_.stdoutFormat == StdoutFormat::csv)
         writeStdout(std::string("Meter") + logFieldSeparator(regional_) + " " + logHeaderLine(regional_));
@@ -219,6 +232,7 @@ void LoggerApp::record(Meter& m, const MeterSample& sample) {
     else if (settings_.stdoutFormat == StdoutFormat::jsonl)
         writeStdout(readingJson(sample, m.channel->name(), figures));
     if (m.mqtt) m.mqtt->publishReading(readingJson(sample, {}, figures));
+    if (remote_) remote_->record(m.index, sample);
 }
 
 void LoggerApp::writeStdout(const std::string& line) {

@@ -9,13 +9,15 @@
 // loop of its own: the first on the main thread, the others on threads of their own. Each
 // wake-up of a loop polls all its terminals, so one loop for every meter would cost each
 // meter more the more meters there are; with groups, 64 meters cost four times what 16 do.
-// A meter's channel, publisher and log file live on its loop and are only touched there.
+// A meter's channel, publisher and log file live on its loop and are only touched there. The
+// remote view (--http) reads every channel from the main loop, so with it all meters stay there.
 
 #include "base/LogWriter.h"
 #include "base/RegionalSettings.h"
 #include "logger/LoggedMeter.h"
 #include "logger/LoggerSettings.h"
 #include "logger/MqttPublisher.h"
+#include "logger/RemoteViewHost.h"
 
 #include <QObject>
 
@@ -43,12 +45,16 @@ public:
     // standard error) on a fatal error.
     bool start();
 
+    // The password of the remote view's basic authentication (empty: none).
+    void setHttpPassword(std::string password) { httpPassword_ = std::move(password); }
+
 private:
     struct Meter {
         // An object on the meter's event loop (this LoggerApp on the main one).
         QObject* loop = nullptr;
         std::unique_ptr<LoggedMeter> channel;
         std::unique_ptr<MqttPublisher> mqtt;
+        std::size_t index = 0;  // in the settings' order
         // The log file is written on a thread of its own: a slow medium never holds up the
         // polling of any meter.
         LogWriter csv;
@@ -87,6 +93,8 @@ private:
     std::size_t metersPerLoop_;
     std::vector<Loop> loops_;
     std::vector<std::unique_ptr<Meter>> meters_;
+    std::string httpPassword_;
+    std::unique_ptr<RemoteViewHost> remote_;
     QSocketNotifier* signalNotifier_ = nullptr;
     std::mutex stdoutMutex_;
     bool stdoutFailed_ = false;  // under stdoutMutex_

@@ -169,9 +169,60 @@ MqttUrlResult parseMqttUrl(std::string_view text) {
     return result;
 }
 
+namespace {
+
+bool isIpv4(std::string_view host) {
+    int parts = 0;
+    while (true) {
+        const std::size_t dot = host.find('.');
+        const std::string_view part = host.substr(0, dot);
+        long long n = 0;
+        if (part.size() > 3 || !parseWhole(part, n) || n > 255) return false;
+        ++parts;
+        if (dot == std::string_view::npos) break;
+        host.remove_prefix(dot + 1);
+    }
+    return parts == 4;
+}
+
+}  // namespace
+
+HttpListenResult parseHttpListen(std::string_view text) {
+    HttpListenResult result;
+    HttpListen listen;
+    long long port = 0;
+    if (parseWhole(text, port)) {
+        if (port < 1 || port > 65535) {
+            result.error = "--http: the port must be a number from 1 to 65535";
+            return result;
+        }
+        listen.port = static_cast<int>(port);
+        result.listen = listen;
+        return result;
+    }
+    std::string error;
+    if (!splitHostPort(text, listen.address, listen.port, error)) {
+        result.error = "--http needs [ADDR:]PORT: " + error;
+        return result;
+    }
+    if (listen.port == 0) {
+        result.error = "--http needs [ADDR:]PORT: the port is missing";
+        return result;
+    }
+    // A bracketed host has passed the IPv6 check; an unbracketed one must be a dotted quad.
+    if (!text.empty() && text.front() != '[' && !isIpv4(listen.address)) {
+        result.error = "--http: the address must be an IPv4 address or an IPv6 address in brackets, not a name";
+        return result;
+    }
+    result.listen = listen;
+    return result;
+}
+
 const std::vector<std::string>& valueOptionNames() {
     static const std::vector<std::string> names{
-        "interval", "csv", "stdout", "mqtt", "mqtt-cafile", "mqtt-password-file", "mqtt-queue", "ha-discovery"};
+        "interval",           "csv",        "stdout",       "mqtt", "mqtt-cafile",
+        "mqtt-password-file", "mqtt-queue", "ha-discovery", "http", "http-password-file",
+        "http-cert",          "http-key"};
     return names;
 }
 
@@ -282,8 +333,22 @@ SettingsResult checkSettings(const RawSettings& raw, bool havePassword) {
         if (havePassword && s.mqtt->user.empty())
             return fail("a password needs a user name in the broker URL (mqtt://user@host/prefix)");
     }
-    if (s.csvDir.empty() && s.stdoutFormat == StdoutFormat::none && !s.mqtt)
-        return fail("nothing to do: give --csv DIR, --stdout csv|jsonl or --mqtt URL");
+    if (const std::string* v = value("http")) {
+        HttpListenResult listen = parseHttpListen(*v);
+        if (!listen.listen) return fail(listen.error);
+        s.http = listen.listen;
+    }
+    if (const std::string* v = value("http-password-file")) s.httpPasswordFile = *v;
+    if (const std::string* v = value("http-cert")) s.httpCert = *v;
+    if (const std::string* v = value("http-key")) s.httpKey = *v;
+    if (!s.http) {
+        for (const char* name : {"http-password-file", "http-cert", "http-key"})
+            if (value(name)) return fail(std::string("--") + name + " needs --http");
+    } else if (s.httpCert.empty() != s.httpKey.empty()) {
+        return fail("--http-cert and --http-key go together");
+    }
+    if (s.csvDir.empty() && s.stdoutFormat == StdoutFormat::none && !s.mqtt && !s.http)
+        return fail("nothing to do: give --csv DIR, --stdout csv|jsonl, --mqtt URL or --http [ADDR:]PORT");
     result.settings = std::move(s);
     return result;
 }

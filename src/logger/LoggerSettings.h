@@ -39,6 +39,17 @@ struct MeterSpec {
 
 enum class StdoutFormat { none, csv, jsonl };
 
+// Where the remote view listens: [ADDR:]PORT, the address a literal IPv4 or [IPv6] address.
+struct HttpListen {
+    std::string address = "127.0.0.1";  // without the brackets of an IPv6 address
+    int port = 0;
+};
+struct HttpListenResult {
+    std::optional<HttpListen> listen;
+    std::string error;
+};
+HttpListenResult parseHttpListen(std::string_view text);
+
 struct LoggerSettings {
     std::vector<MeterSpec> meters;
     int intervalSeconds = 1;
@@ -49,6 +60,10 @@ struct LoggerSettings {
     std::string mqttPasswordFile;
     std::size_t mqttQueue = 10000;  // messages waiting per meter while the broker is away
     bool haDiscovery = false;
+    std::optional<HttpListen> http;  // none: no remote view
+    std::string httpPasswordFile;    // empty: no authentication
+    std::string httpCert;            // both or neither: TLS
+    std::string httpKey;
 };
 
 inline constexpr std::size_t defaultMqttQueue = 10000;

@@ -113,16 +113,7 @@ bool MqttPublisher::start(std::string& error) {
 
 void MqttPublisher::checkConnection() {
     if (outbox_.isConnected() || !loopRunning_) return;
-    if (!lostReported_) {
-        std::string why;
-        {
-            std::lock_guard<std::mutex> lock(logMutex_);
-            why = lastLog_;
-        }
-        say("no connection to the broker " + options_.url.host + ":" + std::to_string(options_.url.port) +
-            (why.empty() ? std::string() : " (" + why + ")") + "; trying again");
-        lostReported_ = true;
-    }
+    if (!lostReported_) reportNoConnection();
     // libmosquitto's loop ends for good on some failures (TLS among them): start it afresh,
     // so that a broker mended meanwhile is found again.
     mosquitto_loop_stop(client_, true);
@@ -228,13 +219,30 @@ void MqttPublisher::retainedConfigHere(const std::string& topic, const std::stri
     pump();
 }
 
-void MqttPublisher::disconnectedHere(int rc) {
-    outbox_.disconnected();
-    if (rc != 0 && !lostReported_) {
-        say("lost the connection to the broker; keeping up to " + std::to_string(options_.queue) +
-            " readings until it is back");
-        lostReported_ = true;
+void MqttPublisher::reportNoConnection() {
+    std::string why;
+    {
+        std::lock_guard<std::mutex> lock(logMutex_);
+        why = lastLog_;
     }
+    say("no connection to the broker " + options_.url.host + ":" + std::to_string(options_.url.port) +
+        (why.empty() ? std::string() : " (" + why + ")") + "; trying again");
+    lostReported_ = true;
+}
+
+void MqttPublisher::disconnectedHere(int rc) {
+    const bool wasConnected = outbox_.isConnected();
+    outbox_.disconnected();
+    if (rc == 0 || lostReported_) return;
+    // A connection that never came up (Debian 13's libmosquitto ends a failed TLS handshake
+    // this way) is told with its reason, as the watchdog tells it.
+    if (!wasConnected) {
+        reportNoConnection();
+        return;
+    }
+    say("lost the connection to the broker; keeping up to " + std::to_string(options_.queue) +
+        " readings until it is back");
+    lostReported_ = true;
 }
 
 void MqttPublisher::reportDrops() {

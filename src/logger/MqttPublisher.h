@@ -86,6 +86,7 @@ private:
     void retainedConfigHere(const std::string& topic, const std::string& payload);
     void reportDrops();
     void checkConnection();
+    void reportNoConnection();
     void say(const std::string& text);
 
     MqttOptions options_;

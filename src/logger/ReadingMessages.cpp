@@ -35,12 +35,14 @@ Json fieldNumber(const std::string& text) {
     return v;
 }
 
-// An interval's figure rounded as the log would write it in the field of the record's
+// An interval's figures rounded as the log would write them in the fields of the record's
 // sample: the same precision and decimals, whatever the meter's features make of them.
-Json asLogged(const MeterSample& record, double MeterSample::*member, Field field, double value) {
+LogValueFields asLogged(const MeterSample& record, double fwd, double rfl, double vswr) {
     MeterSample s = record;
-    s.*member = value;
-    return fieldNumber(logValueFields(s, ".")[field]);
+    s.fwdPower = fwd;
+    s.rflPower = rfl;
+    s.vswr = vswr;
+    return logValueFields(s, ".");
 }
 
 enum class Source { reading, state, dropped };
@@ -161,13 +163,16 @@ std::string readingJson(const MeterSample& sample, std::string_view meter, const
     j["overrange"] = sample.fwdAboveFullScale || sample.rflOverRange;
     if (interval) {
         const IntervalSummary& s = *interval;
-        j["forward_w_min"] = asLogged(sample, &MeterSample::fwdPower, fwdW, s.fwdMin);
-        j["forward_w_max"] = asLogged(sample, &MeterSample::fwdPower, fwdW, s.fwdMax);
-        j["forward_w_mean"] = asLogged(sample, &MeterSample::fwdPower, fwdW, s.fwdMean);
-        j["reflected_w_min"] = asLogged(sample, &MeterSample::rflPower, rflW, s.rflMin);
-        j["reflected_w_max"] = asLogged(sample, &MeterSample::rflPower, rflW, s.rflMax);
-        j["reflected_w_mean"] = asLogged(sample, &MeterSample::rflPower, rflW, s.rflMean);
-        j["vswr_max"] = asLogged(sample, &MeterSample::vswr, vswrField, s.vswrMax);
+        const LogValueFields low = asLogged(sample, s.fwdMin, s.rflMin, MeterSample::noValue);
+        const LogValueFields high = asLogged(sample, s.fwdMax, s.rflMax, s.vswrMax);
+        const LogValueFields mean = asLogged(sample, s.fwdMean, s.rflMean, MeterSample::noValue);
+        j["forward_w_min"] = fieldNumber(low[fwdW]);
+        j["forward_w_max"] = fieldNumber(high[fwdW]);
+        j["forward_w_mean"] = fieldNumber(mean[fwdW]);
+        j["reflected_w_min"] = fieldNumber(low[rflW]);
+        j["reflected_w_max"] = fieldNumber(high[rflW]);
+        j["reflected_w_mean"] = fieldNumber(mean[rflW]);
+        j["vswr_max"] = fieldNumber(high[vswrField]);
         j["samples"] = s.samples;
         j["gaps"] = s.gaps;
         j["overrange_samples"] = s.overRange;

@@ -25,23 +25,26 @@ int badOptions(const std::string& reason) {
     return 2;
 }
 
+// The first line of a password file; false when it cannot be read or is empty.
+bool readPasswordFile(const std::string& path, std::string& password, std::string& error) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = "cannot read the password file " + path;
+        return false;
+    }
+    password = vrx::logger::passwordFromFile(f.read(4096).toStdString());
+    if (password.empty()) {
+        error = "the password file " + path + " holds no password";
+        return false;
+    }
+    return true;
+}
+
 // The password from --mqtt-password-file, else from VRX_MQTT_PASSWORD; never from the command
 // line. False when a named file cannot be read or is empty.
 bool readPassword(const vrx::logger::RawSettings& raw, std::string& password, std::string& error) {
     const auto file = raw.values.find("mqtt-password-file");
-    if (file != raw.values.end()) {
-        QFile f(QString::fromStdString(file->second));
-        if (!f.open(QIODevice::ReadOnly)) {
-            error = "cannot read the password file " + file->second;
-            return false;
-        }
-        password = vrx::logger::passwordFromFile(f.read(4096).toStdString());
-        if (password.empty()) {
-            error = "the password file " + file->second + " holds no password";
-            return false;
-        }
-        return true;
-    }
+    if (file != raw.values.end()) return readPasswordFile(file->second, password, error);
     if (const char* env = std::getenv("VRX_MQTT_PASSWORD")) password = env;
     return true;
 }
@@ -69,6 +72,10 @@ int main(int argc, char** argv) {
     if (!readPassword(line.settings, password, error)) return badOptions(error);
     vrx::logger::SettingsResult checked = vrx::logger::checkSettings(line.settings, !password.empty());
     if (!checked.settings) return badOptions(checked.error);
+    std::string httpPassword;
+    if (!checked.settings->httpPasswordFile.empty() &&
+        !readPasswordFile(checked.settings->httpPasswordFile, httpPassword, error))
+        return badOptions(error);
     if (signalFd < 0) {
         vrx::logger::reportError("cannot set up the signal handlers");
         return 1;
@@ -76,6 +83,7 @@ int main(int argc, char** argv) {
 
     try {
         vrx::logger::LoggerApp logger(std::move(*checked.settings), std::move(password), vrx::systemRegionalSettings());
+        logger.setHttpPassword(std::move(httpPassword));
         if (!logger.start()) return 1;
         return QCoreApplication::exec();
     } catch (const std::exception& e) {

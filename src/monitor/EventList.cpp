@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitor/EventList.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vrx {
@@ -27,6 +28,17 @@ void EventList::setActiveAlarms(std::vector<std::string> alarms) {
     if (alarms == alarms_) return;
     alarms_ = std::move(alarms);
     changed();
+}
+
+void EventList::setActiveAlarms(std::vector<std::string> alarms, std::int64_t utcMs) {
+    const bool wasActive = !spans_.empty() && spans_.back().toMs == AlarmSpan::open;
+    if (!alarms.empty() && !wasActive) {
+        spans_.push_back({utcMs, AlarmSpan::open});
+        while (spans_.size() > spanCapacity) spans_.pop_front();
+    } else if (alarms.empty() && wasActive) {
+        spans_.back().toMs = std::max(utcMs, spans_.back().fromMs);
+    }
+    setActiveAlarms(std::move(alarms));
 }
 
 void EventList::changed() {

@@ -10,10 +10,18 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace vrx {
+
+// A span of time in which at least one alarm was active (tripped or held).
+struct AlarmSpan {
+    static constexpr std::int64_t open = std::numeric_limits<std::int64_t>::max();  // toMs of a span still going on
+    std::int64_t fromMs = 0;
+    std::int64_t toMs = open;
+};
 
 struct MonitorEvent {
     std::int64_t utcMs = 0;  // when it happened, milliseconds since 1970 UTC
@@ -37,7 +45,12 @@ public:
     // The alarms active now, one short text each ("Forward power below 10 W"), in the order
     // the caller wants them shown; an empty list hides the banner.
     void setActiveAlarms(std::vector<std::string> alarms);
+    // The same at `utcMs`, which also marks where a span of active alarms starts or ends.
+    void setActiveAlarms(std::vector<std::string> alarms, std::int64_t utcMs);
     const std::vector<std::string>& activeAlarms() const { return alarms_; }
+    // The spans in which alarms were active, oldest first; the newest spanCapacity.
+    static constexpr std::size_t spanCapacity = 5000;
+    const std::deque<AlarmSpan>& alarmSpans() const { return spans_; }
 
     // Called after every change above.
     std::function<void()> onChanged;
@@ -48,6 +61,7 @@ private:
     std::deque<MonitorEvent> events_;
     std::uint64_t added_ = 0;
     std::vector<std::string> alarms_;
+    std::deque<AlarmSpan> spans_;
 };
 
 }  // namespace vrx

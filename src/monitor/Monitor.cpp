@@ -112,6 +112,8 @@ TfrmMonitor::TfrmMonitor(MonitorSession& session, QWidget* parent) : QWidget(par
         return writeLiveCsv(path, first, last);
     };
     liveView->sourceName = [this] { return meterName ? meterName() : QString(); };
+    liveView->alarmLines = [this] { return session_.alarmLines ? session_.alarmLines() : std::vector<AlarmLine>{}; };
+    liveView->alarmSpans = &session_.events.alarmSpans();
     setUpView(liveView);
     tabs->addTab(liveView, QStringLiteral("Live"));
     // The live tab stays.

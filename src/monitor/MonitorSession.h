@@ -12,8 +12,18 @@
 #include "monitor/TrendData.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace vrx {
+
+// An alarm limit drawn on the chart: on the axis of `channel`, in that quantity's unit as the
+// chart shows it (return loss negative, powers in W).
+struct AlarmLine {
+    Channel channel = chVswr;
+    double value = 0.0;
+    std::string name;  // "VSWR above 2"
+};
 
 class MonitorSession : public SampleSubscriber {
 public:
@@ -28,6 +38,9 @@ public:
 
     // The event list and the alarm banner's list (see Monitor.h for who calls them).
     EventList events;
+
+    // The enabled alarm limits, asked for at each redraw (empty: none to draw).
+    std::function<std::vector<AlarmLine>()> alarmLines;
 
     // Called after each sample has been recorded.
     std::function<void()> onSampleAdded;

@@ -253,6 +253,11 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     gapLegend_->setName(QStringLiteral("No reading"));
     gapLegend_->setLineStyle(QCPGraph::lsNone);
     gapLegend_->setPen(Qt::NoPen);
+    limitLegend_ = plot->addGraph(plot->xAxis, plot->yAxis);
+    limitLegend_->setName(QStringLiteral("Alarm limit"));
+    bandLegend_ = plot->addGraph(plot->xAxis, plot->yAxis);
+    bandLegend_->setName(QStringLiteral("Alarm active"));
+    bandLegend_->setLineStyle(QCPGraph::lsNone);
     cursorLine_ = new QCPItemStraightLine(plot);
     cursorLine_->setVisible(false);
     plot->legend->setVisible(true);
@@ -545,16 +550,100 @@ void TrendView::redrawChart() {
     }
     for (std::size_t i = static_cast<std::size_t>(used); i < gapRects_.size(); ++i) gapRects_[i]->setVisible(false);
     gapsShown_ = used;
+    drawAlarms(power, second, secondsPerPixel);
     updateLegend();
     plot->replot();
 }
 
+void TrendView::drawAlarms(int power, int second, double secondsPerPixel) {
+    // Limit lines on the axis of their quantity, where that quantity is drawn.
+    std::vector<AlarmLine> lines = alarmLines ? alarmLines() : std::vector<AlarmLine>{};
+    int used = 0;
+    const QPen limitPen = limitLegend_->pen();
+    for (const AlarmLine& line : lines) {
+        QCPAxis* axis = nullptr;
+        double y = line.value;
+        switch (line.channel) {
+            case chFwdPower:
+                if (graphs_[0]->visible() && power != 2) axis = plot->yAxis;
+                break;
+            case chRflPower:
+                if (graphs_[1]->visible()) axis = rflAxis_;
+                break;
+            case chVswr:
+                if (graphs_[2]->visible() && second == 0) axis = plot->yAxis2;
+                break;
+            case chReturnLoss:
+                if (graphs_[2]->visible() && second == 1) axis = plot->yAxis2;
+                break;
+            default: break;
+        }
+        if (!axis) continue;
+        if (power == 1 && (line.channel == chFwdPower || line.channel == chRflPower)) {
+            if (!(y > 0)) continue;
+            y = 10.0 * std::log10(y * 1000.0);
+        }
+        // Kept in view: a limit far off the traces widens the axis to show it.
+        QCPRange r = axis->range();
+        if (!r.contains(y)) {
+            r.expand(y);
+            const double pad = r.size() * 0.04;
+            axis->setRange(r.lower - pad, r.upper + pad);
+        }
+        if (used == static_cast<int>(limitItems_.size())) {
+            auto* item = new QCPItemStraightLine(plot);
+            item->setLayer(QStringLiteral("grid"));
+            limitItems_.push_back(item);
+        }
+        QCPItemStraightLine* item = limitItems_[static_cast<std::size_t>(used++)];
+        item->setPen(limitPen);
+        for (QCPItemPosition* p : {item->point1, item->point2}) p->setAxes(plot->xAxis, axis);
+        item->point1->setCoords(plot->xAxis->range().lower, y);
+        item->point2->setCoords(plot->xAxis->range().upper, y);
+        item->setVisible(true);
+    }
+    for (std::size_t i = static_cast<std::size_t>(used); i < limitItems_.size(); ++i) limitItems_[i]->setVisible(false);
+    limitsShown_ = used;
+
+    // Bands over the spans in which an alarm was active.
+    used = 0;
+    if (alarmSpans) {
+        const double from = plot->xAxis->range().lower, to = plot->xAxis->range().upper;
+        const double newest =
+            data_.store.empty() ? to : static_cast<double>(data_.store.timeAt(data_.store.endIndex() - 1)) / 1000.0;
+        // The newest spans first: they are the ones in view while following.
+        for (auto it = alarmSpans->rbegin(); it != alarmSpans->rend() && used < 2000; ++it) {
+            const double s0 = static_cast<double>(it->fromMs) / 1000.0;
+            const double s1 = it->toMs == AlarmSpan::open ? newest : static_cast<double>(it->toMs) / 1000.0;
+            if (s1 < from) break;
+            if (s0 > to) continue;
+            if (used == static_cast<int>(bandRects_.size())) {
+                auto* r = new QCPItemRect(plot);
+                r->setLayer(QStringLiteral("grid"));
+                r->setPen(Qt::NoPen);
+                for (QCPItemPosition* p : {r->topLeft, r->bottomRight}) {
+                    p->setTypeX(QCPItemPosition::ptPlotCoords);
+                    p->setTypeY(QCPItemPosition::ptAxisRectRatio);
+                }
+                bandRects_.push_back(r);
+            }
+            QCPItemRect* r = bandRects_[static_cast<std::size_t>(used++)];
+            r->setBrush(bandLegend_->brush());
+            r->topLeft->setCoords(s0, 0);
+            r->bottomRight->setCoords(std::max(s1, s0 + secondsPerPixel), 1);
+            r->setVisible(true);
+        }
+    }
+    for (std::size_t i = static_cast<std::size_t>(used); i < bandRects_.size(); ++i) bandRects_[i]->setVisible(false);
+    bandsShown_ = used;
+}
+
 void TrendView::updateLegend() {
     // The legend names what is drawn: the traces shown, and the marks and shading present.
-    const bool in[5] = {graphs_[0]->visible(), graphs_[1]->visible(), graphs_[2]->visible(), overRangeMarks() > 0,
-                        gapsShown_ > 0};
-    QCPGraph* entries[5] = {graphs_[0], graphs_[1], graphs_[2], overGraph_, gapLegend_};
-    for (int i = 0; i < 5; ++i) {
+    const bool in[7] = {graphs_[0]->visible(), graphs_[1]->visible(), graphs_[2]->visible(), overRangeMarks() > 0,
+                        gapsShown_ > 0,        limitsShown_ > 0,      bandsShown_ > 0};
+    QCPGraph* entries[7] = {graphs_[0], graphs_[1], graphs_[2], overGraph_, gapLegend_, limitLegend_, bandLegend_};
+    for (int i = 0; i < 7; ++i) {
         if (in[i] && !plot->legend->hasItemWithPlottable(entries[i])) entries[i]->addToLegend();
         if (!in[i] && plot->legend->hasItemWithPlottable(entries[i])) entries[i]->removeFromLegend();
     }
@@ -625,6 +714,13 @@ void TrendView::applyColours(bool darkSet) {
     for (QCPItemRect* r : gapRects_) r->setBrush(shade);
     gapLegend_->setBrush(shade);
     gapLegend_->setPen(QPen(shade.darker(120)));
+    limitLegend_->setPen(QPen(red, 1.5, Qt::DashLine));
+    QColor band = red;
+    band.setAlpha(darkSet ? 55 : 38);
+    bandLegend_->setBrush(band);
+    bandLegend_->setPen(QPen(band));
+    for (QCPItemStraightLine* l : limitItems_) l->setPen(limitLegend_->pen());
+    for (QCPItemRect* r : bandRects_) r->setBrush(band);
     cursorLine_->setPen(QPen(darkSet ? QColor(0xb0, 0xb0, 0xb0) : QColor(0x60, 0x60, 0x60), 1, Qt::DashLine));
     plot->legend->setBrush(paper);
     plot->legend->setTextColor(ink);

@@ -6,6 +6,8 @@
 // only draws what the store hands out for the visible span: about two points per pixel.
 
 #include "base/RegionalSettings.h"
+#include "monitor/EventList.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/TrendData.h"
 #include "monitor/TrendFormat.h"
 
@@ -102,6 +104,13 @@ public:
     // Where the export dialogs start, and the folder of the last export (kept by the window).
     std::function<QString()> exportFolder;
     std::function<void(const QString&)> exportFolderChosen;
+    // The enabled alarm limits, drawn as lines; the spans of active alarms, drawn as bands
+    // (the live tab's; a log has neither).
+    std::function<std::vector<AlarmLine>()> alarmLines;
+    const std::deque<AlarmSpan>* alarmSpans = nullptr;
+    // Limit lines and alarm bands shown.
+    int limitLinesShown() const { return limitsShown_; }
+    int alarmBandsShown() const { return bandsShown_; }
     // Asks for a file to export to (caption, folder, filter); tests answer it instead.
     std::function<QString(const QString&, const QString&, const QString&)> chooseExportFile;
     // What the user can reach.
@@ -177,6 +186,13 @@ private:
     QCPItemStraightLine* cursorLine_ = nullptr;
     QCPAxis* rflAxis_ = nullptr;
     QCPGraph* gapLegend_ = nullptr;  // no data: the legend's entry for the shading
+    QCPGraph* limitLegend_ = nullptr;
+    QCPGraph* bandLegend_ = nullptr;
+    std::vector<QCPItemStraightLine*> limitItems_;
+    std::vector<QCPItemRect*> bandRects_;
+    int limitsShown_ = 0;
+    int bandsShown_ = 0;
+    void drawAlarms(int power, int second, double secondsPerPixel);
     QCPTextElement* title_ = nullptr;
     bool dark_ = false;
     bool applyingColours_ = false;

@@ -177,6 +177,12 @@ void feedMonitor() {
         monitorSession().live.scale = {100.0, 10.0};
         monitorSession().live.add(s);
     }
+    // Two alarm limits, and an alarm active over the over-range spell.
+    monitorSession().alarmLines = [] {
+        return std::vector<AlarmLine>{{chVswr, 1.36, "VSWR above 1.36"}, {chRflPower, 1.12, "Reflected above 1.12 W"}};
+    };
+    monitorSession().events.setActiveAlarms({"Forward power above 100 W"}, start + 800 * 500);
+    monitorSession().events.setActiveAlarms({}, start + 830 * 500);
 }
 
 // The panel reading a meter with every feature, as the main window shows it.

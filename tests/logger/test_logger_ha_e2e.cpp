@@ -373,7 +373,7 @@ TEST_F(LoggerHomeAssistant, BinarySensorsThroughNoSensorOverRangeAndALostLink) {
     const std::vector<std::string> out = render(rig, jobs);
     ASSERT_EQ(out.size(), jobs.size());
     const auto shown = [](const std::string& state, const std::string& availability, const Json& c) {
-        return availability == c["payload_not_available"] ? std::string("unavailable") : state;
+        return availability == c["payload_not_available"].get<std::string>() ? std::string("unavailable") : state;
     };
     for (std::size_t i = 0; i < std::size(table); ++i) {
         SCOPED_TRACE(table[i].word);
@@ -389,8 +389,9 @@ TEST_F(LoggerHomeAssistant, BinarySensorsThroughNoSensorOverRangeAndALostLink) {
     EXPECT_GE(on, 1u);
     EXPECT_LT(on, readings.size());
     const std::size_t avail = firstJob + readings.size();
-    EXPECT_EQ(out[avail], over["payload_available"]);
-    for (std::size_t i = 1; i < std::size(table); ++i) EXPECT_EQ(out[avail + i], over["payload_not_available"]);
+    EXPECT_EQ(out[avail], over["payload_available"].get<std::string>());
+    for (std::size_t i = 1; i < std::size(table); ++i)
+        EXPECT_EQ(out[avail + i], over["payload_not_available"].get<std::string>());
 }
 
 // The values the log writes for a simulated meter sending these readings.

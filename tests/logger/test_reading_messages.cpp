@@ -119,14 +119,15 @@ TEST(Discovery, EveryEntityOnTheMetersTopicsWithItsDevice) {
     for (const auto& m : messages) {
         topics.insert(m.topic);
         const nlohmann::json j = nlohmann::json::parse(m.payload);
-        const std::string key = j["unique_id"].get<std::string>().substr(std::string("vrx_sites_hut1_tx1_").size());
+        // at() and value(): a key missing from a const document is a failure, not undefined.
+        const std::string key = j.at("unique_id").get<std::string>().substr(std::string("vrx_sites_hut1_tx1_").size());
         byKey[key] = j;
-        const std::string component =
-            j.contains("payload_on") || j["device_class"] == "problem" || j["device_class"] == "connectivity"
-                ? "binary_sensor"
-                : "sensor";
+        const std::string component = j.contains("payload_on") || j.value("device_class", "") == "problem" ||
+                                              j.value("device_class", "") == "connectivity"
+                                          ? "binary_sensor"
+                                          : "sensor";
         EXPECT_EQ(m.topic, "homeassistant/" + component + "/vrx_sites_hut1_tx1/" + key + "/config");
-        EXPECT_EQ(j["device"],
+        EXPECT_EQ(j.at("device"),
                   nlohmann::json::parse(R"({"identifiers":["vrx_sites_hut1_tx1"],"name":"VRX tx1",)"
                                         R"("manufacturer":"Varnel","model":"Model 4689","sw_version":"9.8.7"})"));
     }
@@ -157,7 +158,7 @@ TEST(Discovery, EveryEntityOnTheMetersTopicsWithItsDevice) {
     EXPECT_EQ(early.size(), messages.size() + 7);
     for (const auto& m : early) {
         const nlohmann::json j = nlohmann::json::parse(m.payload);
-        if (j["unit_of_measurement"] == "W") {
+        if (j.value("unit_of_measurement", "") == "W") {
             EXPECT_FALSE(j.contains("suggested_display_precision")) << m.topic;
         }
     }

@@ -271,6 +271,24 @@ TEST_F(MonitorWindowTest, ExportsHoverAndTraceBoxes) {
             legend << item->plottable()->name();
     EXPECT_EQ(legend, (QStringList{"Forward", "Reflected", "VSWR", "Over range"}));
     EXPECT_FALSE(v->fwdBox->icon().isNull());  // the colour key
+
+    // Alarm limits as lines where their quantity is drawn, active alarms as bands.
+    monitorSession().alarmLines = [] {
+        return std::vector<AlarmLine>{{chVswr, 2.0, "VSWR above 2"},
+                                      {chReturnLoss, -14.0, "Return loss below 14 dB"},
+                                      {chFwdPower, 10.0, "Forward power below 10 W"}};
+    };
+    monitorSession().events.setActiveAlarms({"VSWR above 2"}, start + 100'000);
+    monitorSession().events.setActiveAlarms({}, start + 160'000);
+    monitorSession().events.setActiveAlarms({"VSWR above 2"}, start + 500'000);  // still active
+    v->refresh();
+    EXPECT_EQ(v->limitLinesShown(), 2);  // VSWR and forward; return loss is not on the chart
+    EXPECT_EQ(v->alarmBandsShown(), 2);
+    EXPECT_TRUE(v->plot->yAxis2->range().contains(2.0));  // the limit kept in view
+    v->setVisibleRange(start + 200'000, start + 300'000);
+    EXPECT_EQ(v->alarmBandsShown(), 0);
+    v->fitAll();
+    monitorSession().alarmLines = nullptr;
     // Reflected power on an axis of its own, scaled to it.
     EXPECT_TRUE(v->reflectedAxis()->visible());
     EXPECT_LT(v->reflectedAxis()->range().upper, 2.0);

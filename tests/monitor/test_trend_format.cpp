@@ -4,6 +4,7 @@
 // separator; the peak's wording over range; export names and times.
 #include <gtest/gtest.h>
 
+#include "monitor/EventList.h"
 #include "monitor/TrendData.h"
 #include "monitor/TrendFormat.h"
 
@@ -198,6 +199,32 @@ TEST(TrendFormat, TimePatternsGetMilliseconds) {
         {"h 'uur'", "h 'uur' ss.zzz"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(timePatternWithMilliseconds(in), out) << in;
+}
+
+// The chart's alarm bands: the spans in which the list of active alarms was not empty.
+TEST(AlarmSpans, OpenWhileAnyAlarmIsActiveAndBounded) {
+    EventList list;
+    list.setActiveAlarms({"VSWR above 2"}, 1000);
+    list.setActiveAlarms({"VSWR above 2", "Reflected power above 5 W"}, 1500);  // still one span
+    ASSERT_EQ(list.alarmSpans().size(), 1u);
+    EXPECT_EQ(list.alarmSpans().back().toMs, AlarmSpan::open);
+    list.setActiveAlarms({}, 4000);
+    list.setActiveAlarms({}, 4500);  // nothing to close
+    list.setActiveAlarms({"Forward power below 10 W"}, 9000);
+    ASSERT_EQ(list.alarmSpans().size(), 2u);
+    EXPECT_EQ(list.alarmSpans()[0].fromMs, 1000);
+    EXPECT_EQ(list.alarmSpans()[0].toMs, 4000);
+    EXPECT_EQ(list.alarmSpans()[1].fromMs, 9000);
+    EXPECT_EQ(list.activeAlarms(), std::vector<std::string>{"Forward power below 10 W"});
+    // A clock set back cannot end a span before it began.
+    list.setActiveAlarms({}, 8000);
+    EXPECT_EQ(list.alarmSpans()[1].toMs, 9000);
+    // A flapping alarm for a week keeps only the newest spans.
+    for (std::int64_t t = 0; t < 3 * static_cast<std::int64_t>(EventList::spanCapacity); ++t) {
+        list.setActiveAlarms({"VSWR above 2"}, 10'000 + 2 * t);
+        list.setActiveAlarms({}, 10'001 + 2 * t);
+    }
+    EXPECT_EQ(list.alarmSpans().size(), EventList::spanCapacity);
 }
 
 }  // namespace

@@ -101,9 +101,10 @@ done
 "$(dirname "$0")/check-unit.sh" "$root" "$work/files" "$work"
 
 echo "== purging"
-# What only a package of the root recommends goes too: Debian 13's systemd recommends
-# libraries that the package's Depends pulled in.
-in_root apt-get purge -y -q --autoremove -o APT::AutoRemove::RecommendsImportant=false vrxtool >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "apt-get purge"; }
+# What a package of the root only suggests or recommends goes too: Debian 13's systemd
+# suggests libraries (libelf, libidn2, libp11-kit) that the package's Depends pulled in.
+in_root apt-get purge -y -q --autoremove -o APT::AutoRemove::RecommendsImportant=false \
+  -o APT::AutoRemove::SuggestsImportant=false vrxtool >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "apt-get purge"; }
 if in_root dpkg-query -W -f='${Status}\n' vrxtool 2>/dev/null | grep -q installed; then
   fail "vrxtool is still installed after the purge"
 fi
