@@ -72,7 +72,9 @@ void LineRelay::stop() {
     if (thread_.joinable()) {
         stop_ = true;
         const char c = 0;
-        [[maybe_unused]] auto n = ::write(wake_[1], &c, 1);
+        // Refused only by a full pipe, which wakes the relay just as well.
+        while (::write(wake_[1], &c, 1) < 0 && errno == EINTR) {
+        }
         thread_.join();
     }
     for (int* fd : {&programMaster_, &programSlave_, &meterFd_, &wake_[0], &wake_[1]}) {

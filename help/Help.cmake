@@ -59,6 +59,7 @@ qt_add_resources(vrx_ui vrx_pictures PREFIX "/vrxtool" BASE "${vrx_pictures_dir}
 set(vrx_help_pages
   "Orvelo Help.hhp" toc.hhc help.css
   index.html getting-started.html ports.html panel.html logging.html setups.html
+  monitor.html alarms.html ports-dialog.html network-meters.html reconnect.html vrx-logger.html
   troubleshooting.html)
 set(vrx_help_staged "")
 foreach(page IN LISTS vrx_help_pages)

@@ -146,7 +146,9 @@ void PtyServer::watch(int fd, std::function<void(std::string_view)> onData) {
 void PtyServer::wake() {
     if (wakeFd_ >= 0) {
         const std::uint64_t one = 1;
-        [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+        // Refused only while the counter is full, when a wake-up is pending anyway.
+        while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
+        }
     }
 }
 
@@ -280,8 +282,10 @@ void PtyServer::loop() {
         if (ready <= 0) continue;
 
         if (fds[0].revents & POLLIN) {
-            std::uint64_t count;
-            [[maybe_unused]] auto n = ::read(wakeFd_, &count, sizeof count);
+            // Reading resets the counter; with nothing counted (EAGAIN) there is nothing to reset.
+            std::uint64_t count = 0;
+            while (::read(wakeFd_, &count, sizeof count) < 0 && errno == EINTR) {
+            }
         }
         if (masterIndex >= 0 && (fds[masterIndex].revents & POLLIN)) {
             const ssize_t n = ::read(master_, buf, sizeof buf);

@@ -33,6 +33,8 @@ const char* usage =
     "COM port (VRXTOOL_COM1=/dev/pts/7). Runs until interrupted (Ctrl-C, SIGTERM).\n"
     "\n"
     "  --path-file F        also write the device path to file F (rewritten on replug)\n"
+    "  --link L             keep a symbolic link L to the device, as udev keeps one in\n"
+    "                       /dev/serial/by-id: gone on unplug, made again on replug\n"
     "  --no-pace            send replies at once instead of at 9600 baud\n"
     "  --setups F           load the 20 setups from setup file F (one line per setup)\n"
     "  --save-setups F      save the 20 setups to F on exit\n"
@@ -68,12 +70,21 @@ bool writePathFile(const std::string& file, const std::string& path) {
     return std::rename(tmp.c_str(), file.c_str()) == 0;
 }
 
+// The link is made beside and renamed over the old one, so it never points nowhere while
+// the device is there.
+bool pointLink(const std::string& link, const std::string& path) {
+    if (link.empty()) return true;
+    const std::string tmp = link + ".tmp";
+    ::unlink(tmp.c_str());
+    return ::symlink(path.c_str(), tmp.c_str()) == 0 && std::rename(tmp.c_str(), link.c_str()) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     vrx::PtyServer::Options options;
-    std::string pathFile, setupsFile, saveFile, controlPath, replyLog;
+    std::string pathFile, linkPath, setupsFile, saveFile, controlPath, replyLog;
     std::vector<std::string> controlLines;  // option-given settings, applied as commands
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -91,6 +102,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--path-file") {
             pathFile = value("a file");
+        } else if (a == "--link") {
+            linkPath = value("a link path");
         } else if (a == "--no-pace") {
             options.pace = false;
         } else if (a == "--setups") {
@@ -185,6 +198,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (!writePathFile(pathFile, path))
             std::fprintf(stderr, "vrx-sim: cannot write %s: %s\n", pathFile.c_str(), std::strerror(errno));
+        if (!pointLink(linkPath, path))
+            std::fprintf(stderr, "vrx-sim: cannot make the link %s: %s\n", linkPath.c_str(), std::strerror(errno));
     };
 
     int controlFd = -1;
@@ -211,6 +226,7 @@ int main(int argc, char** argv) {
                 if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
                 if (line == "unplug") {
                     pty.unplug();
+                    if (!linkPath.empty()) ::unlink(linkPath.c_str());
                     std::fprintf(stderr, "vrx-sim: unplugged\n");
                 } else if (line == "replug") {
                     std::string err;
@@ -251,5 +267,6 @@ int main(int argc, char** argv) {
         ::close(controlFd);
         ::unlink(controlPath.c_str());
     }
+    if (!linkPath.empty()) ::unlink(linkPath.c_str());
     return rc;
 }

@@ -9,6 +9,11 @@
 
 #include "app/Logo.h"
 #include "app/Version.h"
+#include "display/FontFit.h"
+
+#ifndef VRX_RELEASE_DATE
+#error "VRX_RELEASE_DATE must be defined by the build (the Debian changelog's newest date)"
+#endif
 
 namespace vrx {
 
@@ -17,7 +22,9 @@ namespace {
 QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y) {
     auto* label = new QLabel(text, parent);
     label->move(x, y);
-    label->adjustSize();
+    // One line up to the box's right edge: a wider face than the design's gets smaller.
+    label->setFont(fontToFit(label->font(), text, {parent->width() - x, 1 << 16}));
+    fitLabelToText(label);
     return label;
 }
 
@@ -34,12 +41,14 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     // The nearest installed faces: Liberation Sans for the dialog, and its heaviest cut in
     // place of a black display face for the name.
     QFont dialogFont(QStringLiteral("Liberation Sans"));
+    dialogFont.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     dialogFont.setPixelSize(11);
     setFont(dialogFont);
 
     Label1 = new QLabel(QStringLiteral("VRX Orvelo"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     QFont nameFont(QStringLiteral("Liberation Sans"));
+    nameFont.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     nameFont.setPixelSize(32);
     nameFont.setWeight(QFont::Black);
     Label1->setFont(nameFont);
@@ -56,13 +65,16 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     ProgramIcon->setScaledContents(true);
     ProgramIcon->setPixmap(programLogoPicture());
 
-    lblCopyright = makeLabel(this, QStringLiteral("VRXTool for the VRX digital power meter."), 31, 152);
+    // The version and its date above are those of the first release; the present release's
+    // own date goes with the maker's notice.
+    lblCopyright = makeLabel(this, QStringLiteral("\u00a9 2001-2026 Orvelo. This release: " VRX_RELEASE_DATE), 31, 152);
     lblCopyright->setObjectName(QStringLiteral("lblCopyright"));
 
     lblXGrid = new QLabel(QStringLiteral("Setup grid by the Qt toolkit, \u00a9 The Qt Company Ltd."), this);
     lblXGrid->setObjectName(QStringLiteral("lblXGrid"));
     lblXGrid->setGeometry(59, 168, 139, 26);
     lblXGrid->setWordWrap(true);
+    lblXGrid->setFont(fontToFit(lblXGrid->font(), lblXGrid->text(), lblXGrid->size(), true));
 
     btnAboutOK = new QPushButton(QStringLiteral("OK"), this);
     btnAboutOK->setObjectName(QStringLiteral("btnAboutOK"));
@@ -75,9 +87,9 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
 
 void TfrmAbout::refreshVersionTexts() {
     lblVersion->setText(QString::fromLatin1(versionText.data(), qsizetype(versionText.size())));
-    lblVersion->adjustSize();
+    fitLabelToText(lblVersion);
     lblDate->setText(QString::fromLatin1(dateText.data(), qsizetype(dateText.size())));
-    lblDate->adjustSize();
+    fitLabelToText(lblDate);
 }
 
 void TfrmAbout::btnAboutOKClick() { done(QDialog::Accepted); }

@@ -18,12 +18,14 @@ std::shared_ptr<const FileSyncFunction> syncOverride;
 
 }  // namespace
 
-int systemFileSync(int fd) {
-    while (::fdatasync(fd) != 0) {
+int syncRetryingInterrupts(int fd, int (*call)(int)) {
+    while (call(fd) != 0) {
         if (errno != EINTR) return errno;
     }
     return 0;
 }
+
+int systemFileSync(int fd) { return syncRetryingInterrupts(fd, ::fdatasync); }
 
 int syncFileData(int fd) {
     std::shared_ptr<const FileSyncFunction> sync;

@@ -22,4 +22,8 @@ FileSyncFunction setFileSync(FileSyncFunction sync);
 // fdatasync itself, for a replacement that counts or slows the real thing.
 int systemFileSync(int fd);
 
+// call(fd) again for as long as a signal interrupts it (-1 with EINTR); 0 on success, else
+// the errno. systemFileSync is this over fdatasync.
+int syncRetryingInterrupts(int fd, int (*call)(int));
+
 }  // namespace vrx

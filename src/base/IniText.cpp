@@ -61,9 +61,10 @@ std::optional<IniFault> firstIniFault(std::string_view text) {
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         for (std::size_t i = 0; i < raw.size(); ++i) {
             const auto c = static_cast<unsigned char>(raw[i]);
-            // A tab is a blank, a CR ends a line written on Windows.
+            // A tab is a blank, a CR ends a line written on Windows. DEL is no damage: Qt
+            // writes it as it is in a value (the other control bytes as \x escapes).
             if (c == '\t' || (c == '\r' && i + 1 == raw.size())) continue;
-            if (c < 0x20 || c == 0x7F) {
+            if (c < 0x20) {
                 static constexpr char hex[] = "0123456789ABCDEF";
                 return IniFault{number, std::string("it holds the control byte 0x") + hex[c >> 4] + hex[c & 0xF]};
             }

@@ -77,6 +77,7 @@ bool LogFile::openLogFile(const std::string& path, bool headerLater, std::string
     }
     path_ = file;
     needsHeader_ = created;
+    tornTail_ = false;
     return headerLater || !created || writeHeader(header);
 }
 
@@ -133,7 +134,8 @@ bool LogFile::writeLogRecord(std::string_view record, bool sync) {
     // One write for the whole line, so a reader never sees a record without its line end
     // unless the disk fills in the middle of it.
     std::string line;
-    line.reserve(record.size() + lineEnd.size());
+    line.reserve(lineEnd.size() + record.size() + lineEnd.size());
+    if (tornTail_) line.append(lineEnd);  // the torn part stays a line of its own
     line.append(record);
     line.append(lineEnd);
     // A log whose file was removed (its folder deleted, say) would swallow every record
@@ -147,9 +149,10 @@ bool LogFile::writeLogRecord(std::string_view record, bool sync) {
     if (!writeAll(line)) {
         // A disk that filled in the middle of the line: cut the part written, so the file
         // ends with the last complete record.
-        if (end >= 0) (void)::ftruncate(fd_, end);
+        if (end >= 0 && ::ftruncate(fd_, end) != 0) tornTail_ = true;
         return false;
     }
+    tornTail_ = false;
     return !sync || syncRecords();
 }
 

@@ -57,6 +57,7 @@ private:
     int fd_ = -1;
     std::string path_;
     bool needsHeader_ = false;
+    bool tornTail_ = false;  // a torn line could not be cut off: the file ends in it
     std::string error_;
 };
 

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/PanelView.h"
 
+#include "display/FontFit.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
@@ -70,6 +72,13 @@ PanelView::PanelView(QWidget* clientArea, const DisplayModel& model) {
             w->setAutoFillBackground(true);
             w->setAlignment(Qt::AlignCenter);
             w->setWordWrap(true);
+            w->setFont(fontToFit(w->font(), w->text(), r.size(), true));
+        } else if (entry.look == Look::modeIndicator) {
+            // "Peak", "True", "Avg" and "Power" stand side by side in their designed places,
+            // read as words only with a gap between them: a wider face is made smaller so
+            // that each word leaves at least half a space of its place free.
+            const int gap = (QFontMetrics(w->font()).horizontalAdvance(QLatin1Char(' ')) + 1) / 2;
+            w->setFont(fontToFit(w->font(), w->text(), {r.width() - gap, r.height()}));
         } else {
             // The places fit the original face; widen a caption that this face makes longer
             // so that it is never cut.

@@ -92,26 +92,34 @@ void Framer::gather(char byte) {
     const DetectorSpec& spec = specs[i];
     s.body.push_back(byte);
     if (endsWith(s.body, spec.end)) {
-        const bool overflowed = s.overflowed;
-        std::string body = std::move(s.body);
-        s.body.clear();
-        s.overflowed = false;
-        holder_ = -1;
-        if (overflowed) return;  // too long to be a reply: dropped whole, no event
-        body.resize(body.size() - spec.end.size());
-        if (spec.wholePacket) {
-            std::string text;
-            text.reserve(spec.start.size() + body.size() + spec.end.size());
-            text.append(spec.start).append(body).append(spec.end);
-            deliver(static_cast<Detector>(i), std::move(text));
-        } else {
-            deliver(static_cast<Detector>(i), std::move(body));
-        }
+        completePacket(i);
         return;
     }
     // Past the limit only the last bytes are kept, enough to see the end string arrive.
     if (!s.overflowed && s.body.size() >= maxPacketBody + spec.end.size()) s.overflowed = true;
     if (s.overflowed && s.body.size() >= spec.end.size()) s.body.erase(0, s.body.size() - (spec.end.size() - 1));
+}
+
+// Apart from gather, which runs for every byte: the strings made here would give that path a
+// stack guard to set and check each time (a hardened build's -fstack-protector-strong).
+void Framer::completePacket(std::size_t i) {
+    State& s = dets_[i];
+    const DetectorSpec& spec = specs[i];
+    const bool overflowed = s.overflowed;
+    std::string body = std::move(s.body);
+    s.body.clear();
+    s.overflowed = false;
+    holder_ = -1;
+    if (overflowed) return;  // too long to be a reply: dropped whole, no event
+    body.resize(body.size() - spec.end.size());
+    if (spec.wholePacket) {
+        std::string text;
+        text.reserve(spec.start.size() + body.size() + spec.end.size());
+        text.append(spec.start).append(body).append(spec.end);
+        deliver(static_cast<Detector>(i), std::move(text));
+    } else {
+        deliver(static_cast<Detector>(i), std::move(body));
+    }
 }
 
 void Framer::deliver(Detector d, std::string text) {

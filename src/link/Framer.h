@@ -84,6 +84,7 @@ private:
     void step(char byte);
     void search(char byte);
     void gather(char byte);
+    [[gnu::noinline]] void completePacket(std::size_t detector);
     void dropPartials();
     void deliver(Detector d, std::string text);
 

@@ -15,6 +15,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace vrx::logger {
@@ -48,9 +52,14 @@ HttpServer::HttpServer(RemoteView& view, QObject* parent) : QObject(parent), vie
     clock_.start();
     sweep_.setInterval(1000);
     connect(&sweep_, &QTimer::timeout, this, &HttpServer::sweep);
+    flush_.setSingleShot(true);
+    flush_.setInterval(coalesceMs);
+    flush_.setTimerType(Qt::PreciseTimer);
+    connect(&flush_, &QTimer::timeout, this, &HttpServer::flushEvents);
 }
 
 HttpServer::~HttpServer() {
+    for (const Stream& st : streams_) ::close(st.fd);
     for (auto& [socket, c] : connections_) {
         socket->disconnect(this);
         socket->abort();
@@ -89,6 +98,7 @@ bool HttpServer::start(const HttpListen& listen, std::string password, const std
         ssl->setSslConfiguration(config);
         ssl->setHandshakeTimeout(headTimeoutMs);
         server_ = ssl;
+        tls_ = true;
     } else {
         server_ = new QTcpServer(this);
     }
@@ -109,7 +119,7 @@ void HttpServer::takePending() {
     while (server_->hasPendingConnections()) {
         QTcpSocket* socket = server_->nextPendingConnection();
         if (!socket) break;
-        if (static_cast<int>(connections_.size()) >= maxConnections) {
+        if (static_cast<int>(connectionCount()) >= maxConnections) {
             // Full: the newcomer goes at once, the others keep their service.
             socket->abort();
             socket->deleteLater();
@@ -180,14 +190,20 @@ void HttpServer::answer(QTcpSocket* socket, Connection& c, const web::HttpReques
     const web::Route route = web::parseRoute(request.target);
     const HttpResponse r = view_.answer(route, sampleTimeNow().utcMs);
     if (r.eventStream && !head) {
-        QByteArray out = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n";
+        std::string out = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n";
         out += commonHeaders;
         out += "Connection: keep-alive\r\n\r\n";
         // A restarted logger is asked for again after a second.
         out += "retry: 1000\n\n";
-        socket->write(out);
+        out += "event: hello\ndata: " + view_.helloJson(sampleTimeNow().utcMs) + "\n\n";
+        if (!tls_ && socket->bytesToWrite() == 0 && c.in.isEmpty()) {
+            Stream st{::dup(static_cast<int>(socket->socketDescriptor())), clock_.elapsed()};
+            drop(socket);  // Qt lets go of its descriptor; the connection lives on in ours
+            if (st.fd >= 0 && sendToStream(st, out)) streams_.push_back(st);
+            return;
+        }
         c.events = true;
-        writeEvent(socket, c, "event: hello\ndata: " + view_.helloJson(sampleTimeNow().utcMs) + "\n\n");
+        writeEvent(socket, c, out);
         return;
     }
     send(socket, c, r, head, request.keepAlive && r.status < 400);
@@ -222,20 +238,40 @@ void HttpServer::writeEvent(QTcpSocket* socket, Connection& c, const std::string
     socket->flush();
 }
 
+bool HttpServer::sendToStream(Stream& st, const std::string& bytes) {
+    st.lastEventMs = clock_.elapsed();
+    const ssize_t n = ::send(st.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n == static_cast<ssize_t>(bytes.size())) return true;
+    // Gone, or so far behind that the kernel's buffer is full: either way the stream ends.
+    ::close(st.fd);
+    st.fd = -1;
+    return false;
+}
+
 void HttpServer::publishMeter(std::size_t meter) {
-    if (connections_.empty()) return;
-    std::vector<QTcpSocket*> streams;
+    if (streams_.empty() &&
+        std::none_of(connections_.begin(), connections_.end(), [](const auto& c) { return c.second.events; }))
+        return;
+    pending_ += "event: meter\ndata: " + view_.meterJson(meter, sampleTimeNow().utcMs) + "\n\n";
+    if (!flush_.isActive()) flush_.start();
+}
+
+void HttpServer::flushEvents() {
+    if (pending_.empty()) return;
+    const std::string events = std::move(pending_);
+    pending_.clear();
+    for (Stream& st : streams_) sendToStream(st, events);
+    std::erase_if(streams_, [](const Stream& st) { return st.fd < 0; });
+    std::vector<QTcpSocket*> qtStreams;
     for (auto& [socket, c] : connections_)
-        if (c.events) streams.push_back(socket);
-    if (streams.empty()) return;
-    const std::string event = "event: meter\ndata: " + view_.meterJson(meter, sampleTimeNow().utcMs) + "\n\n";
-    for (QTcpSocket* socket : streams) {
+        if (c.events) qtStreams.push_back(socket);
+    for (QTcpSocket* socket : qtStreams) {
         const auto it = connections_.find(socket);
         if (it == connections_.end()) continue;
         if (socket->bytesToWrite() > maxEventBacklog)
             drop(socket);  // it does not read: its page reconnects and starts afresh if it is still there
         else
-            writeEvent(socket, it->second, event);
+            writeEvent(socket, it->second, events);
     }
 }
 
@@ -257,6 +293,9 @@ void HttpServer::sweep() {
         }
     }
     for (QTcpSocket* s : gone) drop(s);
+    for (Stream& st : streams_)
+        if (now - st.lastEventMs >= keepAliveCommentMs) sendToStream(st, ":\n\n");
+    std::erase_if(streams_, [](const Stream& st) { return st.fd < 0; });
     for (QTcpSocket* s : quiet) {
         const auto it = connections_.find(s);
         if (it != connections_.end()) writeEvent(s, it->second, ":\n\n");

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -32,6 +33,7 @@ public:
     static constexpr int headTimeoutMs = 10000;  // from the connection, or the last answer
     static constexpr int keepAliveCommentMs = 15000;
     static constexpr qint64 maxEventBacklog = 256 * 1024;
+    static constexpr int coalesceMs = 30;
 
     explicit HttpServer(RemoteView& view, QObject* parent = nullptr);
     ~HttpServer() override;
@@ -45,7 +47,7 @@ public:
     // The meter's tile is news: every event stream gets it.
     void publishMeter(std::size_t meter);
 
-    std::size_t connectionCount() const { return connections_.size(); }
+    std::size_t connectionCount() const { return connections_.size() + streams_.size(); }
 
 private:
     // Keyed by socket: a handler finds its connection again after anything that may have
@@ -69,8 +71,22 @@ private:
     RemoteView& view_;
     QTcpServer* server_ = nullptr;
     std::string password_;
+    bool tls_ = false;
     std::unordered_map<QTcpSocket*, Connection> connections_;
+    // Plain-HTTP event streams, taken from Qt once their answer has begun: the logger only
+    // writes to them, so they need no notifier, and a client costs the event loop nothing
+    // between events. A send that does not go whole ends the stream (the page reconnects).
+    struct Stream {
+        int fd = -1;
+        qint64 lastEventMs = 0;
+    };
+    std::vector<Stream> streams_;
+    bool sendToStream(Stream& s, const std::string& bytes);
     QTimer sweep_;
+    // Events of the meters that come within a short while go out in one write per client.
+    QTimer flush_;
+    std::string pending_;
+    void flushEvents();
     QElapsedTimer clock_;
 };
 

@@ -31,7 +31,9 @@ int signalPipe[2] = {-1, -1};
 void onPosixSignal(int sig) {
     const int saved = errno;
     const char c = static_cast<char>(sig);
-    (void)!::write(signalPipe[1], &c, 1);
+    // Refused only by a full pipe (thousands of signals unread): the loop is woken anyway.
+    while (::write(signalPipe[1], &c, 1) < 0 && errno == EINTR) {
+    }
     errno = saved;
 }
 
@@ -143,7 +145,8 @@ bool LoggerApp::start() {
     }
     if (settings_.stdoutFormat == StdoutFormat::csv)
         writeStdout(std::string("Meter") + logFieldSeparator(regional_) + " " + logHeaderLine(regional_));
-    for (auto& m : meters_) onLoop(*m, [&m] { m->channel->start(); });
+    for (auto& m : meters_)
+        if (!stopping_) onLoop(*m, [&m] { m->channel->start(); });
     return true;
 }
 
@@ -256,6 +259,7 @@ void LoggerApp::onSignal() {
             reopenLogs();
         } else if (stopping_) {
             // A second stop signal while waiting for the broker: go now.
+            finished_ = true;
             QCoreApplication::exit(0);
         } else {
             shutDown();
@@ -313,6 +317,7 @@ void LoggerApp::shutDown() {
     }
     // Every record on its medium before the end.
     for (auto& m : meters_) onLoop(*m, [&m] { m->csv.drain(); });
+    finished_ = true;
     QCoreApplication::exit(0);
 }
 

@@ -44,6 +44,9 @@ public:
     // Opens the log files and starts every meter and publisher; false (with the reason on
     // standard error) on a fatal error.
     bool start();
+    // Stopped already: a stop signal came while start() was still opening the meters (their
+    // openings let events through), when no event loop ran yet for it to end.
+    bool finished() const { return finished_; }
 
     // The password of the remote view's basic authentication (empty: none).
     void setHttpPassword(std::string password) { httpPassword_ = std::move(password); }
@@ -99,6 +102,7 @@ private:
     std::mutex stdoutMutex_;
     bool stdoutFailed_ = false;  // under stdoutMutex_
     std::atomic<bool> stopping_{false};
+    bool finished_ = false;
 };
 
 // Installs the handlers of SIGTERM, SIGINT and SIGHUP that write to the pipe LoggerApp

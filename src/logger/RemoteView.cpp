@@ -6,6 +6,7 @@
 #include "web/WebDocuments.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace vrx::logger {
@@ -17,6 +18,16 @@ constexpr double defaultSpanSeconds = 3600;
 // A longer history than the store holds is no error, but a span beyond this is no request
 // of the page's.
 constexpr double maxSpanSeconds = 366.0 * 86400;
+
+// The store keeps single precision: a value as the float it was, in its shortest digits
+// (-13.9794, not -13.979399681091309).
+double asStored(double v) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<float>(v));
+    double out = v;
+    if (ec == std::errc()) std::from_chars(text, end, out);
+    return out;
+}
 
 HttpResponse json(int status, std::string body) {
     HttpResponse r;
@@ -136,7 +147,7 @@ HttpResponse RemoteView::history(const Meter& m, const web::Route& route, std::i
         for (std::size_t s = 0; s < std::size(series); ++s) {
             const RangeExtremes e = m.store.extremes(first, last, series[s].second);
             if (e.finite > 0)
-                h.series[s].minMax.emplace_back(std::make_pair(e.min, e.max));
+                h.series[s].minMax.emplace_back(std::make_pair(asStored(e.min), asStored(e.max)));
             else
                 h.series[s].minMax.emplace_back(std::nullopt);
         }

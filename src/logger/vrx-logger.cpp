@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
         vrx::logger::LoggerApp logger(std::move(*checked.settings), std::move(password), vrx::systemRegionalSettings());
         logger.setHttpPassword(std::move(httpPassword));
         if (!logger.start()) return 1;
+        if (logger.finished()) return 0;
         return QCoreApplication::exec();
     } catch (const std::exception& e) {
         vrx::logger::reportError(std::string("fatal: ") + e.what());

@@ -11,6 +11,7 @@
 #include <QShowEvent>
 
 #include "base/Messages.h"
+#include "display/FontFit.h"
 #include "setups/SetupTextValidator.h"
 
 namespace vrx {
@@ -35,19 +36,9 @@ QLabel* makeLabel(QWidget* parent, const char* text, int left, int top, int clie
     // The client area is fixed and the note fills it in the font the dialog was laid out
     // for; a wider font would cut the text at the edge, so the label's font shrinks until
     // the whole text fits.
-    const int room = clientWidth - left;
-    QFont font = label->font();
-    while (QFontMetrics(font).horizontalAdvance(label->text()) > room) {
-        if (font.pointSizeF() > 0) {
-            if (font.pointSizeF() <= 5.0) break;
-            font.setPointSizeF(font.pointSizeF() - 0.25);
-        } else {
-            if (font.pixelSize() <= 7) break;
-            font.setPixelSize(font.pixelSize() - 1);
-        }
-    }
+    const QFont font = fontToFit(label->font(), label->text(), {clientWidth - left, 1 << 16});
     label->setFont(font);
-    label->adjustSize();
+    fitLabelToText(label);
     return label;
 }
 
@@ -66,6 +57,13 @@ TfrmPassword::TfrmPassword(QWidget* parent)
     lblVerify = makeLabel(this, "Verify Password", 16, 80, width());
     pwdVerify = makePasswordEdit(this, 96);
     Label1 = makeLabel(this, "Note: Passwords are case sensitive", 8, 136, width());
+
+    lblSubject = new QLabel(this);
+    lblSubject->setObjectName(QStringLiteral("lblSubject"));
+    QFont subjectFont = lblSubject->font();
+    subjectFont.setBold(true);
+    lblSubject->setFont(subjectFont);
+    lblSubject->hide();
 
     btnPwdOk = new QPushButton(QStringLiteral("OK"), this);
     btnPwdOk->setGeometry(8, 160, 75, 25);
@@ -86,6 +84,17 @@ TfrmPassword::TfrmPassword(QWidget* parent)
 
     connect(btnPwdOk, &QPushButton::clicked, this, &TfrmPassword::btnPwdOkClick);
     connect(btnPwdCancel, &QPushButton::clicked, this, &TfrmPassword::btnPwdCancelClick);
+}
+
+void TfrmPassword::setSubject(const QString& text) {
+    // The strip above "Enter Password": the dialog's own size and places stay as designed.
+    QFont font = lblSubject->font();
+    font.setPointSizeF(QLabel().font().pointSizeF());
+    lblSubject->setText(text);
+    lblSubject->setFont(fontToFit(font, text, {width() - 8, 16}));
+    lblSubject->move(8, 0);
+    fitLabelToText(lblSubject);
+    lblSubject->setVisible(!text.isEmpty());
 }
 
 void TfrmPassword::setVerifyShown(bool shown) {
@@ -118,9 +127,10 @@ void TfrmPassword::showEvent(QShowEvent* event) {
 }
 
 void TfrmPassword::keyPressEvent(QKeyEvent* event) {
-    // Escape is no Cancel here.
+    // Escape is Cancel, as in any dialog: it changes no setup.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        btnPwdCancel->click();
         return;
     }
     // Enter presses the button that has the focus: Cancel when the user has moved to it, so

@@ -29,6 +29,11 @@ public:
     QLabel* Label1 = nullptr;
     QPushButton* btnPwdOk = nullptr;
     QPushButton* btnPwdCancel = nullptr;
+    // Above the entries: which setup the password locks or unlocks.
+    QLabel* lblSubject = nullptr;
+
+    // Says which setup the dialog is shown for ("Locks setup 3 (TX1)"); empty hides the line.
+    void setSubject(const QString& text);
 
     // Lock mode shows the verify entry, unlock mode hides it. Callers may also set the two
     // widgets' visibility themselves; this does just that.

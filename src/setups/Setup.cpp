@@ -86,6 +86,11 @@ TfrmSetup::TfrmSetup(QWidget* parent)
     btnSaveFile = makeButton(this, "btnSaveFile", "Save Setups To File", 308, 121);
     btnReadFile = makeButton(this, "btnReadFile", "Read Setups from File", 612, 121);
     btnClose = makeButton(this, "btnClose", "Close", 908, 97);
+    btnSend->setToolTip(QStringLiteral("Store the setups of the grid in the meter: only the rows that hold a setup"));
+    btnSaveFile->setToolTip(QStringLiteral("Save the 20 setups of the grid to a setup file"));
+    btnReadFile->setToolTip(QStringLiteral("Read setups from a setup file into the grid"));
+    btnClose->setToolTip(QStringLiteral("Close the editor: the meter goes back to measuring"));
+    pbProgress->setToolTip(QStringLiteral("Setups fetched or sent of the 20"));
 
     // QtLinkTimer's timers are precise: Qt's default coarse timers may end the 1500 ms pause
     // up to 75 ms early or late. The flow re-times both before each use.
@@ -97,7 +102,8 @@ TfrmSetup::TfrmSetup(QWidget* parent)
     dlgFileSave = [this](QWidget* owner) { return chooseSaveFile(owner, setupFolder); };
     dlgFileOpen = [this](QWidget* owner) { return chooseOpenFile(owner, setupFolder); };
 
-    model->setPasswordPrompt([this](SetupLockMode mode) { return askPassword(mode == SetupLockMode::lock); });
+    model->setPasswordPrompt(
+        [this](SetupLockMode mode, int row) { return askPassword(mode == SetupLockMode::lock, row); });
 
     // An exception stops at the handler: it must not unwind through Qt's widget code.
     auto handle = [this](auto* sender, auto signal, void (TfrmSetup::*handler)()) {
@@ -249,12 +255,18 @@ void TfrmSetup::rememberFolderOf(const QString& path) {
 
 void TfrmSetup::setupGridAction(int col, int row) { model->setupGridAction(col, row); }
 
-std::optional<std::string> TfrmSetup::askPassword(bool lockMode) {
+std::optional<std::string> TfrmSetup::askPassword(bool lockMode, int row) {
     TfrmPassword* dialog = passwordDialog ? passwordDialog() : nullptr;
     if (!dialog) {
         if (!ownPasswordDialog_) ownPasswordDialog_ = new TfrmPassword(this);
         dialog = ownPasswordDialog_;
     }
+    const std::optional<std::string> name = model->readSetupRow(row).name;
+    dialog->setSubject(
+        QStringLiteral("%1 setup %2%3")
+            .arg(lockMode ? QStringLiteral("Locks") : QStringLiteral("Unlocks"))
+            .arg(row + 1)
+            .arg(name && !name->empty() ? QStringLiteral(" (%1)").arg(QString::fromLatin1(*name)) : QString()));
     if (!lockMode) dialog->setVerifyShown(false);
     const int result = dialog->exec();
     std::optional<std::string> entered;
@@ -263,6 +275,7 @@ std::optional<std::string> TfrmSetup::askPassword(bool lockMode) {
     dialog->pwdEnter->clear();
     dialog->pwdVerify->clear();
     dialog->setVerifyShown(true);
+    dialog->setSubject({});
     return entered;
 }
 

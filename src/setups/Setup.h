@@ -126,7 +126,7 @@ private:
     bool windowVisible() const override;
     void closeWindow() override;
 
-    std::optional<std::string> askPassword(bool lockMode);
+    std::optional<std::string> askPassword(bool lockMode, int row);
     // A file chosen in the save or open dialog: its folder becomes setupFolder.
     void rememberFolderOf(const QString& path);
 

@@ -73,6 +73,26 @@ QString SetupGridModel::designHeading(int col) {
     return QString::fromLatin1(headings[col]);
 }
 
+QString SetupGridModel::columnTip(int col) {
+    static const char* const tips[columnTotal] = {
+        "The setup's name, at most 8 characters",
+        "Protect flag, kept with the setup in the meter and in setup files (Y when ticked)",
+        "Cable loss in dB, 0 to 100 (the three losses and the offset add up to 100 at most)",
+        "Attenuator loss in dB, 0 to 100 (the three losses and the offset add up to 100 at most)",
+        "Connector loss in dB, 0 to 100 (the three losses and the offset add up to 100 at most)",
+        "Coupler offset in dB, 0 to 100 (the three losses and the offset add up to 100 at most)",
+        "Frequency range of the sensor, as text (at most 16 characters), e.g. 2-30",
+        "Sensor type, at most 4 characters",
+        "Element types, at most 16 characters",
+        "Forward scale: the sensor's full-scale forward power in W",
+        "Comments, at most 40 characters",
+        "Lock the setup with a password, or unlock it with its password",
+        "",
+    };
+    if (col < 0 || col >= columnTotal) return QString();
+    return QString::fromLatin1(tips[col]);
+}
+
 QString SetupGridModel::numberText(int col, double value) {
     // QString::number ignores the locale: the grid shows the period, as the lines carry it.
     return QString::number(value, 'f', col == colFwdScale ? 3 : 2);
@@ -89,6 +109,15 @@ QVariant SetupGridModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     const int col = index.column();
     const TSetupRecord& rec = records_[static_cast<std::size_t>(row)];
+    if (role == Qt::ToolTipRole) {
+        if (col == colPassword) return {};
+        const bool locked = locked_[static_cast<std::size_t>(row)];
+        if (col == colLock)
+            return locked ? QStringLiteral("Unlock setup %1 with its password").arg(row + 1)
+                          : QStringLiteral("Lock setup %1 with a password").arg(row + 1);
+        const QString tip = QStringLiteral("Setup %1: %2").arg(row + 1).arg(columnTip(col));
+        return locked ? tip + QStringLiteral(" (locked: unlock it to change it)") : tip;
+    }
     const bool locked = locked_[static_cast<std::size_t>(row)];
 
     if (role == Qt::ForegroundRole) return QBrush(locked ? lockedColor() : unlockedColor());
@@ -120,6 +149,13 @@ QVariant SetupGridModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant SetupGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::ToolTipRole) {
+        if (orientation == Qt::Vertical)
+            return section >= 0 && section < setupCount ? QVariant(QStringLiteral("Setup %1").arg(section + 1))
+                                                        : QVariant();
+        const QString tip = columnTip(section);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Vertical) {
         if (section < 0 || section >= setupCount) return {};
@@ -242,7 +278,7 @@ bool SetupGridModel::rowHoldsSetup(int row) const {
 void SetupGridModel::setupGridAction(int /*col*/, int row) {
     if (!validRow(row) || !passwordPrompt_) return;
     const bool locked = locked_[static_cast<std::size_t>(row)];
-    const std::optional<std::string> entered = passwordPrompt_(setupLockModeFor(locked));
+    const std::optional<std::string> entered = passwordPrompt_(setupLockModeFor(locked), row);
     // The decision is taken on the row as it stood when the button was pressed.
     const auto change = setupLockDecision(locked, records_[static_cast<std::size_t>(row)].password, entered);
     if (!change) return;

@@ -49,11 +49,14 @@ public:
     static int entryLimit(int col);
     // Heading as designed, a caret marking the line break of a two-line heading.
     static QString designHeading(int col);
+    // What a column holds, with its unit and limits: the tip of its heading and its cells.
+    static QString columnTip(int col);
     // What a number cell shows: two decimals ("##0.00"), three for the forward scale.
     static QString numberText(int col, double value);
 
-    // Asks for a password in the given mode; the entry on OK, nothing on Cancel.
-    using PasswordPrompt = std::function<std::optional<std::string>(SetupLockMode mode)>;
+    // Asks for a password in the given mode for the row's setup; the entry on OK, nothing on
+    // Cancel.
+    using PasswordPrompt = std::function<std::optional<std::string>(SetupLockMode mode, int row)>;
 
     explicit SetupGridModel(QObject* parent = nullptr);
 

@@ -41,6 +41,9 @@ const CheckCase checks[] = {
     {"ReturnLossPastTheTop", AlarmKind::returnLossBelow, 30, 5.5, 0, "must not exceed 35 dB"},
     {"TimeZero", AlarmKind::noVrx, 0, 0, 0, nullptr},
     {"TimeNegative", AlarmKind::noSensor, -1, 0, 0, "from 0 to 86400 s"},
+    {"TimeOfADay", AlarmKind::noVrx, 86400, 0, 0, nullptr},
+    {"TimeOverADay", AlarmKind::noVrx, 86400.5, 0, 0, "from 0 to 86400 s"},
+    {"TimeOfAYear", AlarmKind::noSensor, 31536000, 0, 0, "from 0 to 86400 s"},
     {"TimeIgnoresHysteresisAndDelay", AlarmKind::noSensor, 10, -5, 100, nullptr},
     {"NotANumber", AlarmKind::forwardAbove, std::numeric_limits<double>::quiet_NaN(), 0, 0, "must be a number"},
 };

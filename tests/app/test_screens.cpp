@@ -55,7 +55,9 @@ namespace {
 
 QString variant() {
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
-    return QStringLiteral("scale-") + scale + (qEnvironmentVariableIntValue("VRX_TEST_DARK") ? "-dark" : "");
+    const QString fonts = qEnvironmentVariable("VRX_TEST_FONTS");
+    return QStringLiteral("scale-") + scale + (qEnvironmentVariableIntValue("VRX_TEST_DARK") ? "-dark" : "") +
+           (fonts.isEmpty() ? QString() : QStringLiteral("-") + fonts);
 }
 
 // WCAG's relative luminance and contrast ratio: 1 (none) to 21 (black on white).
@@ -154,6 +156,31 @@ std::vector<std::string> textFaults(QWidget* window) {
             }
         }
     }
+    // Labels side by side must not run into each other ("True" "Avg" read as "TrueAvg"), and
+    // none may reach past its parent's edge: each text where its label draws it.
+    std::vector<std::pair<const QLabel*, QRect>> drawn;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        const QString text = plain(label->text());
+        if (!label->isVisibleTo(window) || text.isEmpty() || label->textFormat() == Qt::RichText || label->wordWrap() ||
+            !label->parentWidget())
+            continue;
+        const QFontMetrics fm(label->font());
+        const QRect inLabel =
+            QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                QSize(fm.horizontalAdvance(text), fm.height()), label->contentsRect());
+        const QRect inParent = inLabel.translated(label->pos());
+        // Words of one face on one line need a gap between them: half a space at least (a
+        // unit beside its number, in a face of its own, may stand close).
+        const int gap = (fm.horizontalAdvance(QLatin1Char(' ')) + 1) / 2;
+        const QRect spaced = inParent.adjusted(-gap, 0, gap, 0);
+        if (!label->parentWidget()->rect().contains(inParent))
+            fault(label, QStringLiteral("\"%1\" reaches past the edge of its window").arg(text));
+        for (const auto& [other, rect] : drawn)
+            if (other->parentWidget() == label->parentWidget() &&
+                rect.intersects(other->font() == label->font() ? spaced : inParent))
+                fault(label, QStringLiteral("\"%1\" runs into \"%2\"").arg(text, plain(other->text())));
+        drawn.emplace_back(label, inParent);
+    }
     return faults;
 }
 
@@ -185,15 +212,16 @@ void feedMonitor() {
     monitorSession().events.setActiveAlarms({}, start + 830 * 500);
 }
 
-// The panel reading a meter with every feature, as the main window shows it.
-void panelReading() {
+// The panel reading a meter with every feature, as the main window shows it; measType as
+// the meter says (2 average power, 1 true average power).
+void panelReading(std::uint8_t measType = 2) {
     MeterState& m = frmMain->meter;
     m.features = 0xFF;
     m.fwdFullScale = 100.0f;
     m.rflFullScale = 10.0f;
     m.setDynRange(30.0);
     m.elemType = 1;
-    m.measType = 2;
+    m.measType = measType;
     m.offset = 1.5f;
     m.setupNum = 7;
     m.commState = commData;
@@ -243,6 +271,12 @@ INSTANTIATE_TEST_SUITE_P(Windows, Screens,
                                                       panelReading();
                                                       return static_cast<QWidget*>(frmMain);
                                                   }},
+                                           // "True" "Avg" "Power" side by side.
+                                           Screen{"main_true_avg",
+                                                  [] {
+                                                      panelReading(1);
+                                                      return static_cast<QWidget*>(frmMain);
+                                                  }},
                                            Screen{"frequency",
                                                   [] {
                                                       logFreqForm()->show();
@@ -256,6 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, Screens,
                                            Screen{"password",
                                                   [] {
                                                       passwordForm()->setVerifyShown(true);
+                                                      frmPassword->setSubject(QStringLiteral("Locks setup 20 (TX1)"));
                                                       frmPassword->show();
                                                       return static_cast<QWidget*>(frmPassword);
                                                   }},

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -43,7 +44,8 @@ TEST(MissingFolderMessage, NamesAFolderThatDoesNotExist) {
     EXPECT_EQ(missingFolderMessage("nowhere/new.txt"), "The folder \"" + dir + "/nowhere\" does not exist.");
     ASSERT_EQ(::chdir(previous), 0);
     std::free(previous);
-    std::system(("rm -rf '" + dir + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace

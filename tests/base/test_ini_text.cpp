@@ -39,6 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"utf8_cut_short", "[Logging]\nFolder=/x\xe2\x82", false},
         IniCase{"overlong_utf8", "[Logging]\nFolder=\xc0\xaf\n", false},
         IniCase{"surrogate_in_utf8", "[Logging]\nFolder=\xed\xa0\x80\n", false},
+        IniCase{"last_code_point", "[Logging]\nFolder=\xf4\x8f\xbf\xbf\n", true},
+        IniCase{"beyond_the_last_code_point", "[Logging]\nFolder=\xf4\x90\x80\x80\n", false},
+        IniCase{"five_byte_form", "[Logging]\nFolder=\xf8\x88\x80\x80\x80\n", false},
         IniCase{"group_not_closed", "[Display\nFwdUnit=2\n", false}, IniCase{"empty_group", "[]\nFwdUnit=2\n", false},
         IniCase{"line_without_equals", "[Display]\nFwdUnit 2\n", false},
         IniCase{"value_without_key", "[Display]\n = 2\n", false},
@@ -61,7 +64,7 @@ TEST(IniFault, NamesTheLineAndWhy) {
         {"interval=5\n[meters\n", 2, "not closed"},
         {"\x7f"
          "ELF\x02\x01",
-         1, "the control byte 0x7F"},
+         1, "the control byte 0x02"},
         {"interval 5\n", 1, "no key=value"},
     };
     for (const Case& c : cases) {
@@ -73,6 +76,11 @@ TEST(IniFault, NamesTheLineAndWhy) {
         for (const char ch : fault->reason) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << fault->reason;
     }
     EXPECT_FALSE(firstIniFault("a=1\r\n\tb = 2\n"));
+    // As QSettings writes a value holding DEL and another control byte: the program's own
+    // file, which must not be taken for a damaged one.
+    EXPECT_FALSE(
+        firstIniFault("[General]\nFolder=/tmp/a\x7f"
+                      "b\\x2c\n"));
 }
 
 TEST(VisibleText, ShowsControlBytesAsEscapes) {

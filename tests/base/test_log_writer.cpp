@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -208,3 +209,31 @@ TEST_F(LogWriterTest, AFailureKeptForTheOwnerIsHandedOverOnTheCallersThreadOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// A sync that a signal interrupts twice before it gets through, then one that fails.
+int interruptedCalls = 0;
+int interruptedTwice(int) {
+    if (++interruptedCalls <= 2) {
+        errno = EINTR;
+        return -1;
+    }
+    return 0;
+}
+int noSpace(int) {
+    ++interruptedCalls;
+    errno = ENOSPC;
+    return -1;
+}
+
+}  // namespace
+
+TEST(FileSync, AnInterruptedSyncIsMadeAgainAndAFailureIsNotRetried) {
+    interruptedCalls = 0;
+    EXPECT_EQ(vrx::syncRetryingInterrupts(0, interruptedTwice), 0);
+    EXPECT_EQ(interruptedCalls, 3);
+    interruptedCalls = 0;
+    EXPECT_EQ(vrx::syncRetryingInterrupts(0, noSpace), ENOSPC);
+    EXPECT_EQ(interruptedCalls, 1);
+}

@@ -139,6 +139,17 @@ TEST(TickPhase, AReplyWhoseSlotHasPassedMovesNothing) {
     EXPECT_EQ(phase.replyArrived(1748), 1745);
 }
 
+// After a tick at 1000 the next may lie from 1250 up to, not including, 1750: a reply whose
+// slot is 1750 exactly belongs to the tick at 1250, which has passed, so nothing moves.
+TEST(TickPhase, TheWindowForTheNextTickAtItsEdges) {
+    const std::pair<std::int64_t, std::int64_t> replies[] = {{1240, 1250}, {1739, 1749}, {1740, 1500}};
+    for (const auto& [reply, next] : replies) {
+        TickPhase phase;
+        phase.ticked(1000);
+        EXPECT_EQ(phase.replyArrived(reply), next) << reply;
+    }
+}
+
 TEST(TickPhase, RestartBeginsAFullPeriod) {
     TickPhase phase;
     phase.ticked(1000);

@@ -49,8 +49,8 @@ public:
     }
     ~Unprivileged() {
         if (wasRoot_) {
-            (void)::seteuid(0);
-            (void)::setegid(0);
+            // The rest of this process would run as nobody and fail for no reason of its own.
+            if (::seteuid(0) != 0 || ::setegid(0) != 0) std::abort();
         }
     }
     bool ok() const { return !wasRoot_ || ok_; }

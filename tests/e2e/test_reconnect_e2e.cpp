@@ -9,14 +9,20 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include "app/Forms.h"
@@ -91,6 +97,63 @@ TEST_F(ReconnectE2E, OnTheUnpluggedDeviceIsLookedForEverySecondAndLinksAgainWith
     ASSERT_TRUE(device.replug());
     ASSERT_TRUE(waitUntil([&] { return back.count() == 2; }, 10000));
     EXPECT_TRUE(linked());
+}
+
+// The simulator program keeps a link to its device as udev keeps a /dev/serial/by-id name:
+// gone on unplug, pointing at the new pseudo-terminal on replug. COM1 set to it (as
+// scripts/run.sh sets it) finds the replugged meter by itself.
+TEST(ReconnectThroughTheSimulatorsLink, UnplugAndReplugThroughTheFifoLinkAgain) {
+    QTemporaryDir dir;
+    const std::string link = dir.filePath(QStringLiteral("COM1")).toStdString();
+    const std::string fifo = dir.filePath(QStringLiteral("control")).toStdString();
+    QProcess sim;
+    sim.setProgram(QStringLiteral(VRX_SIM_PROGRAM));
+    sim.setArguments({QStringLiteral("--no-pace"), QStringLiteral("--link"), QString::fromStdString(link),
+                      QStringLiteral("--control"), QString::fromStdString(fifo)});
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start();
+    ASSERT_TRUE(sim.waitForStarted(10000));
+    const auto linkTarget = [&] {
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(link, ec);
+        return ec ? std::string() : target.string();
+    };
+    const auto command = [&](const char* line) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        const std::string bytes = std::string(line) + "\n";
+        const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ::close(fd);
+        return written;
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return !linkTarget().empty() && QFileInfo(QString::fromStdString(fifo)).exists(); }, 10000));
+    const std::string first = linkTarget();
+    EXPECT_EQ(first.rfind("/dev/pts/", 0), 0u) << first;
+
+    ::setenv("VRXTOOL_COM1", link.c_str(), 1);
+    MessageRecorder recorder;
+    createForms();
+    frmComm->setAutoReconnect(true);
+    frmMain->COM11->trigger();
+    ASSERT_TRUE(waitUntil([] { return frmMain->meter.commState == commData; }, 15000));
+    QSignalSpy retrying(frmComm, &MeterChannel::reconnecting);
+    QSignalSpy back(frmComm, &MeterChannel::reconnected);
+
+    ASSERT_TRUE(command("unplug"));
+    ASSERT_TRUE(waitUntil([&] { return retrying.count() == 1; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return linkTarget().empty(); }));
+    ASSERT_TRUE(command("replug"));
+    ASSERT_TRUE(waitUntil([&] { return back.count() == 1; }, 15000));
+    EXPECT_TRUE(waitUntil([] { return frmMain->meter.commState == commData; }, 15000));
+    EXPECT_EQ(back.at(0).at(0).toString().toStdString(), link);
+    EXPECT_TRUE(frmMain->COM11->isChecked());
+
+    destroyForms();
+    ::unsetenv("VRXTOOL_COM1");
+    sim.terminate();
+    EXPECT_TRUE(sim.waitForFinished(10000));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(link)));  // no link left behind
 }
 
 TEST_F(ReconnectE2E, ASetupEditorThatHasTheLinkKeepsItAcrossTheReconnection) {

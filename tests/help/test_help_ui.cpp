@@ -5,6 +5,7 @@
 // program; a small fixture help file covers sub-folders and 8-bit pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include <QApplication>
@@ -120,6 +121,32 @@ TEST(About, ShowsTheVersionAndDateNeverTheDesignTexts) {
     }
 }
 
+// The first release's version and date stay as they were; the present release's date stands
+// beside the maker's notice, and the manual pages and the software centre's newest release
+// give the same date (the Debian changelog's).
+TEST(About, NamesThePresentReleaseDateAsEveryDocumentDoes) {
+    TfrmAbout about;
+    about.show();
+    EXPECT_EQ(about.lblDate->text(), "6/29/2001");
+    EXPECT_TRUE(about.lblCopyright->text().contains(QStringLiteral(VRX_RELEASE_DATE)))
+        << about.lblCopyright->text().toStdString();
+    const auto firstLine = [](const char* path) {
+        QFile f(QStringLiteral(VRX_SOURCE_DIR "/") + QString::fromLatin1(path));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path;
+        return QString::fromUtf8(f.readLine());
+    };
+    for (const char* page : {"packaging/man/VRXTool.1", "packaging/man/vrx-sim.1", "src/logger/vrx-logger.1"})
+        EXPECT_TRUE(firstLine(page).contains(QStringLiteral("\"" VRX_RELEASE_DATE "\" \"VRXTool 1.1.0.0\""))) << page;
+    QFile metainfo(QStringLiteral(VRX_SOURCE_DIR "/packaging/org.orvelo.vrxtool.metainfo.xml"));
+    ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(metainfo.readAll());
+    const QRegularExpression release(QStringLiteral("<release version=\"([^\"]+)\" date=\"([^\"]+)\""));
+    const QRegularExpressionMatch newest = release.match(xml);
+    ASSERT_TRUE(newest.hasMatch());
+    EXPECT_EQ(newest.captured(1), QStringLiteral(VRX_VERSION));
+    EXPECT_EQ(newest.captured(2), QStringLiteral(VRX_RELEASE_DATE));
+}
+
 TEST(About, IsTheFixedDialogOfTheLayout) {
     TfrmAbout about;
     about.show();
@@ -228,6 +255,36 @@ TEST(ChmFile, ProgramHelpHasNoBrokenEntriesOrLinks) {
             SCOPED_TRACE(target.toStdString());
             EXPECT_TRUE(file->contains(page.resolved(QUrl(target)).path().toStdString()));
         }
+    }
+}
+
+// The contents lead to a page on each part of the program beyond the panel, the log and the
+// setups, and the start page links each of them.
+TEST(ChmFile, ProgramHelpCoversEveryPartOfTheProgram) {
+    const auto file = ChmFile::open(QFile::encodeName(programHelpPath()).toStdString());
+    ASSERT_TRUE(file);
+    const auto hhc = file->read(file->contentsPath());
+    ASSERT_TRUE(hhc);
+    const std::vector<HelpTopic> topics = parseHelpContents(*hhc);
+    const auto index = file->read("/index.html");
+    ASSERT_TRUE(index);
+    const std::pair<const char*, const char*> parts[] = {
+        {"The Monitor: trend and statistics", "Trend and Statistics"},
+        {"Alarms", "View › Alarms..."},
+        {"The Ports dialog", "Comm › Ports..."},
+        {"Meters on the network", "tcp://host:port"},
+        {"Reconnect Automatically", "Comm › Reconnect Automatically"},
+        {"vrx-logger: logging without a window", "systemctl enable"},
+    };
+    for (const auto& [title, mentions] : parts) {
+        SCOPED_TRACE(title);
+        const auto topic =
+            std::find_if(topics.begin(), topics.end(), [&](const HelpTopic& t) { return t.name == title; });
+        ASSERT_NE(topic, topics.end());
+        EXPECT_NE(index->find("href=\"" + topic->local + "\""), std::string::npos);
+        const auto page = file->read("/" + topic->local);
+        ASSERT_TRUE(page);
+        EXPECT_NE(page->find(mentions), std::string::npos);
     }
 }
 
@@ -366,9 +423,12 @@ TEST_F(HelpTest, ViewerOpensAtTheContentsWithThePageTitles) {
     ASSERT_TRUE(viewer);
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->windowTitle(), "VRXTool Help");
-    EXPECT_EQ(treeTexts(viewer->tvContents),
-              QStringList({"VRXTool Help", "  Getting started", "  Choosing a port", "  The front panel and its units",
-                           "  Logging readings", "  The setup editor and setup files", "  Troubleshooting"}));
+    EXPECT_EQ(
+        treeTexts(viewer->tvContents),
+        QStringList({"VRXTool Help", "  Getting started", "  Choosing a port", "  The front panel and its units",
+                     "  Logging readings", "  The setup editor and setup files", "  The Monitor: trend and statistics",
+                     "  Alarms", "  The Ports dialog", "  Meters on the network", "  Reconnect Automatically",
+                     "  vrx-logger: logging without a window", "  Troubleshooting"}));
     EXPECT_EQ(viewer->currentPage(), "/index.html");
     EXPECT_TRUE(viewer->browser->toPlainText().contains("VRXTool works beside the VRX"));
     EXPECT_EQ(viewer->tvContents->currentItem()->text(0), "VRXTool Help");

@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"tcp://[::1]:2000", net, "::1", 2000, "tcp://[::1]:2000"},
         Accepted{"tcp://[fe80::1:2ff:fe03:405]:23", net, "fe80::1:2ff:fe03:405", 23, "tcp://[fe80::1:2ff:fe03:405]:23"},
         Accepted{"tcp://[::ffff:192.0.2.1]:2000", net, "::ffff:192.0.2.1", 2000, "tcp://[::ffff:192.0.2.1]:2000"},
+        Accepted{"tcp://255.255.255.255:2000", net, "255.255.255.255", 2000, "tcp://255.255.255.255:2000"},
         Accepted{"tcp://0x1f:80", net, "0x1f", 80, "tcp://0x1f:80"}));  // a name, all letters and digits
 
 struct Refused {

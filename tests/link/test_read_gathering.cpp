@@ -57,6 +57,18 @@ TEST(ReadGathering, AReplyOfTheLengthSeenBeforeIsReadOnceJustAfterItsLastByte) {
     EXPECT_LE(second.wholeAt - lastByte, byteMs);
 }
 
+// The first read of a reply of a known length: once it is all in, at once (a short look
+// later); else when its last byte is due, with half a byte's time for it to be in whole.
+TEST(ReadGathering, TheFirstWaitAtItsBoundaries) {
+    ReadGathering g;
+    readReply(g, 0, 18);  // learns the length of replies that begin with 'D'
+    EXPECT_DOUBLE_EQ(g.started(1000, 'D', 18), 1000 + ReadGathering::checkMs);
+    g.read(1000 + ReadGathering::checkMs, 18, true);
+    EXPECT_DOUBLE_EQ(g.started(2000, 'D', 17), 2000 + 1.5 * byteMs);
+    g.read(2000 + 1.5 * byteMs, 18, true);
+    EXPECT_DOUBLE_EQ(g.started(3000, 'D', 1), 3000 + 17.5 * byteMs);
+}
+
 struct LengthCase {
     const char* name;
     std::size_t before;

@@ -103,6 +103,33 @@ TEST_F(Reconnect, SuccessAfterFailuresStopsAndTheNextLossStartsAgainFromOneSecon
     EXPECT_EQ(attemptsAt.back(), 76000);
 }
 
+TEST_F(Reconnect, BeginningAgainWhileWaitingKeepsOneScheduleFromItsStart) {
+    // A second loss reported while the first is retried (or a retry started over).
+    policy.begin(true);
+    run(2500);  // tried at 1 s; the next wait, 2 s, runs
+    ASSERT_EQ(attemptsAt.size(), 1u);
+    policy.begin(true);
+    EXPECT_EQ(policy.attempts(), 0);
+    run(20000);
+    // One schedule, from 1 s again: 3.5 s, 5.5 s, 9.5 s, 17.5 s after the start.
+    EXPECT_EQ(attemptsAt, (std::vector<std::int64_t>{1000, 3500, 5500, 9500, 17500}));
+    present = true;
+    policy.begin(false);
+    run(3000);
+    EXPECT_EQ(attemptsAt.size(), 8u);  // once a second, not twice
+
+    // Begun again while a connection is under way: that attempt is given up, and the new
+    // schedule tries on its own.
+    outcome = Outcome::pending;
+    policy.begin(true);
+    run(1000);
+    ASSERT_TRUE(policy.attempting());
+    policy.begin(true);
+    EXPECT_FALSE(policy.attempting());
+    run(1000);
+    EXPECT_EQ(attemptsAt.size(), 10u);
+}
+
 TEST_F(Reconnect, StoppingEndsEveryAttemptAndALateResultIsIgnored) {
     outcome = Outcome::pending;
     policy.begin(true);

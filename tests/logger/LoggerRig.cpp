@@ -261,8 +261,9 @@ void Rig::simControl(const std::string& name, const std::string& command) {
     const int fd = ::open(sims_.at(name).control.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd < 0) throw std::runtime_error("cannot open the control FIFO");
     const std::string line = command + "\n";
-    (void)!::write(fd, line.data(), line.size());
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     ::close(fd);
+    if (!written) throw std::runtime_error("cannot write to the control FIFO: " + command);
 }
 
 void Rig::unplug(const std::string& name) {

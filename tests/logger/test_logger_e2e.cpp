@@ -187,6 +187,32 @@ TEST_F(LoggerE2E, TheBrokerSendsTheLastWillWhenTheLoggerIsKilled) {
     ASSERT_TRUE(waitFor([&] { return late.lastPayload(topic("m1", "state")) == "offline"; }));
 }
 
+TEST_F(LoggerE2E, AfterTheWillTheStateIsPublishedAgainOnTheNewConnection) {
+    Rig rig;
+    rig.startBroker();
+    Subscriber sub(rig.brokerPort(), "watch");
+    rig.startLogger({"--meter", "m1=" + rig.addSim("m1", 25, 1), "--mqtt", mqttUrl(rig)});
+    ASSERT_TRUE(waitFor([&] { return sub.lastPayload(topic("m1", "state")) == "linked"; }, 30000)) << rig.loggerErr();
+    // The connection dropped without a word and the broker sent the will ("offline",
+    // retained) while the logger kept its meter linked; then the broker restarts.
+    Child will({"/usr/bin/mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(rig.brokerPort()), "-q", "1", "-r",
+                "-t", topic("m1", "state"), "-m", "offline"},
+               "/dev/null", rig.dir() + "/pub.err");
+    ASSERT_EQ(will.wait(), 0) << readFile(rig.dir() + "/pub.err");
+    ASSERT_TRUE(waitFor([&] { return sub.lastPayload(topic("m1", "state")) == "offline"; }));
+    rig.stopBroker();
+    rig.startBroker();
+    ASSERT_TRUE(waitFor(
+        [&] { return rig.loggerErr().find("meter m1: MQTT: connected to the broker again") != std::string::npos; },
+        60000))
+        << rig.loggerErr();
+    // A newcomer finds the meter linked, as it is.
+    Subscriber late(rig.brokerPort(), "late", {}, {}, false);
+    ASSERT_TRUE(waitFor([&] { return late.lastPayload(topic("m1", "state")) == "linked"; })) << rig.loggerErr();
+    rig.logger().signal(SIGTERM);
+    EXPECT_EQ(rig.logger().wait(), 0);
+}
+
 // Stops the broker while `during` more records reach the first meter's log, then starts it
 // again, lets `after` more records come, and stops the logger cleanly.
 // Stops the broker until the first meter has logged `during` records, starts it again and,
@@ -533,7 +559,7 @@ TEST_F(LoggerE2E, BadOptionsExitWithTwoAndTheReason) {
         {{"--colour"}, "Unknown option 'colour'"},
         {{"--config", d + "/none.ini"}, "cannot read the configuration file"},
         {{"--config", badIni}, "unknown setting 'intervall'"},
-        {{"--config", binaryIni}, "binary.ini is no settings file: line 2: it holds the control byte 0x7F"},
+        {{"--config", binaryIni}, "binary.ini is no settings file: line 2: it holds the control byte 0x02"},
         // One name for two meters would drop the first without a word.
         {{"--meter", "a=/dev/null", "--meter", "a=/dev/zero", "--csv", d},
          "meter name 'a' is given twice on the command line"},

@@ -259,6 +259,21 @@ TEST_F(LogDir, ALongPauseInTheRecordsIsAGap) {
     EXPECT_EQ(l->loader->lineStarts()[30], LogFileLoader::noLine);
 }
 
+// Records a second apart carry whole seconds, so one can stand three seconds after the one
+// before without any reading missing; four seconds are a gap.
+TEST_F(LogDir, AGapIsMoreThanTheRoundingOfWholeSeconds) {
+    for (const auto& [stepMs, gaps] : {std::pair<std::int64_t, std::size_t>{3000, 0}, {4000, 1}}) {
+        SCOPED_TRACE(stepMs);
+        std::vector<MeterSample> samples;
+        for (int i = 0; i < 20; ++i) samples.push_back(sampleAt(startMs + i * 1000, 3, 25, 1));
+        for (int i = 0; i < 5; ++i) samples.push_back(sampleAt(startMs + 19'000 + stepMs + i * 1000, 3, 25, 1));
+        const auto l = load(writeLog("step" + std::to_string(stepMs), usRegional(), samples), usRegional());
+        ASSERT_EQ(l->loader->records(), 25u);
+        const SampleStore& st = l->data.store;
+        EXPECT_EQ(st.gapRuns(st.firstIndex(), st.endIndex()).size(), gaps);
+    }
+}
+
 // What is no regular file is refused by its kind before anything is opened: a named pipe
 // would hold the open until a writer came, /dev/zero would never end. Were the open to wait
 // on the pipe, a writer comes after a while to let it go, and the test fails.
@@ -373,7 +388,19 @@ TEST(DateTimeText, PatternsReadWhatTheLogWrites) {
             EXPECT_EQ(back.second, 41);
         }
     }
+    // A fraction with fewer than three digits is tenths or hundredths of a second.
+    const std::pair<const char*, int> fractions[] = {{"14:07:41.5", 500}, {"14:07:41.05", 50}, {"14:07:41.123", 123}};
+    for (const auto& [text, ms] : fractions) {
+        LocalDateTime back;
+        ASSERT_TRUE(parseDateTime("HH:mm:ss.z", text, regional, back)) << text;
+        EXPECT_EQ(back.millisecond, ms) << text;
+    }
+    t.millisecond = 40;
+    LocalDateTime back;
+    ASSERT_TRUE(parseDateTime("HH:mm:ss.z", formatDateTime("HH:mm:ss.z", t, regional), regional, back));
+    EXPECT_EQ(back.millisecond, 40);
     LocalDateTime x;
+    EXPECT_FALSE(parseDateTime("HH:mm:ss.zzz", "14:07:41.5", regional, x));
     EXPECT_FALSE(parseDateTime("HH:mm:ss", "14:07", regional, x));
     EXPECT_FALSE(parseDateTime("HH:mm:ss", "14:07:41x", regional, x));
     EXPECT_FALSE(parseDateTime("h:mm:ss AP", "2:07:41 XM", regional, x));

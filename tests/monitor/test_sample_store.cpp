@@ -241,6 +241,64 @@ TEST(SampleStore, FewSamplesAreDrawnAsTheyAreWithGapsAsBreaks) {
     }
 }
 
+// A small store at its edges: a sample a second from 0 s, values 1, 2, 3, ..., and a gap (no
+// reading) over the indices given.
+class SmallStore : public ::testing::Test {
+protected:
+    static constexpr std::size_t capacity = 4 * SampleStore::blockSize;
+    SampleStore store{capacity};
+    void appendUpTo(std::uint64_t end, std::uint64_t gapFirst = 0, std::uint64_t gapEnd = 0) {
+        for (std::uint64_t i = store.endIndex(); i < end; ++i) {
+            StoreSample s;
+            s.utcMs = static_cast<std::int64_t>(i) * 1000;
+            const bool gap = i >= gapFirst && i < gapEnd;
+            s.flags = gap ? 0 : sampleData;
+            s.values.fill(gap ? nan : static_cast<float>(i + 1));
+            store.append(s);
+        }
+    }
+};
+
+TEST_F(SmallStore, TheOldestBlockGoesAsSoonAsAWholeBlockIsOverTheCapacity) {
+    for (std::uint64_t n = 1; n <= capacity + 3 * SampleStore::blockSize; ++n) {
+        appendUpTo(n);
+        ASSERT_LT(store.size(), capacity + SampleStore::blockSize) << n;
+    }
+    EXPECT_EQ(store.firstIndex(), 3 * SampleStore::blockSize);
+}
+
+TEST_F(SmallStore, AGapCutByTheEvictionStartsAtTheFirstSampleKept) {
+    const std::uint64_t block = SampleStore::blockSize;
+    appendUpTo(capacity + block, block / 2, block + block / 2);  // a gap across the first block's end
+    ASSERT_EQ(store.firstIndex(), block);
+    const std::vector<GapRun> gaps = store.gapRuns(store.firstIndex(), store.endIndex());
+    ASSERT_EQ(gaps.size(), 1u);
+    EXPECT_EQ(gaps[0].first, block);
+    EXPECT_EQ(gaps[0].end, block + block / 2);
+}
+
+TEST_F(SmallStore, DrawingEntersFromTheSampleBeforeAndBreaksAfterABucketWithAGap) {
+    appendUpTo(200, 120, 125);
+    std::vector<SampleStore::Point> points;
+    // From 50.5 s: the line comes in from the sample at 50 s.
+    store.drawPoints(50'500, 100'000, 10, chFwdPower, points);
+    ASSERT_FALSE(points.empty());
+    EXPECT_EQ(points.front().seconds, 50.0);
+    EXPECT_EQ(points.front().value, 51.0);
+    // Ten buckets of ten samples over 100 s to 200 s: the one holding the gap (120 s to 130 s)
+    // gives its extremes and then a break; no other bucket breaks.
+    store.drawPoints(100'000, 200'000, 10, chFwdPower, points);
+    std::size_t breaks = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        if (!std::isnan(points[k].value)) continue;
+        ++breaks;
+        ASSERT_GE(k, 2u);
+        EXPECT_EQ(points[k - 2].value, 126.0);  // the bucket's minimum, then its maximum, then the break
+        EXPECT_EQ(points[k - 1].value, 130.0);
+    }
+    EXPECT_EQ(breaks, 1u);
+}
+
 TEST(SampleStore, AClockSetBackKeepsTheStoreInTimeOrder) {
     SampleStore store(1000);
     StoreSample s;
@@ -360,6 +418,14 @@ TEST(TrendData, StatisticsSinceResetPeakHoldAndReference) {
     EXPECT_EQ(t.store.size(), 5u);  // the store keeps everything
     t.clearReference();
     EXPECT_TRUE(std::isnan(t.relativeDb(5.0)));
+
+    // A forward power of 0 W is no reference (every ratio to it would be infinite): the one
+    // set before stays.
+    ASSERT_TRUE(t.setReference());
+    t.add(sample(2500, 0));
+    EXPECT_FALSE(t.setReference());
+    EXPECT_EQ(*t.reference(), 5.0);
+    EXPECT_DOUBLE_EQ(t.relativePercent(5.0), 100.0);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include "EditorTestSupport.h"
+#include <QFontMetrics>
+
 #include "setups/Password.h"
 
 namespace vrx {
@@ -174,18 +176,32 @@ TEST_F(PasswordDialogTest, UnlockModeClosesWithWhateverWasTyped) {
     EXPECT_TRUE(recorder.messages.empty()) << "unlock mode never reports anything";
 }
 
-TEST_F(PasswordDialogTest, EscapeAndCloseRequestsDoNotCancel) {
+// Escape is Cancel, from either entry and in either mode; a close request from the window
+// system still is not: the caller gets OK or Cancel.
+TEST_F(PasswordDialogTest, EscapeCancelsAndCloseRequestsDoNot) {
     for (bool lockMode : {true, false}) {
         open(lockMode);
         type(dlg.pwdEnter, "abc");
-        QTest::keyClick(dlg.pwdEnter, Qt::Key_Escape);
-        EXPECT_TRUE(dlg.isVisible());
         EXPECT_FALSE(dlg.close());
         EXPECT_TRUE(dlg.isVisible());
-        QTest::mouseClick(dlg.btnPwdCancel, Qt::LeftButton);
+        QTest::keyClick(lockMode ? dlg.pwdVerify : dlg.pwdEnter, Qt::Key_Escape);
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
     }
+}
+
+// The line above the entries names the setup, within the dialog's fixed width, and goes when
+// emptied.
+TEST_F(PasswordDialogTest, SaysWhichSetupItLocks) {
+    dlg.setSubject(QStringLiteral("Locks setup 20 (WWWWWWWW)"));
+    open(true);
+    ASSERT_TRUE(dlg.lblSubject->isVisible());
+    EXPECT_EQ(dlg.lblSubject->text(), "Locks setup 20 (WWWWWWWW)");
+    EXPECT_LE(dlg.lblSubject->geometry().right(), dlg.width());
+    EXPECT_LE(dlg.lblSubject->geometry().bottom(), dlg.lblPassword->geometry().top());
+    EXPECT_LE(QFontMetrics(dlg.lblSubject->font()).horizontalAdvance(dlg.lblSubject->text()), dlg.lblSubject->width());
+    dlg.setSubject({});
+    EXPECT_FALSE(dlg.lblSubject->isVisible());
 }
 
 TEST_F(PasswordDialogTest, EveryShowingStartsEmptyWithTheFocusOnEnter) {

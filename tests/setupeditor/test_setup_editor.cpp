@@ -381,6 +381,59 @@ void answer(TfrmPassword& dlg, const QString& enter, const QString& verify, bool
     });
 }
 
+// The dialog names the setup it locks or unlocks, by number and name.
+TEST_F(EditorTest, ThePasswordDialogSaysWhichSetup) {
+    openAndFetch();
+    const int r = 2;
+    auto pressAndRead = [&](const char* typed) {
+        QString said;
+        test::whenShown(&password, [&](QDialog*) {
+            said = password.lblSubject->isVisible() ? password.lblSubject->text() : QString();
+            QTest::keyClicks(password.pwdEnter, typed);
+            if (!password.pwdVerify->isHidden()) QTest::keyClicks(password.pwdVerify, typed);
+            QTest::mouseClick(password.btnPwdOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor.setupGrid->viewport(), Qt::LeftButton, {}, editor.setupGrid->buttonRect(r).center());
+        return said;
+    };
+    const QString name = QString::fromStdString(*row(r).name);
+    EXPECT_EQ(pressAndRead("pw"), "Locks setup 3 (" + name + ")");
+    ASSERT_TRUE(editor.model->rowLocked(r));
+    EXPECT_EQ(pressAndRead("pw"), "Unlocks setup 3 (" + name + ")");
+    EXPECT_FALSE(editor.model->rowLocked(r));
+    EXPECT_TRUE(password.lblSubject->isHidden()) << "the line goes with the showing";
+}
+
+// Every button says what it does; each heading gives what its column holds, with the unit;
+// each cell names its setup and, when locked, that it must be unlocked first.
+TEST_F(EditorTest, ButtonsHeadingsAndCellsHaveTips) {
+    for (QPushButton* b : {editor.btnSend, editor.btnSaveFile, editor.btnReadFile, editor.btnClose})
+        EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+    const std::pair<int, const char*> units[] = {
+        {SetupGridModel::colCableLoss, "in dB"},        {SetupGridModel::colAttenuatorLoss, "in dB"},
+        {SetupGridModel::colConnectorLoss, "in dB"},    {SetupGridModel::colCouplerOffset, "in dB"},
+        {SetupGridModel::colFwdScale, "in W"},          {SetupGridModel::colName, "8 characters"},
+        {SetupGridModel::colComments, "40 characters"},
+    };
+    for (const auto& [col, unit] : units)
+        EXPECT_TRUE(editor.model->headerData(col, Qt::Horizontal, Qt::ToolTipRole).toString().contains(unit)) << col;
+    for (int col = 0; col < SetupGridModel::colPassword; ++col)
+        EXPECT_FALSE(editor.model->headerData(col, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty()) << col;
+    // The headings themselves stay as designed.
+    EXPECT_EQ(editor.model->headerData(SetupGridModel::colCableLoss, Qt::Horizontal).toString(), "Cable\nLoss");
+
+    openAndFetch();
+    const QModelIndex cell = editor.model->index(4, SetupGridModel::colCableLoss);
+    EXPECT_TRUE(cell.data(Qt::ToolTipRole).toString().startsWith("Setup 5: Cable loss in dB"));
+    answer(password, "pw", "pw", true);
+    QTest::mouseClick(editor.setupGrid->viewport(), Qt::LeftButton, {}, editor.setupGrid->buttonRect(4).center());
+    ASSERT_TRUE(editor.model->rowLocked(4));
+    EXPECT_TRUE(cell.data(Qt::ToolTipRole).toString().contains("locked"))
+        << cell.data(Qt::ToolTipRole).toString().toStdString();
+    EXPECT_EQ(editor.model->index(4, SetupGridModel::colLock).data(Qt::ToolTipRole).toString(),
+              "Unlock setup 5 with its password");
+}
+
 TEST_F(EditorTest, LockAndUnlockThroughTheDialog) {
     openAndFetch();
     const int r = 0;

@@ -126,7 +126,7 @@ TEST_F(GridModelTest, RowsHoldASetupOnceShownOrEdited) {
     ASSERT_TRUE(edit(3, M::colComments, QString("typed")));
     ASSERT_TRUE(edit(4, M::colFwdScale, 10.0));
     ASSERT_TRUE(model.setData(model.index(5, M::colProtect), Qt::Checked, Qt::CheckStateRole));
-    model.setPasswordPrompt([](SetupLockMode) { return std::optional<std::string>("pw"); });
+    model.setPasswordPrompt([](SetupLockMode, int) { return std::optional<std::string>("pw"); });
     model.setupGridAction(M::colLock, 6);
     EXPECT_FALSE(edit(7, M::colCableLoss, QString("abc"))) << "a refused entry fills nothing";
     for (int r = 0; r < setupCount; ++r) EXPECT_EQ(model.rowHoldsSetup(r), r <= 6 && r != 2) << r;
@@ -329,7 +329,7 @@ TEST_F(GridModelTest, ALockedRowKeepsItsValuesWhenAnotherRowIsEdited) {
     EXPECT_EQ(model.buildSetupLine(4), lockedLine);
     EXPECT_TRUE(recorder.messages.empty());
 
-    model.setPasswordPrompt([](SetupLockMode) { return std::optional<std::string>("pw"); });
+    model.setPasswordPrompt([](SetupLockMode, int) { return std::optional<std::string>("pw"); });
     model.setupGridAction(M::colLock, 4);
     ASSERT_FALSE(model.rowLocked(4));
     ASSERT_TRUE(edit(0, M::colCableLoss, 1.5));
@@ -363,7 +363,7 @@ struct PromptScript {
 
 TEST_F(GridModelTest, LockButtonLocksAndUnlocksByPassword) {
     auto script = std::make_shared<PromptScript>();
-    model.setPasswordPrompt([script](SetupLockMode m) { return (*script)(m); });
+    model.setPasswordPrompt([script](SetupLockMode m, int) { return (*script)(m); });
     model.showSetupRow(0, fullRecord());
 
     script->answers = {std::nullopt};  // Cancel

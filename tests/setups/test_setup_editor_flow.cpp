@@ -463,6 +463,18 @@ TEST_F(EditorFlow, SendSkipsRowsThatHoldNoSetup) {
         {"nothing was fetched", 1, {}, 0, {}, {unsent(range(1, 20))}},
         // A failed store is the one message; the setups after it are unsent anyway.
         {"a store fails before the empty rows", 7, {}, 3, range(1, 2), {sendError}},
+        // Rows skipped before the failure are not told after the error: the send stops there.
+        {"a store fails after empty rows",
+         7,
+         {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19},
+         12,
+         [&] {
+             std::vector<int> v = range(1, 6);
+             v.push_back(10);
+             v.push_back(11);
+             return v;
+         }(),
+         {sendError}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -148,6 +148,15 @@ TEST_F(ViewFixture, HistoryInMinMaxBucketsWithGapsAsNulls) {
     get("/api/meters/nope/history", 404, now);
 }
 
+TEST_F(ViewFixture, HistoryValuesAreTheStoredFloatsInTheirShortestDigits) {
+    view.onSample(0, sampleAt(t0, 0.3, 0.07), LinkView::linked);
+    const Json h =
+        get("/api/meters/a/history?from=" + std::to_string(t0 / 1000) + "&to=" + std::to_string(t0 / 1000 + 10), 200,
+            t0 + 5000);
+    EXPECT_EQ(h["forward_w"]["max"][0].get<double>(), 0.3);
+    EXPECT_EQ(h["reflected_w"]["min"][0].get<double>(), 0.07);
+}
+
 TEST_F(ViewFixture, PagesAssetsAndErrorsLeakNothing) {
     view.addChartFile("dygraph.min.js", "/*lib*/");
     const auto page = view.answer(parseRoute("/"), t0);

@@ -222,4 +222,34 @@ TEST(WebE2E, BigRequestsSlowClientsAndManyConnectionsNeverHoldUpTheRecords) {
     EXPECT_EQ(httpGet(port, "/metrics").status, 200);
 }
 
+// The value of one sample in the /metrics text, or -1.
+double metricValue(int port, const std::string& series) {
+    const std::string text = httpGet(port, "/metrics").body;
+    const std::size_t at = text.find("\n" + series + " ");
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + series.size() + 2);
+}
+
+TEST(WebE2E, CountersFollowGarbledRepliesAndAReconnection) {
+    Rig rig;
+    const vrx::test::PortReservation reserved;
+    const int port = reserved.port();
+    rig.startLogger({"--meter", "a=" + rig.addSim("a", 25, 1), "--http", std::to_string(port)});
+    const std::string linked = "vrx_link_state{meter=\"a\"}";
+    ASSERT_TRUE(waitFor([&] { return metricValue(port, linked) == 1; })) << rig.loggerErr();
+    EXPECT_EQ(metricValue(port, "vrx_garbled_replies_total{meter=\"a\"}"), 0);
+
+    // Data replies whose values do not convert: counted, and the link goes as with silence.
+    rig.simControl("a", "data x,y");
+    ASSERT_TRUE(waitFor([&] { return metricValue(port, "vrx_garbled_replies_total{meter=\"a\"}") >= 2; }));
+    rig.simControl("a", "data normal");
+    ASSERT_TRUE(waitFor([&] { return metricValue(port, "vrx_forward_watts{meter=\"a\"}") == 25; }));
+
+    // The cable out and in again: one reconnection; meanwhile the state says so.
+    rig.unplug("a");
+    ASSERT_TRUE(waitFor([&] { return metricValue(port, linked) == 3; })) << rig.loggerErr();
+    ASSERT_TRUE(rig.replug("a"));
+    ASSERT_TRUE(waitFor([&] { return metricValue(port, linked) == 1; })) << rig.loggerErr();
+    EXPECT_EQ(metricValue(port, "vrx_reconnects_total{meter=\"a\"}"), 1);
+}
+
 }  // namespace
