@@ -30,10 +30,17 @@ void setSteadyText(QLabel& label, const QString& text) {
     if (label.text() == text) return;
     label.setText(text);
     const QSize wanted = label.sizeHint();
-    const int width = std::max(label.minimumWidth(), wanted.width());
-    if (label.minimumWidth() != label.maximumWidth() || width > label.maximumWidth() ||
-        label.minimumHeight() != label.maximumHeight())
-        label.setFixedSize(width, wanted.height());
+    // A whole line of the font, which some fonts' hint leaves a pixel short of.
+    const QMargins margins = label.contentsMargins();
+    const int height =
+        std::max(wanted.height(), label.fontMetrics().height() + 2 * label.margin() + margins.top() + margins.bottom());
+    const bool fixed = label.minimumWidth() == label.maximumWidth() && label.minimumHeight() == label.maximumHeight();
+    if (!fixed)
+        label.setFixedSize(std::max(label.minimumWidth(), wanted.width()), height);
+    else if (height != label.minimumHeight())  // another font: fitted anew
+        label.setFixedSize(wanted.width(), height);
+    else if (wanted.width() > label.maximumWidth())
+        label.setFixedSize(wanted.width(), height);
 }
 
 StatsTable::StatsTable(int rows, int columns, QWidget* parent) : QTableWidget(rows, columns, parent) {
