@@ -6,8 +6,10 @@
 //   bench_app setups            a full fetch and a full send of the 20 setups
 //   bench_app latency           from a data reply's last byte to the readout and to the log
 //   bench_app hour              resident memory before and after an hour of logging
-//   bench_app cpu DEVICE|- S    CPU time over S seconds polling the meter on DEVICE, or
-//                               idle with no port ("-")
+//   bench_app cpu DEVICE|- S [monitor]
+//                               CPU time over S seconds polling the meter on DEVICE, or
+//                               idle with no port ("-"); "monitor": with the Monitor shown,
+//                               following the live samples
 //   bench_app flush S           the display ticks' lateness over S seconds of logging a
 //                               record a second (run with SlowSync preloaded: 2 s a sync)
 //
@@ -23,6 +25,7 @@
 #include "app/Ui.h"
 #include "base/Messages.h"
 #include "channel/MeterChannel.h"
+#include "monitor/Monitor.h"
 #include "setups/Setup.h"
 #include "setups/SetupLine.h"
 
@@ -76,7 +79,7 @@ double median(std::vector<double> v) {
 
 double maxOf(const std::vector<double>& v) { return v.empty() ? -1 : *std::max_element(v.begin(), v.end()); }
 
-// A number from /proc/self/status ("VmRSS:" in kB, "voluntary_ctxt_switches:").
+// A number from /proc/self/status ("VmRSS:" in kB).
 double procStatus(const std::string& field) {
     std::ifstream in("/proc/self/status");
     std::string key;
@@ -92,8 +95,13 @@ double procStatus(const std::string& field) {
 }
 
 double residentBytes() { return procStatus("VmRSS:") * 1024.0; }
-// Times this process gave up the CPU to wait (event loop wake-ups, mostly).
-double voluntarySwitches() { return procStatus("voluntary_ctxt_switches:"); }
+// Times the threads of this process gave up the CPU to wait (event loop wake-ups, mostly):
+// Qt's pooled threads count as much as the main one, those that have ended too.
+double voluntarySwitches() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_nvcsw);
+}
 
 double cpuSeconds() {
     rusage u{};
@@ -400,7 +408,7 @@ int runHour() {
 
 // --- CPU use ---------------------------------------------------------------------------------
 
-int runCpu(const std::string& device, int seconds) {
+int runCpu(const std::string& device, int seconds, bool monitor) {
     std::vector<std::string> messages;
     recordMessages(messages);
     createForms();
@@ -410,11 +418,16 @@ int runCpu(const std::string& device, int seconds) {
         frmMain->COM11Click();
         if (!waitUntil([&] { return frmMain->meter.commState == commData; })) fail("the link did not come up");
     }
-    runFor(1000);
+    if (monitor) {
+        // As a user opens it: shown at its own size, following the 10 min span.
+        showMonitor();
+        frmMonitor->resize(1300, 800);
+    }
+    runFor(monitor ? 3000 : 1000);
     const double c0 = cpuSeconds(), w0 = monotonicSeconds(), s0 = voluntarySwitches();
     runFor(seconds * 1000);
     const double c1 = cpuSeconds(), w1 = monotonicSeconds(), s1 = voluntarySwitches();
-    const std::string key = polling ? "cpu_poll" : "cpu_idle";
+    const std::string key = monitor ? "cpu_monitor" : polling ? "cpu_poll" : "cpu_idle";
     result(key + "_pct", 100.0 * (c1 - c0) / (w1 - w0));
     result(key + "_wakeups_per_s", (s1 - s0) / (w1 - w0));
     result(key + "_s", w1 - w0);
@@ -512,7 +525,7 @@ int main(int argc, char** argv) {
     else if (what == "hour")
         code = runHour();
     else if (what == "cpu" && argc >= 4)
-        code = runCpu(argv[2], std::atoi(argv[3]));
+        code = runCpu(argv[2], std::atoi(argv[3]), argc >= 5 && std::strcmp(argv[4], "monitor") == 0);
     else if (what == "flush" && argc >= 3)
         code = runFlush(std::atoi(argv[2]));
     else if (what == "settings")

@@ -5,7 +5,9 @@
 # figures, each beside the limit or reference it is held against, measured in the same run.
 # Installs what is missing first (Google Benchmark and valgrind on top of the usual).
 #   VRX_BENCH_CPU_SECONDS=N   length of each CPU window (default 60)
-#   VRX_BENCH_STARTUP_BEFORE=PATH   an earlier build's VRXTool, timed in the same start-up runs
+#   VRX_BENCH_BEFORE=DIR      another tree's bench build (DIR/bench/bench_app): its CPU figures
+#                             with and without the Monitor, and the start-up of its
+#                             DIR/src/app/VRXTool, are measured in the same run and shown beside these
 #   scripts/bench.sh logger   only the logger's figures: 16 meters for 5 minutes
 #   scripts/bench.sh web      only the remote view's figures (vrx-logger --http)
 #   scripts/bench.sh startup  only the start-up figures (a minute)
@@ -93,7 +95,7 @@ fi
 
 step "start-up to the main window shown: the program and a Qt Widgets program, 11 runs each, in turn"
 startupPrograms=(program="$build/src/app/VRXTool" menubar="$bin/bench_startup_ref" bare="$bin/bench_startup_ref,--no-menu-bar")
-if [ -n "${VRX_BENCH_STARTUP_BEFORE:-}" ]; then startupPrograms+=(before="$VRX_BENCH_STARTUP_BEFORE"); fi
+if [ -n "${VRX_BENCH_BEFORE:-}" ]; then startupPrograms+=(before="$VRX_BENCH_BEFORE/src/app/VRXTool"); fi
 collect "$bin/bench_startup" 11 "$bin/libvrx_startup_probe.so" "${startupPrograms[@]}"
 
 if $all; then
@@ -111,6 +113,16 @@ step "CPU over ${cpuSeconds} s polling the simulated meter (vrx-sim, paced) and 
 simPid=$!
 for _ in $(seq 100); do [ -s "$work/simpath" ] && break; sleep 0.1; done
 collect "$bin/bench_app" cpu "$(cat "$work/simpath")" "$cpuSeconds"
+step "CPU over ${cpuSeconds} s polling with the Monitor open, following"
+collect "$bin/bench_app" cpu "$(cat "$work/simpath")" "$cpuSeconds" monitor
+if [ -n "${VRX_BENCH_BEFORE:-}" ]; then
+  step "the same two with $VRX_BENCH_BEFORE"
+  for mode in "" monitor; do
+    # shellcheck disable=SC2086
+    "$VRX_BENCH_BEFORE/bench/bench_app" cpu "$(cat "$work/simpath")" "$cpuSeconds" $mode 2>>"$work/stderr" |
+      sed -n 's/^@ /before_/p' >>"$results"
+  done
+fi
 kill "$simPid" 2>/dev/null || true
 wait "$simPid" 2>/dev/null || true
 simPid=""
@@ -203,9 +215,9 @@ sm=$(get startup_menubar_s)
 startupRef="Qt Widgets + menu bar"
 row "start-up to main window painted (median of 11)" "$(calc '%.1f ms' "$sp * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
   "$(calc '%.2f x (aim 1.25 x)' "$sp / $sm")"
-if [ -n "${VRX_BENCH_STARTUP_BEFORE:-}" ]; then
+if [ -n "${VRX_BENCH_BEFORE:-}" ]; then
   sx=$(get startup_before_s)
-  row "  the earlier build given" "$(calc '%.1f ms' "$sx * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
+  row "  before: the build in VRX_BENCH_BEFORE" "$(calc '%.1f ms' "$sx * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
     "$(calc '%.2f x' "$sx / $sm")"
 fi
 row "  reference: the same without a menu bar" "$(calc '%.1f ms' "$sb * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
@@ -215,9 +227,9 @@ rb=$(get rss_start_bare_bytes)
 rmb=$(get rss_start_menubar_bytes)
 row "resident memory a second after start" "$(calc '%.1f MB' "$rp / 1e6")" "$(calc '%.1f MB' "$rmb / 1e6"), $startupRef" \
   "$(calc '%+.1f MB (aim +4 MB)' "($rp - $rmb) / 1e6")"
-if [ -n "${VRX_BENCH_STARTUP_BEFORE:-}" ]; then
+if [ -n "${VRX_BENCH_BEFORE:-}" ]; then
   rx=$(get rss_start_before_bytes)
-  row "  the earlier build given" "$(calc '%.1f MB' "$rx / 1e6")" "$(calc '%.1f MB' "$rmb / 1e6"), $startupRef" \
+  row "  before: the build in VRX_BENCH_BEFORE" "$(calc '%.1f MB' "$rx / 1e6")" "$(calc '%.1f MB' "$rmb / 1e6"), $startupRef" \
     "$(calc '%+.1f MB' "($rx - $rmb) / 1e6")"
 fi
 row "  reference: the same without a menu bar" "$(calc '%.1f MB' "$rb / 1e6")" "$(calc '%.1f MB' "$rmb / 1e6"), $startupRef" \
@@ -238,6 +250,25 @@ row "CPU over $(calc '%.0f' "$(get cpu_poll_s)") s polling ($(calc '%.0f' "$(get
   "$(calc '%.3f %% of a core' "$cp")" "$(calc '%.4f %%, the logic alone' "$ref")" "$(calc '%.0f x' "$cp / $ref")"
 row "  wake-ups a second while polling" "$(calc '%.1f' "$(get cpu_poll_wakeups_per_s)")" "7 (limit)" \
   "$(calc '%.3f %% of a core (limit 0.08 %%)' "$cp")"
+cm=$(get cpu_monitor_pct)
+wp=$(get cpu_poll_wakeups_per_s)
+wm=$(get cpu_monitor_wakeups_per_s)
+row "CPU with the Monitor open, following" "$(calc '%.3f %% of a core' "$cm")" "$(calc '%.3f %%, polling with it closed' "$cp")" \
+  "$(calc '%.1f x (aim 3 x)' "$cm / $cp")"
+row "  wake-ups a second with the Monitor open" "$(calc '%.1f' "$wm")" "$(calc '%.1f, polling with it closed' "$wp")" \
+  "$(calc '%.1f x (aim 3 x)' "$wm / $wp")"
+if [ -n "${VRX_BENCH_BEFORE:-}" ]; then
+  bp=$(get before_cpu_poll_pct)
+  bm=$(get before_cpu_monitor_pct)
+  row "  before: CPU with the Monitor open" "$(calc '%.3f %% of a core' "$bm")" "$(calc '%.3f %%, polling with it closed' "$bp")" \
+    "$(calc '%.1f x' "$bm / $bp")"
+  row "  before: wake-ups a second with it open" "$(calc '%.1f' "$(get before_cpu_monitor_wakeups_per_s)")" \
+    "$(calc '%.1f, polling with it closed' "$(get before_cpu_poll_wakeups_per_s)")" \
+    "$(calc '%.1f x' "$(get before_cpu_monitor_wakeups_per_s) / $(get before_cpu_poll_wakeups_per_s)")"
+fi
+lt=$(get monitor_BM_MonitorLiveTick)
+row "Monitor: a live tick, every sample new (10 min)" "$(calc '%.0f us' "$lt")" "500 ms (the tick)" \
+  "$(calc '%.2f %% of the tick' "$lt / 5000")"
 ci=$(get cpu_idle_pct)
 row "CPU over $(calc '%.0f' "$(get cpu_idle_s)") s idle, no port ($(calc '%.0f' "$(get cpu_idle_wakeups_per_s)") wake-ups/s)" \
   "$(calc '%.3f %% of a core' "$ci")" "$(calc '%.3f %%, polling' "$cp")" "$(calc '%.2f x' "$ci / $cp")"
