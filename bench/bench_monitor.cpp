@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2001-2026 Orvelo
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Monitor's costs: drawing a 24 h span, appending a sample, a range's statistics
-// (Google Benchmark), and opening a week-long log in the window ("weeklog": time and peak
+// The Monitor's costs: drawing a 24 h span, a live tick, appending a sample, a range's
+// statistics (Google Benchmark), and opening a week-long log in the window ("weeklog": time and peak
 // memory, printed as "@ key value" for scripts/bench.sh).
 #include <benchmark/benchmark.h>
 
@@ -67,6 +67,27 @@ void BM_MonitorRedraw24h(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(view.pointsDrawn(0) + view.pointsDrawn(1) + view.pointsDrawn(2));
 }
 BENCHMARK(BM_MonitorRedraw24h)->Unit(benchmark::kMillisecond);
+
+// A live tab as the Monitor opens on it, following the newest sample at the 10 min span: at
+// every tick a sample unlike the last, so that the chart and most cells of both tables change,
+// and everything that changed painted.
+void BM_MonitorLiveTick(benchmark::State& state) {
+    TrendData data{SampleStore::defaultCapacity};
+    TrendView view{data, true};
+    std::mt19937 rng(4);
+    std::uint64_t n = 0;
+    for (; n < 1200; ++n) data.add(sampleAt(n, rng));
+    view.resize(1300, 700);
+    view.show();
+    view.samplesAdded();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        data.add(sampleAt(n++, rng));
+        view.samplesAdded();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_MonitorLiveTick)->Unit(benchmark::kMicrosecond);
 
 void BM_MonitorReplotOnly(benchmark::State& state) {
     // The chart's own part of the redraw.

@@ -3,6 +3,7 @@
 #include "monitor/TrendView.h"
 
 #include "base/Messages.h"
+#include "monitor/SteadyWidgets.h"
 
 #include <qcustomplot.h>
 
@@ -61,13 +62,12 @@ QIcon swatch(const QColor& c, int side) {
 }
 
 QTableWidget* statsTable(QWidget* parent, const char* name) {
-    auto* t = new QTableWidget(baseRows, 6, parent);
+    auto* t = new StatsTable(baseRows, 6, parent);
     t->setObjectName(QString::fromLatin1(name));
     QStringList cols;
     for (const char* c : statisticsColumnNames) cols << QString::fromLatin1(c);
     t->setHorizontalHeaderLabels(cols);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // Columns as wide as the widest number they can hold, from the start: every column shows
     // at the first size, and nothing moves as the numbers change.
     const QFontMetrics fm(t->font());
@@ -84,7 +84,6 @@ QTableWidget* statsTable(QWidget* parent, const char* name) {
     t->verticalHeader()->setFixedWidth(names + pad);
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     t->setFixedWidth(t->verticalHeader()->width() + t->horizontalHeader()->length() + 2 * t->frameWidth());
     return t;
 }
@@ -196,6 +195,9 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     plot = new QCustomPlot(left);
     plot->setObjectName(QStringLiteral("trendPlot"));
     plot->setMinimumSize(400, 250);
+    // The chart paints every pixel of itself from its buffer: its redraw at each tick need
+    // not paint the widgets behind it first.
+    plot->setAttribute(Qt::WA_OpaquePaintEvent);
     cursorLabel = new QLabel(left);
     cursorLabel->setObjectName(QStringLiteral("cursorLabel"));
     cursorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -514,7 +516,7 @@ void TrendView::redrawChart() {
     auto flush = [&] {
         if (!open) return;
         if (used == static_cast<int>(gapRects_.size())) {
-            auto* r = new QCPItemRect(plot);
+            auto* r = new GapShade(plot);
             r->setLayer(QStringLiteral("grid"));
             r->setPen(Qt::NoPen);
             r->setBrush(gapLegend_->brush());
@@ -760,22 +762,12 @@ StatisticsInput TrendView::formatInput(const std::array<RunningStats, channelCou
 
 void TrendView::fillTable(QTableWidget* table, const std::array<RunningStats, channelCount>& s) {
     const std::vector<StatisticsRow> rows = statisticsRows(formatInput(&s));
-    if (table->rowCount() != static_cast<int>(rows.size())) table->setRowCount(static_cast<int>(rows.size()));
-    auto set = [&](int r, int c, const QString& value) {
-        QTableWidgetItem* item = table->item(r, c);
-        if (!item) {
-            item = new QTableWidgetItem;
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(r, c, item);
-        }
-        if (item->text() != value) item->setText(value);
-    };
+    auto* t = static_cast<StatsTable*>(table);
+    t->setRows(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const StatisticsRow& row = rows[static_cast<std::size_t>(r)];
-        QTableWidgetItem* head = table->verticalHeaderItem(r);
-        if (!head || head->text() != text(row.name))
-            table->setVerticalHeaderItem(r, new QTableWidgetItem(text(row.name)));
-        for (int c = 0; c < statisticsColumns; ++c) set(r, c, text(row.cells[static_cast<std::size_t>(c)]));
+        t->setRowLabel(r, text(row.name));
+        for (int c = 0; c < statisticsColumns; ++c) t->setCell(r, c, text(row.cells[static_cast<std::size_t>(c)]));
     }
 }
 
@@ -786,9 +778,9 @@ void TrendView::refreshTables() {
     fillTable(resetTable, data_.sinceReset());
     const std::string peak = peakForwardText(data_.peakFwd(), data_.peakOverRange(), formatInput(nullptr));
     if (std::isfinite(data_.peakFwd()))
-        peakLabel->setText(QStringLiteral("Peak forward: %1 at %2").arg(text(peak), localTime(data_.peakMs())));
+        setSteadyText(*peakLabel, QStringLiteral("Peak forward: %1 at %2").arg(text(peak), localTime(data_.peakMs())));
     else
-        peakLabel->setText(QStringLiteral("Peak forward: %1").arg(text(peak)));
+        setSteadyText(*peakLabel, QStringLiteral("Peak forward: %1").arg(text(peak)));
 }
 
 void TrendView::updateReferenceControls() {

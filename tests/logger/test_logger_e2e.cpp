@@ -86,7 +86,11 @@ protected:
     }
 };
 
-TEST_F(LoggerE2E, FourMetersLogAndPublishTheSameRecords) {
+// All four on the main loop, and each on a loop of its own (three on threads).
+class FourMeters : public LoggerE2E, public ::testing::WithParamInterface<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Loops, FourMeters, ::testing::Values("", "VRX_LOGGER_METERS_PER_LOOP=1"));
+
+TEST_P(FourMeters, LogAndPublishTheSameRecords) {
     Rig rig;
     rig.startBroker();
     Subscriber sub(rig.brokerPort(), "watch");
@@ -96,7 +100,9 @@ TEST_F(LoggerE2E, FourMetersLogAndPublishTheSameRecords) {
         args.push_back("--meter");
         args.push_back(std::string(m.name) + "=" + rig.addSim(m.name, m.fwd, m.rfl));
     }
-    rig.startLogger(args);
+    std::vector<std::string> env;
+    if (*GetParam()) env.push_back(GetParam());
+    rig.startLogger(args, env);
     for (const SimMeter& m : fourMeters) {
         ASSERT_TRUE(waitFor([&] { return countOf(sub, topic(m.name, "reading")) >= 4; }, 30000)) << rig.loggerErr();
         EXPECT_EQ(sub.lastPayload(topic(m.name, "state")), "linked");

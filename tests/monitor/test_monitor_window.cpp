@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -188,6 +189,65 @@ TEST_F(MonitorWindowTest, SpansFollowZoomAndFit) {
     EXPECT_EQ(v->overRangeMarks(), 2u);  // on the forward and on the reflected trace
     // At most about two points a pixel a trace, whatever the span holds.
     EXPECT_LE(v->pointsDrawn(0), static_cast<std::size_t>(3 * v->plot->axisRect()->width() + 2));
+}
+
+// Counts the layout requests that reach a widget.
+struct LayoutRequests : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest) ++count;
+        return false;
+    }
+};
+
+// Every cell's text fits its column, without eliding.
+void expectCellsFit(const QTableWidget* t) {
+    for (int r = 0; r < t->rowCount(); ++r) {
+        for (int c = 0; c < t->columnCount(); ++c) {
+            if (!t->item(r, c)) continue;
+            // A pixel of the column is the grid line's.
+            EXPECT_LE(t->sizeHintForIndex(t->model()->index(r, c)).width() + (t->showGrid() ? 1 : 0), t->columnWidth(c))
+                << "row " << r << " column " << c << ": " << t->item(r, c)->text().toStdString();
+        }
+    }
+}
+
+TEST(LiveStatistics, ChangingCellsNeitherLayTheWindowOutNorOverflowTheirColumns) {
+    TrendData data(1000);
+    TrendView view(data, true);
+    view.resize(1300, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const std::int64_t start = 1'798'000'000'000;
+    int n = 0;
+    // Readings that change every tick, from a set of 40 that repeats.
+    auto tick = [&](float scale = 1) {
+        StoreSample s;
+        s.utcMs = start + 500LL * n;
+        s.flags = sampleData | sampleHasFwd | sampleHasRfl;
+        const float f = scale * (20 + static_cast<float>(n % 40) * 0.37f);
+        s.values = {f,    43 + static_cast<float>(n % 40) * 0.01f, f / 40,   30, 96,
+                    0.2f, 1.5f + static_cast<float>(n % 7) * 0.1f, -13.9794f};
+        ++n;
+        data.add(s);
+        view.samplesAdded();
+        QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 80; ++i) tick();
+    LayoutRequests requests;
+    view.installEventFilter(&requests);
+    for (int i = 0; i < 40; ++i) tick();
+    // The texts were all seen before (the mean and deviation settle): no column moved.
+    EXPECT_EQ(requests.count, 0);
+    expectCellsFit(view.visibleTable);
+    expectCellsFit(view.resetTable);
+
+    // A reading far wider than any before widens its columns.
+    const int before = view.resetTable->columnWidth(1);
+    tick(-543210.9f);  // -1.08642e+07 W: the minimum
+    EXPECT_GT(view.resetTable->columnWidth(1), before);
+    expectCellsFit(view.visibleTable);
+    expectCellsFit(view.resetTable);
 }
 
 // What a user hands on: exports with a title and the legend and no cursor, a PDF on paper,
