@@ -94,7 +94,7 @@ struct Figures {
 
 // A record a second: a longer pause needs a fault of its meter, which may take this long to
 // recover from (the port tried once a second, the link made again).
-constexpr std::int64_t maxGapMs = 2000;
+constexpr std::int64_t maxGapMs = 1600;
 constexpr std::int64_t settleMs = 10000;
 
 }  // namespace
