@@ -62,6 +62,7 @@ TEST(SoakSimulator, TenMinutesOfRandomFaults) {
         const bool isDue = frmMain->logControl.logActive && dataTicks % 2 == 0;
         const auto before = std::filesystem::file_size(path);
         frmMain->logControl.onSample(sample);
+        frmMain->logControl.drainLog();  // the writer's thread has put the record on the medium
         ++dataTicks;
         if (isDue) {
             ++due;
