@@ -300,10 +300,18 @@ void Rig::unplug(const std::string& name) {
 
 bool Rig::replug(const std::string& name) {
     Sim& sim = sims_.at(name);
-    const auto announced = [&] { return fileLines(sim.outFile).size(); };
-    const std::size_t before = announced();
+    const std::size_t before = fileLines(sim.outFile).size();
     simControl(name, "replug");
-    if (!waitFor([&] { return announced() > before; }, 10000)) return false;
+    // The simulator prints the new device before it rewrites its path file: a link made
+    // from the old path would lead to a freed terminal, which the next simulator to plug
+    // in (of any test on this machine) may have been given.
+    if (!waitFor(
+            [&] {
+                const std::vector<std::string> out = fileLines(sim.outFile);
+                return out.size() > before && fileLines(sim.pathFile) == std::vector<std::string>{out.back()};
+            },
+            10000))
+        return false;
     return pointLink(sim);
 }
 
