@@ -23,6 +23,13 @@ std::int64_t daysFromCivil(int y, int m, int d) {
     return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
 }
 
+// Noise the link must shrug off: printable, and no byte that starts a reply it listens for.
+bool quiet(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        return c >= ' ' && c < 0x7f && std::string_view("4CDdEeSs").find(c) == std::string_view::npos;
+    });
+}
+
 bool wholeNumber(std::string_view text, double& value) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
@@ -41,21 +48,30 @@ std::int64_t messageTime(std::string_view json) {
 
 std::vector<SentReading> sentReadings(const std::vector<std::string>& replyLog) {
     std::vector<SentReading> out;
+    bool afterGarbage = false;  // the line before held no reply, and bytes that may start one
     for (const std::string& line : replyLog) {
         SentReading r;
         const auto [timeEnd, ec] = std::from_chars(line.data(), line.data() + line.size(), r.utcMs);
         if (ec != std::errc() || timeEnd == line.data() + line.size() || *timeEnd != ' ') continue;
         std::string bytes;
         if (!unescapeBytes(std::string_view(timeEnd + 1, line.data() + line.size()), bytes)) continue;
+        const bool garbageBefore = afterGarbage;
+        afterGarbage = false;
         // "D", the flag, forward "," reflected, CR.
         const std::size_t d = bytes.rfind('D');
-        if (d == std::string::npos || bytes.size() < d + 3 || bytes.back() != '\r') continue;
-        if (bytes[d + 1] != ' ' && bytes[d + 1] != '!') continue;
-        const std::string_view body(bytes.data() + d + 2, bytes.size() - d - 3);
+        const std::string_view body = d == std::string::npos || bytes.size() < d + 3 || bytes.back() != '\r' ||
+                                              (bytes[d + 1] != ' ' && bytes[d + 1] != '!')
+                                          ? std::string_view()
+                                          : std::string_view(bytes.data() + d + 2, bytes.size() - d - 3);
         const std::size_t comma = body.find(',');
         if (comma == std::string_view::npos || !wholeNumber(body.substr(0, comma), r.fwd) ||
-            !wholeNumber(body.substr(comma + 1), r.rfl))
+            !wholeNumber(body.substr(comma + 1), r.rfl)) {
+            // Another reply (printable, CR before its LF), or garbage.
+            afterGarbage = bytes.empty() || bytes.back() != '\r' ||
+                           std::any_of(bytes.begin(), bytes.end() - 1, [](char c) { return c < ' ' || c >= 0x7f; });
             continue;
+        }
+        r.garbled = garbageBefore || !quiet(std::string_view(bytes).substr(0, d));
         out.push_back(r);
     }
     return out;
@@ -66,8 +82,13 @@ Source sourceOf(std::int64_t recordMs, const std::vector<SentReading>& sent,
     const auto after = std::upper_bound(sent.begin(), sent.end(), recordMs,
                                         [](std::int64_t t, const SentReading& r) { return t < r.utcMs; });
     if (after != sent.begin()) {
-        if (madeFrom(*(after - 1))) return Source::latest;
-        if (after - 1 != sent.begin() && madeFrom(*(after - 2))) return Source::earlier;
+        auto it = after - 1;
+        if (madeFrom(*it)) return Source::latest;
+        while (it->garbled && it != sent.begin()) {
+            --it;
+            if (madeFrom(*it)) return Source::earlier;
+        }
+        if (it != sent.begin() && madeFrom(*(it - 1))) return Source::earlier;
     }
     for (auto it = after; it != sent.end() && it->utcMs <= recordMs + slackMs; ++it)
         if (madeFrom(*it)) return Source::later;

@@ -17,11 +17,14 @@ namespace vrx::logger::soak {
 // The instant in a reading message's "time" (ms since 1970, UTC); -1 when it has none.
 std::int64_t messageTime(std::string_view json);
 
-// A data reply as the simulator sent it: when its LF left and its readings.
+// A data reply as the simulator sent it: when its LF left and its readings. `garbled`: bytes
+// that may start another reply (or no text at all) came before it, on its line or on a line
+// of garbage just before, so the link may have taken it for part of that other reply.
 struct SentReading {
     std::int64_t utcMs = 0;
     double fwd = 0;
     double rfl = 0;
+    bool garbled = false;
 };
 
 // The data replies in the lines of a simulator's reply log ("<ms> <escaped line>"), in
@@ -30,9 +33,10 @@ struct SentReading {
 std::vector<SentReading> sentReadings(const std::vector<std::string>& replyLog);
 
 // Which data reply a record was made from, counted from the latest one whose LF had left by
-// the record's time: that one, the one before it (the next had left but was not read yet),
-// or one that left within `slackMs` after it (noted by the simulator just after the logger
-// read it). None of them: the record is not what the meter sent.
+// the record's time: that one; an earlier one, past garbled ones to the latest clean one and
+// the one before it (the next had left but was not read yet); or one that left within
+// `slackMs` after it (noted by the simulator just after the logger read it). None of them:
+// the record is not what the meter sent.
 enum class Source { latest, earlier, later, none };
 Source sourceOf(std::int64_t recordMs, const std::vector<SentReading>& sent,
                 const std::function<bool(const SentReading&)>& madeFrom, std::int64_t slackMs);

@@ -34,6 +34,24 @@ TEST(SoakCheck, SentReadingsAreTheDataRepliesOfTheReplyLog) {
     EXPECT_EQ(r[1].fwd, 12.0);
     EXPECT_EQ(r[2].utcMs, 1050);
     EXPECT_EQ(r[2].rfl, 0.1);
+    for (const SentReading& s : r) EXPECT_FALSE(s.garbled) << s.utcMs;
+}
+
+TEST(SoakCheck, AReplyAfterBytesThatStartAnotherMayBeLost) {
+    const std::vector<std::string> log = {
+        "1000 #%0 D 1.0000,0.1000\\r",         // quiet noise: clean
+        "1100 \\x01\\xFF D 2.0000,0.1000\\r",  // a burst on its line
+        "1200 xC D 3.0000,0.1000\\r",          // a configuration line begun
+        "1300 D 4.0000,0.1000\\r",
+        "1400 \\xC6u\\x04D",  // a burst with an LF in it
+        "1500 q D 5.0000,0.1000\\r",
+        "1600 4689 VRX simulator 1.0\\r",  // a whole reply
+        "1700 D 6.0000,0.1000\\r",
+    };
+    const std::vector<SentReading> r = sentReadings(log);
+    ASSERT_EQ(r.size(), 6u);
+    const bool garbled[] = {false, true, true, false, true, false};
+    for (std::size_t i = 0; i < r.size(); ++i) EXPECT_EQ(r[i].garbled, garbled[i]) << r[i].utcMs;
 }
 
 TEST(SoakCheck, ARecordComesFromTheLatestReplyOrOneBesideIt) {
@@ -54,6 +72,17 @@ TEST(SoakCheck, ARecordComesFromTheLatestReplyOrOneBesideIt) {
         EXPECT_EQ(sourceOf(
                       c.at, sent, [&](const SentReading& r) { return r.fwd == c.fwd; }, 50),
                   c.source);
+    }
+    // Past garbled replies back to the latest clean one and the one before it, no further.
+    const std::vector<SentReading> noisy = {
+        {1000, 1, 0, false}, {1500, 2, 0, false}, {2000, 3, 0, false}, {2500, 4, 0, true}, {3000, 5, 0, true}};
+    const std::pair<double, Source> noisyCases[] = {
+        {5, Source::latest}, {4, Source::earlier}, {3, Source::earlier}, {2, Source::earlier}, {1, Source::none}};
+    for (const auto& [fwd, source] : noisyCases) {
+        SCOPED_TRACE(fwd);
+        EXPECT_EQ(sourceOf(
+                      3010, noisy, [&](const SentReading& r) { return r.fwd == fwd; }, 50),
+                  source);
     }
 }
 
