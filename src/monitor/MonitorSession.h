@@ -5,7 +5,7 @@
 // built: the live samples of the display cycle and the event list with the active alarms.
 // Plain C++; the window (Monitor.h) reads it. The store keeps every sample of the newest
 // day (about 43 bytes each with their summaries, 7.4 MB at two a second) and of what is older
-// only the summaries of 128 samples, up to its capacity of seven days: about 10.6 MB in all.
+// only the summaries of 128 samples, up to its capacity of seven days: about 9.7 MB in all.
 
 #include "base/MeterSample.h"
 #include "monitor/EventList.h"

@@ -82,6 +82,29 @@ MeterSample meterSampleFrom(const StoreSample& s) {
     return out;
 }
 
+RunningStats SampleStore::Node::stats(int c) const {
+    RunningStats s;
+    if (count[c] == 0) return s;
+    s.count = count[c];
+    s.mean = mean[c];
+    s.m2 = m2[c];
+    s.min = min[c];
+    s.max = max[c];
+    return s;
+}
+
+// RunningStats::add on the node's arrays.
+void SampleStore::Node::add(int c, float value) {
+    if (!std::isfinite(value)) return;
+    const std::uint32_t n = ++count[c];
+    const double x = value;
+    const double delta = x - mean[c];
+    mean[c] += delta / static_cast<double>(n);
+    m2[c] += delta * (x - mean[c]);
+    min[c] = n == 1 ? value : std::min(min[c], value);
+    max[c] = n == 1 ? value : std::max(max[c], value);
+}
+
 struct SampleStore::Block {
     std::array<std::int64_t, blockSize> t{};
     std::array<std::array<float, blockSize>, channelCount> v{};
@@ -134,7 +157,7 @@ std::uint64_t SampleStore::append(StoreSample sample) {
         ++n.samples;
         n.dataSamples += data ? 1u : 0u;
         n.overRange += (sample.flags & sampleOverRange) ? 1u : 0u;
-        for (int c = 0; c < channelCount; ++c) n.stats[c].add(sample.values[c]);
+        for (int c = 0; c < channelCount; ++c) n.add(c, sample.values[c]);
         node /= fanOut;
     }
     const bool inRun = !gaps_.empty() && gaps_.back().end == index;
@@ -337,7 +360,7 @@ RangeSummary SampleStore::summarize(std::uint64_t first, std::uint64_t last) con
             r.samples += n.samples;
             r.dataSamples += n.dataSamples;
             r.overRange += n.overRange;
-            for (int c = 0; c < channelCount; ++c) r.stats[c].merge(n.stats[c]);
+            for (int c = 0; c < channelCount; ++c) r.stats[c].merge(n.stats(c));
         });
     return r;
 }
@@ -359,16 +382,27 @@ RangeExtremes SampleStore::extremes(std::uint64_t first, std::uint64_t last, Cha
     walk(
         first, last,
         [&](const Block& b, std::size_t from, std::size_t to) {
+            // Without branches: a drawing scans up to two blocks a pixel.
+            const float* v = b.v[channel].data();
+            float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+            std::uint32_t finite = 0, data = 0, over = 0;
             for (std::size_t i = from; i < to; ++i) {
-                const double v = b.v[channel][i];
-                if (std::isfinite(v)) x.take(v, v, 1);
-                x.e.dataSamples += (b.flags[i] & sampleData) ? 1u : 0u;
-                x.e.overRange += (b.flags[i] & sampleOverRange) ? 1u : 0u;
+                const float value = v[i];
+                const bool ok = std::fabs(value) <= std::numeric_limits<float>::max();
+                lo = ok && value < lo ? value : lo;
+                hi = ok && value > hi ? value : hi;
+                finite += ok ? 1u : 0u;
             }
+            for (std::size_t i = from; i < to; ++i) {
+                data += (b.flags[i] & sampleData) ? 1u : 0u;
+                over += (b.flags[i] & sampleOverRange) ? 1u : 0u;
+            }
+            x.take(lo, hi, finite);
+            x.e.dataSamples += data;
+            x.e.overRange += over;
         },
         [&](const Node& n) {
-            const RunningStats& s = n.stats[channel];
-            x.take(s.min, s.max, s.count);
+            x.take(n.min[channel], n.max[channel], n.count[channel]);
             x.e.dataSamples += n.dataSamples;
             x.e.overRange += n.overRange;
         });

@@ -169,11 +169,19 @@ public:
 
 private:
     struct Block;
+    // A RunningStats per quantity, in less room: values are floats, so are their extremes,
+    // and a node counts fewer than 2^32 of them.
     struct Node {
         std::uint32_t samples = 0;
         std::uint32_t dataSamples = 0;
         std::uint32_t overRange = 0;
-        std::array<RunningStats, channelCount> stats;
+        std::array<std::uint32_t, channelCount> count{};
+        std::array<float, channelCount> min{};
+        std::array<float, channelCount> max{};
+        std::array<double, channelCount> mean{};
+        std::array<double, channelCount> m2{};
+        RunningStats stats(int channel) const;
+        void add(int channel, float value);
     };
     struct Level {
         std::uint64_t firstNode = 0;  // absolute index of nodes.front()
