@@ -73,6 +73,7 @@ step "Monitor: redraw of 24 h, append, range statistics (Google Benchmark); a we
 awk -F, '$1 ~ /_median"$/ { n = $1; gsub(/"|_median/, "", n); print "monitor_" n " " $3 }' \
   "$work/monitor.csv" >>"$results"
 for i in 1 2 3; do collect "$bin/bench_monitor" weeklog; done
+collect "$bin/bench_monitor" week
 
 step "display tick: time, and instructions under callgrind"
 for mode in logic panel paint; do
@@ -206,6 +207,16 @@ row "Monitor: open a week's log (604,800 lines, median of 3)" "$(calc '%.2f s' "
   "$(calc '%.0f %% of the aim' "50 * $(get monitor_weeklog_s)")"
 row "  peak memory while opening it" "$(calc '%.0f MB' "$(get monitor_weeklog_peak_bytes) / 1e6")" "150 MB" \
   "$(calc '%.0f %% of the aim' "$(get monitor_weeklog_peak_bytes) / 1.5e6")"
+# The recording keeps the newest day whole and summaries beyond; beside it, the same week
+# with every sample kept, as it was recorded before.
+wd=$(get monitor_week_day_bytes)
+we=$(get monitor_week_every_bytes)
+row "Monitor: a week recorded, held by the store" "$(calc '%.1f MB' "$wd / 1e6")" "12 MB (aim)" \
+  "$(calc '%.1f MB with every sample kept, %.1f x' "$we / 1e6, $we / $wd")"
+row "  resident memory it added" "$(calc '%.1f MB' "$(get monitor_week_day_rss_bytes) / 1e6")" "12 MB (aim)" \
+  "$(calc '%.1f MB with every sample kept' "$(get monitor_week_every_rss_bytes) / 1e6")"
+row "  an append, on average over the week" "$(calc '%.0f ns' "$(get monitor_week_day_append_ns)")" "5 us" \
+  "$(calc '%.0f ns with every sample kept' "$(get monitor_week_every_append_ns)")"
 
 fi
 
