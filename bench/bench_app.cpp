@@ -5,8 +5,6 @@
 //
 //   bench_app setups            a full fetch and a full send of the 20 setups
 //   bench_app latency           from a data reply's last byte to the readout and to the log
-//   bench_app startup N         start-up to the main window painted, N runs each of the
-//                               program, a bare Qt window and one with a menu bar
 //   bench_app hour              resident memory before and after an hour of logging
 //   bench_app cpu DEVICE|- S [monitor]
 //                               CPU time over S seconds polling the meter on DEVICE, or
@@ -33,13 +31,10 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMainWindow>
-#include <QMenuBar>
 #include <QTimer>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -335,89 +330,6 @@ int runLatency() {
     return 0;
 }
 
-// --- start-up --------------------------------------------------------------------------------
-
-// Notes the first paint of the main window, then the resident memory once it has settled.
-class FirstPaint : public QObject {
-public:
-    FirstPaint(double t0, std::string key, std::function<void()> done)
-        : t0_(t0), key_(std::move(key)), done_(std::move(done)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            result("startup_" + key_ + "_s", monotonicSeconds() - t0_);
-            QTimer::singleShot(1000, this, [this] {
-                result("rss_start_" + key_ + "_bytes", residentBytes());
-                done_();
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    double t0_;
-    std::string key_;
-    std::function<void()> done_;
-    bool seen_ = false;
-};
-
-int runStartupChild(int argc, char** argv, double t0, const std::string& kind) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (kind != "program") {
-        // The references: Qt itself, a main window of the same size with nothing in it, or
-        // with a menu bar of the program's menus and items.
-        QApplication app(argc, argv);
-        QMainWindow window;
-        window.resize(419, 451);
-        if (kind == "menubar") {
-            const std::vector<std::pair<const char*, std::vector<const char*>>> menus = {
-                {"&File", {"E&xit"}},
-                {"&Logging", {"&Active?", "", "F&requency...", "L&og File..."}},
-                {"&Comm", {"COM&1", "COM&2", "COM&3", "COM&4"}},
-                {"&Help", {"&VRXTool Help", "", "A&bout"}}};
-            for (const auto& [title, items] : menus) {
-                QMenu* menu = window.menuBar()->addMenu(QString::fromLatin1(title));
-                for (const char* item : items) {
-                    if (*item)
-                        menu->addAction(QString::fromLatin1(item))->setCheckable(true);
-                    else
-                        menu->addSeparator();
-                }
-            }
-        }
-        FirstPaint probe(t0, kind, [] { QCoreApplication::quit(); });
-        window.installEventFilter(&probe);
-        window.show();
-        return QApplication::exec();
-    }
-    Application app(argc, argv);
-    std::vector<std::string> messages;
-    recordMessages(messages);  // the port prompt
-    FirstPaint probe(t0, "program", [] { frmMain->close(); });
-    return runProgram([&] {
-        createForms();
-        frmMain->installEventFilter(&probe);
-    });
-}
-
-// Starts this program again for each start-up run, so each is a fresh process.
-int runStartup(const char* self, int runs) {
-    const char* const kinds[] = {"program", "bare", "menubar"};
-    for (int i = 0; i < 3 * runs; ++i) {
-        const char* kind = kinds[i % 3];
-        const std::string t0 = std::to_string(monotonicSeconds());
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl(self, self, "startup-child", t0.c_str(), kind, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("a start-up run failed");
-    }
-    return 0;
-}
-
 // --- an hour of logging ---------------------------------------------------------------------
 
 // Handles events until cond() holds, sleeping in between (bounded).
@@ -599,10 +511,8 @@ int runSettings(int rounds) {
 int main(int argc, char** argv) {
     using namespace vrx::bench;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc < 2) fail("usage: bench_app setups|latency|startup N|hour|cpu DEVICE|- SECONDS|flush S|settings N");
+    if (argc < 2) fail("usage: bench_app setups|latency|hour|cpu DEVICE|- SECONDS|flush S|settings N");
     const std::string what = argv[1];
-    if (what == "startup-child" && argc >= 4) return runStartupChild(argc, argv, std::atof(argv[2]), argv[3]);
-    if (what == "startup") return runStartup(argv[0], argc > 2 ? std::atoi(argv[2]) : 5);
     // A scratch folder: the log file goes to the working folder.
     char scratch[] = "/tmp/vrx-bench-XXXXXX";
     if (!mkdtemp(scratch) || chdir(scratch) != 0) fail("no scratch folder");

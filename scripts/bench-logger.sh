@@ -102,7 +102,7 @@ window = (float(sys.argv[3]) * 1000, float(sys.argv[4]) * 1000)
 replies = {}
 for i in range(1, meters + 1):
     with open(f"{work}/sim{i}.replies") as f:
-        replies[f"m{i}"] = sorted(int(line) for line in f if line.strip())
+        replies[f"m{i}"] = sorted(int(line.split()[0]) for line in f if line.strip())
 def ms_of(text):
     t = datetime.datetime.strptime(text, "%Y-%m-%dT%H:%M:%S.%fZ").replace(tzinfo=datetime.timezone.utc)
     return int(t.timestamp() * 1000 + 0.5)

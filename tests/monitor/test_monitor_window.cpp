@@ -8,6 +8,7 @@
 #include "support/WaitFor.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -407,6 +408,89 @@ TEST_F(MonitorWindowTest, ExportsHoverAndTraceBoxes) {
     frmMonitor->activateWindow();
     QTest::keyClick(frmMonitor, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(asks, 1);
+}
+
+// A recording that keeps its newest 10 min sample by sample: where the visible range reaches
+// back to summaries, the statistics say what they cover, the cursor reads a summary as one,
+// and a CSV holds records only and says so.
+TEST_F(MonitorWindowTest, SummarisedRangesSayWhatTheyHold) {
+    const std::int64_t start = 1'798'000'000'000;
+    TrendData data(10'000, 10 * 60'000);
+    data.scale = {100, 10};
+    for (int i = 0; i < 7200; ++i) {  // an hour
+        StoreSample s;
+        s.utcMs = start + 500LL * i;
+        s.flags = sampleData | sampleHasFwd | sampleHasRfl;
+        const float f = 40 + static_cast<float>(i % 100) * 0.1f;
+        s.values = {f, 46, 1, 30, 97, 0.15f, 1.35f, -16.5f};
+        data.add(s);
+    }
+    const SampleStore& st = data.store;
+    ASSERT_GT(st.detailIndex(), st.firstIndex());
+    TrendView view(data, true);
+    view.resize(1300, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> written;
+    view.csvWriter = [&](const std::string&, std::uint64_t first, std::uint64_t last) {
+        written.emplace_back(first, last);
+        return true;
+    };
+    int asked = 0;
+    QTemporaryDir dir;
+    view.chooseExportFile = [&](const QString&, const QString&, const QString&) {
+        ++asked;
+        return dir.filePath(QStringLiteral("range.csv"));
+    };
+    auto local = [](std::int64_t ms) {
+        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+
+    // Ten minutes long past: whole summaries, from the first one's start to the last one's end.
+    view.setVisibleRange(start + 5 * 60'000, start + 15 * 60'000);
+    const std::uint64_t a = st.lowerBound(view.visibleFromMs()), b = st.lowerBound(view.visibleToMs() + 1);
+    ASSERT_TRUE(view.summaryLabel->isVisibleTo(&view));
+    EXPECT_EQ(view.summaryLabel->text(),
+              QStringLiteral("Beyond 10 min only summaries of 128 samples are kept: these statistics cover %1 to %2.")
+                  .arg(local(st.summaryOf(a).fromMs), local(st.summaryOf(b - 1).toMs)));
+    EXPECT_EQ(view.visibleTable->item(0, 5)->text(), QString::number(b - a));
+    EXPECT_TRUE(view.statisticsText().contains(view.summaryLabel->text()));
+    const SampleStore::Summary under = st.summaryOf(st.lowerBound(start + 10 * 60'000));
+    const QString readout = view.cursorText(start + 10 * 60'000);
+    EXPECT_TRUE(readout.startsWith(local(under.fromMs) + QStringLiteral(" to ") + local(under.toMs)))
+        << readout.toStdString();
+    EXPECT_TRUE(readout.contains(QStringLiteral("mean of 128 readings: Fwd "))) << readout.toStdString();
+    QDir().mkpath(QStringLiteral(VRX_ARTIFACT_DIR));
+    view.grab().save(QStringLiteral(VRX_ARTIFACT_DIR "/monitor-summaries.png"));
+    // No records there: nothing to export, and no file asked for.
+    view.exportDialog(4);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(written.empty());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("older than the 10 min of which the Monitor keeps every sample"), std::string::npos)
+        << messages.back();
+
+    // Across the start of the kept samples: the records from there, and the user told.
+    messages.clear();
+    view.setVisibleRange(start + 40 * 60'000, start + 60 * 60'000);
+    view.exportDialog(4);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].first, st.detailIndex());
+    EXPECT_EQ(written[0].second, st.lowerBound(view.visibleToMs() + 1));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The file holds the records from " + local(st.timeAt(st.detailIndex())).toStdString() +
+                               " on: of what is older than 10 min the Monitor keeps only summaries of 128 samples, "
+                               "which are no records.");
+
+    // The newest minutes are samples: no note, and a CSV of them all without a word.
+    messages.clear();
+    view.setVisibleRange(start + 55 * 60'000, start + 60 * 60'000);
+    EXPECT_FALSE(view.summaryLabel->isVisibleTo(&view));
+    EXPECT_TRUE(view.summaryLabel->text().isEmpty());
+    EXPECT_TRUE(view.exportCsv(dir.filePath(QStringLiteral("new.csv"))));
+    EXPECT_EQ(written.back().first, st.lowerBound(view.visibleFromMs()));
+    EXPECT_TRUE(messages.empty());
 }
 
 // Opened for the first time, the Monitor lies inside the screen, beside the panel where the
