@@ -5,11 +5,11 @@
 //
 //   bench_app setups            a full fetch and a full send of the 20 setups
 //   bench_app latency           from a data reply's last byte to the readout and to the log
-//   bench_app startup N         start-up to the main window painted, N runs each of the
-//                               program, a bare Qt window and one with a menu bar
 //   bench_app hour              resident memory before and after an hour of logging
-//   bench_app cpu DEVICE|- S    CPU time over S seconds polling the meter on DEVICE, or
-//                               idle with no port ("-")
+//   bench_app cpu DEVICE|- S [monitor]
+//                               CPU time over S seconds polling the meter on DEVICE, or
+//                               idle with no port ("-"); "monitor": with the Monitor shown,
+//                               following the live samples
 //   bench_app flush S           the display ticks' lateness over S seconds of logging a
 //                               record a second (run with SlowSync preloaded: 2 s a sync)
 //
@@ -25,18 +25,16 @@
 #include "app/Ui.h"
 #include "base/Messages.h"
 #include "channel/MeterChannel.h"
+#include "monitor/Monitor.h"
 #include "setups/Setup.h"
 #include "setups/SetupLine.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMainWindow>
-#include <QMenuBar>
 #include <QTimer>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,7 +79,7 @@ double median(std::vector<double> v) {
 
 double maxOf(const std::vector<double>& v) { return v.empty() ? -1 : *std::max_element(v.begin(), v.end()); }
 
-// A number from /proc/self/status ("VmRSS:" in kB, "voluntary_ctxt_switches:").
+// A number from /proc/self/status ("VmRSS:" in kB).
 double procStatus(const std::string& field) {
     std::ifstream in("/proc/self/status");
     std::string key;
@@ -97,8 +95,13 @@ double procStatus(const std::string& field) {
 }
 
 double residentBytes() { return procStatus("VmRSS:") * 1024.0; }
-// Times this process gave up the CPU to wait (event loop wake-ups, mostly).
-double voluntarySwitches() { return procStatus("voluntary_ctxt_switches:"); }
+// Times the threads of this process gave up the CPU to wait (event loop wake-ups, mostly):
+// Qt's pooled threads count as much as the main one, those that have ended too.
+double voluntarySwitches() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_nvcsw);
+}
 
 double cpuSeconds() {
     rusage u{};
@@ -327,89 +330,6 @@ int runLatency() {
     return 0;
 }
 
-// --- start-up --------------------------------------------------------------------------------
-
-// Notes the first paint of the main window, then the resident memory once it has settled.
-class FirstPaint : public QObject {
-public:
-    FirstPaint(double t0, std::string key, std::function<void()> done)
-        : t0_(t0), key_(std::move(key)), done_(std::move(done)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            result("startup_" + key_ + "_s", monotonicSeconds() - t0_);
-            QTimer::singleShot(1000, this, [this] {
-                result("rss_start_" + key_ + "_bytes", residentBytes());
-                done_();
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    double t0_;
-    std::string key_;
-    std::function<void()> done_;
-    bool seen_ = false;
-};
-
-int runStartupChild(int argc, char** argv, double t0, const std::string& kind) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (kind != "program") {
-        // The references: Qt itself, a main window of the same size with nothing in it, or
-        // with a menu bar of the program's menus and items.
-        QApplication app(argc, argv);
-        QMainWindow window;
-        window.resize(419, 451);
-        if (kind == "menubar") {
-            const std::vector<std::pair<const char*, std::vector<const char*>>> menus = {
-                {"&File", {"E&xit"}},
-                {"&Logging", {"&Active?", "", "F&requency...", "L&og File..."}},
-                {"&Comm", {"COM&1", "COM&2", "COM&3", "COM&4"}},
-                {"&Help", {"&VRXTool Help", "", "A&bout"}}};
-            for (const auto& [title, items] : menus) {
-                QMenu* menu = window.menuBar()->addMenu(QString::fromLatin1(title));
-                for (const char* item : items) {
-                    if (*item)
-                        menu->addAction(QString::fromLatin1(item))->setCheckable(true);
-                    else
-                        menu->addSeparator();
-                }
-            }
-        }
-        FirstPaint probe(t0, kind, [] { QCoreApplication::quit(); });
-        window.installEventFilter(&probe);
-        window.show();
-        return QApplication::exec();
-    }
-    Application app(argc, argv);
-    std::vector<std::string> messages;
-    recordMessages(messages);  // the port prompt
-    FirstPaint probe(t0, "program", [] { frmMain->close(); });
-    return runProgram([&] {
-        createForms();
-        frmMain->installEventFilter(&probe);
-    });
-}
-
-// Starts this program again for each start-up run, so each is a fresh process.
-int runStartup(const char* self, int runs) {
-    const char* const kinds[] = {"program", "bare", "menubar"};
-    for (int i = 0; i < 3 * runs; ++i) {
-        const char* kind = kinds[i % 3];
-        const std::string t0 = std::to_string(monotonicSeconds());
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl(self, self, "startup-child", t0.c_str(), kind, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("a start-up run failed");
-    }
-    return 0;
-}
-
 // --- an hour of logging ---------------------------------------------------------------------
 
 // Handles events until cond() holds, sleeping in between (bounded).
@@ -488,7 +408,7 @@ int runHour() {
 
 // --- CPU use ---------------------------------------------------------------------------------
 
-int runCpu(const std::string& device, int seconds) {
+int runCpu(const std::string& device, int seconds, bool monitor) {
     std::vector<std::string> messages;
     recordMessages(messages);
     createForms();
@@ -498,11 +418,16 @@ int runCpu(const std::string& device, int seconds) {
         frmMain->COM11Click();
         if (!waitUntil([&] { return frmMain->meter.commState == commData; })) fail("the link did not come up");
     }
-    runFor(1000);
+    if (monitor) {
+        // As a user opens it: shown at its own size, following the 10 min span.
+        showMonitor();
+        frmMonitor->resize(1300, 800);
+    }
+    runFor(monitor ? 3000 : 1000);
     const double c0 = cpuSeconds(), w0 = monotonicSeconds(), s0 = voluntarySwitches();
     runFor(seconds * 1000);
     const double c1 = cpuSeconds(), w1 = monotonicSeconds(), s1 = voluntarySwitches();
-    const std::string key = polling ? "cpu_poll" : "cpu_idle";
+    const std::string key = monitor ? "cpu_monitor" : polling ? "cpu_poll" : "cpu_idle";
     result(key + "_pct", 100.0 * (c1 - c0) / (w1 - w0));
     result(key + "_wakeups_per_s", (s1 - s0) / (w1 - w0));
     result(key + "_s", w1 - w0);
@@ -586,10 +511,8 @@ int runSettings(int rounds) {
 int main(int argc, char** argv) {
     using namespace vrx::bench;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc < 2) fail("usage: bench_app setups|latency|startup N|hour|cpu DEVICE|- SECONDS|flush S|settings N");
+    if (argc < 2) fail("usage: bench_app setups|latency|hour|cpu DEVICE|- SECONDS|flush S|settings N");
     const std::string what = argv[1];
-    if (what == "startup-child" && argc >= 4) return runStartupChild(argc, argv, std::atof(argv[2]), argv[3]);
-    if (what == "startup") return runStartup(argv[0], argc > 2 ? std::atoi(argv[2]) : 5);
     // A scratch folder: the log file goes to the working folder.
     char scratch[] = "/tmp/vrx-bench-XXXXXX";
     if (!mkdtemp(scratch) || chdir(scratch) != 0) fail("no scratch folder");
@@ -602,7 +525,7 @@ int main(int argc, char** argv) {
     else if (what == "hour")
         code = runHour();
     else if (what == "cpu" && argc >= 4)
-        code = runCpu(argv[2], std::atoi(argv[3]));
+        code = runCpu(argv[2], std::atoi(argv[3]), argc >= 5 && std::strcmp(argv[4], "monitor") == 0);
     else if (what == "flush" && argc >= 3)
         code = runFlush(std::atoi(argv[2]));
     else if (what == "settings")

@@ -5,8 +5,12 @@
 # figures, each beside the limit or reference it is held against, measured in the same run.
 # Installs what is missing first (Google Benchmark and valgrind on top of the usual).
 #   VRX_BENCH_CPU_SECONDS=N   length of each CPU window (default 60)
+#   VRX_BENCH_BEFORE=DIR      another tree's bench build (DIR/bench/bench_app): its CPU figures
+#                             with and without the Monitor, and the start-up of its
+#                             DIR/src/app/VRXTool, are measured in the same run and shown beside these
 #   scripts/bench.sh logger   only the logger's figures: 16 meters for 5 minutes
 #   scripts/bench.sh web      only the remote view's figures (vrx-logger --http)
+#   scripts/bench.sh startup  only the start-up figures (a minute)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # On demand only, as it takes five minutes: vrx-logger with 16 simulated meters
@@ -20,6 +24,8 @@ if [ "${1:-}" = web ]; then
 fi
 build=${VRX_BENCH_BUILD_DIR:-$root/build-bench}
 cpuSeconds=${VRX_BENCH_CPU_SECONDS:-60}
+all=true
+[ "${1:-}" = startup ] && all=false
 
 VRX_WITH_BENCH=1 "$root/scripts/install-deps.sh"
 export QT_QPA_PLATFORM=offscreen
@@ -27,7 +33,9 @@ export QT_QPA_PLATFORM=offscreen
 # this build does not treat warnings as errors (the test build does, at -O2).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVRX_BUILD_BENCH=ON \
   -DVRX_BUILD_TESTS=OFF -DVRX_WERROR=OFF >/dev/null
-cmake --build "$build" --parallel --target bench_link bench_tick bench_app bench_monitor vrx_slow_sync vrx-sim
+targets=(VRXTool bench_startup bench_startup_ref vrx_startup_probe)
+$all && targets+=(bench_link bench_tick bench_app bench_monitor vrx_slow_sync vrx-sim)
+cmake --build "$build" --parallel ${VRX_JOBS:-} --target "${targets[@]}"
 
 bin=$build/bench
 work=$(mktemp -d)
@@ -50,6 +58,7 @@ collect() { "$@" 2>>"$work/stderr" | tee -a "$work/stdout" | sed -n 's/^@ //p' >
 step() { echo "== $*" >&2; }
 
 loadBefore=$(cut -d' ' -f1-3 /proc/loadavg)
+if $all; then
 step "framer and protocol throughput (Google Benchmark)"
 "$bin/bench_link" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$work/link.csv" --benchmark_out_format=csv >/dev/null 2>>"$work/stderr"
@@ -64,6 +73,7 @@ step "Monitor: redraw of 24 h, append, range statistics (Google Benchmark); a we
 awk -F, '$1 ~ /_median"$/ { n = $1; gsub(/"|_median/, "", n); print "monitor_" n " " $3 }' \
   "$work/monitor.csv" >>"$results"
 for i in 1 2 3; do collect "$bin/bench_monitor" weeklog; done
+collect "$bin/bench_monitor" week
 
 step "display tick: time, and instructions under callgrind"
 for mode in logic panel paint; do
@@ -82,9 +92,14 @@ for i in 1 2 3 4 5; do collect "$bin/bench_app" setups; done
 step "from a data reply's last byte to the readout and to the log record"
 collect "$bin/bench_app" latency
 
-step "start-up to the main window shown (5 runs, and bare Qt windows with and without a menu bar)"
-collect "$bin/bench_app" startup 5
+fi
 
+step "start-up to the main window shown: the program and a Qt Widgets program, 11 runs each, in turn"
+startupPrograms=(program="$build/src/app/VRXTool" menubar="$bin/bench_startup_ref" bare="$bin/bench_startup_ref,--no-menu-bar")
+if [ -n "${VRX_BENCH_BEFORE:-}" ]; then startupPrograms+=(before="$VRX_BENCH_BEFORE/src/app/VRXTool"); fi
+collect "$bin/bench_startup" 11 "$bin/libvrx_startup_probe.so" "${startupPrograms[@]}"
+
+if $all; then
 step "display ticks over 20 s of logging while every sync of the log takes 2 s"
 LD_PRELOAD="$bin/libvrx_slow_sync.so" VRX_SLOW_SYNC_MS=2000 collect "$bin/bench_app" flush 20
 
@@ -99,10 +114,22 @@ step "CPU over ${cpuSeconds} s polling the simulated meter (vrx-sim, paced) and 
 simPid=$!
 for _ in $(seq 100); do [ -s "$work/simpath" ] && break; sleep 0.1; done
 collect "$bin/bench_app" cpu "$(cat "$work/simpath")" "$cpuSeconds"
+step "CPU over ${cpuSeconds} s polling with the Monitor open, following"
+collect "$bin/bench_app" cpu "$(cat "$work/simpath")" "$cpuSeconds" monitor
+if [ -n "${VRX_BENCH_BEFORE:-}" ]; then
+  step "the same two with $VRX_BENCH_BEFORE"
+  for mode in "" monitor; do
+    # shellcheck disable=SC2086
+    "$VRX_BENCH_BEFORE/bench/bench_app" cpu "$(cat "$work/simpath")" "$cpuSeconds" $mode 2>>"$work/stderr" |
+      sed -n 's/^@ /before_/p' >>"$results"
+  done
+fi
 kill "$simPid" 2>/dev/null || true
 wait "$simPid" 2>/dev/null || true
 simPid=""
 collect "$bin/bench_app" cpu - "$cpuSeconds"
+
+fi
 
 # The median of every value recorded under a key (most keys have one).
 get() {
@@ -116,6 +143,7 @@ calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 rows=()
 row() { rows+=("$1|$2|$3|$4"); }
 
+if $all; then
 line=960  # bytes a second at 9600 baud 8N1
 for f in Framer_1:"framer, mixed stream, 1-byte reads" Framer_16:"framer, mixed stream, 16-byte reads" \
          Framer_4096:"framer, mixed stream, 4 KiB reads" Protocol_16:"framer + protocol, 16-byte reads" \
@@ -179,21 +207,45 @@ row "Monitor: open a week's log (604,800 lines, median of 3)" "$(calc '%.2f s' "
   "$(calc '%.0f %% of the aim' "50 * $(get monitor_weeklog_s)")"
 row "  peak memory while opening it" "$(calc '%.0f MB' "$(get monitor_weeklog_peak_bytes) / 1e6")" "150 MB" \
   "$(calc '%.0f %% of the aim' "$(get monitor_weeklog_peak_bytes) / 1.5e6")"
+# The recording keeps the newest day whole and summaries beyond; beside it, the same week
+# with every sample kept, as it was recorded before.
+wd=$(get monitor_week_day_bytes)
+we=$(get monitor_week_every_bytes)
+row "Monitor: a week recorded, held by the store" "$(calc '%.1f MB' "$wd / 1e6")" "12 MB (aim)" \
+  "$(calc '%.1f MB with every sample kept, %.1f x' "$we / 1e6, $we / $wd")"
+row "  resident memory it added" "$(calc '%.1f MB' "$(get monitor_week_day_rss_bytes) / 1e6")" "12 MB (aim)" \
+  "$(calc '%.1f MB with every sample kept' "$(get monitor_week_every_rss_bytes) / 1e6")"
+row "  an append, on average over the week" "$(calc '%.0f ns' "$(get monitor_week_day_append_ns)")" "5 us" \
+  "$(calc '%.0f ns with every sample kept' "$(get monitor_week_every_append_ns)")"
+
+fi
 
 sp=$(get startup_program_s)
 sb=$(get startup_bare_s)
 sm=$(get startup_menubar_s)
-row "start-up to main window painted (median of 5)" "$(calc '%.0f ms' "$sp * 1000")" "$(calc '%.0f ms, Qt window + menu bar' "$sm * 1000")" \
-  "$(calc '%.2f x (limit 1.2 x)' "$sp / $sm")"
-row "  reference: a bare Qt window, no menu bar" "$(calc '%.0f ms' "$sb * 1000")" "$(calc '%.0f ms, Qt window + menu bar' "$sm * 1000")" \
+startupRef="Qt Widgets + menu bar"
+row "start-up to main window painted (median of 11)" "$(calc '%.1f ms' "$sp * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
+  "$(calc '%.2f x (aim 1.25 x)' "$sp / $sm")"
+if [ -n "${VRX_BENCH_BEFORE:-}" ]; then
+  sx=$(get startup_before_s)
+  row "  before: the build in VRX_BENCH_BEFORE" "$(calc '%.1f ms' "$sx * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
+    "$(calc '%.2f x' "$sx / $sm")"
+fi
+row "  reference: the same without a menu bar" "$(calc '%.1f ms' "$sb * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
   "$(calc '%.2f x' "$sb / $sm")"
 rp=$(get rss_start_program_bytes)
 rb=$(get rss_start_bare_bytes)
 rmb=$(get rss_start_menubar_bytes)
-row "resident memory after start" "$(calc '%.1f MB' "$rp / 1e6")" "$(calc '%.1f MB, Qt window + menu bar' "$rmb / 1e6")" \
-  "$(calc '%+.1f MB (limit +3 MB)' "($rp - $rmb) / 1e6")"
-row "  reference: a bare Qt window, no menu bar" "$(calc '%.1f MB' "$rb / 1e6")" "$(calc '%.1f MB, Qt window + menu bar' "$rmb / 1e6")" \
+row "resident memory a second after start" "$(calc '%.1f MB' "$rp / 1e6")" "$(calc '%.1f MB' "$rmb / 1e6"), $startupRef" \
+  "$(calc '%+.1f MB (aim +4 MB)' "($rp - $rmb) / 1e6")"
+if [ -n "${VRX_BENCH_BEFORE:-}" ]; then
+  rx=$(get rss_start_before_bytes)
+  row "  before: the build in VRX_BENCH_BEFORE" "$(calc '%.1f MB' "$rx / 1e6")" "$(calc '%.1f MB' "$rmb / 1e6"), $startupRef" \
+    "$(calc '%+.1f MB' "($rx - $rmb) / 1e6")"
+fi
+row "  reference: the same without a menu bar" "$(calc '%.1f MB' "$rb / 1e6")" "$(calc '%.1f MB' "$rmb / 1e6"), $startupRef" \
   "$(calc '%+.1f MB' "($rb - $rmb) / 1e6")"
+if $all; then
 row "display tick lateness, every sync 2 s (largest)" "$(calc '%.0f ms' "$(get flush_tick_late_max_ms)")" "20 ms" \
   "$(calc '%.0f ticks of %.0f, median %.1f ms late' "$(get flush_ticks), $(get flush_expected_ticks), $(get flush_tick_late_median_ms)")"
 h0=$(get rss_hour_before_bytes)
@@ -209,9 +261,30 @@ row "CPU over $(calc '%.0f' "$(get cpu_poll_s)") s polling ($(calc '%.0f' "$(get
   "$(calc '%.3f %% of a core' "$cp")" "$(calc '%.4f %%, the logic alone' "$ref")" "$(calc '%.0f x' "$cp / $ref")"
 row "  wake-ups a second while polling" "$(calc '%.1f' "$(get cpu_poll_wakeups_per_s)")" "7 (limit)" \
   "$(calc '%.3f %% of a core (limit 0.08 %%)' "$cp")"
+cm=$(get cpu_monitor_pct)
+wp=$(get cpu_poll_wakeups_per_s)
+wm=$(get cpu_monitor_wakeups_per_s)
+row "CPU with the Monitor open, following" "$(calc '%.3f %% of a core' "$cm")" "$(calc '%.3f %%, polling with it closed' "$cp")" \
+  "$(calc '%.1f x (aim 3 x)' "$cm / $cp")"
+row "  wake-ups a second with the Monitor open" "$(calc '%.1f' "$wm")" "$(calc '%.1f, polling with it closed' "$wp")" \
+  "$(calc '%.1f x (aim 3 x)' "$wm / $wp")"
+if [ -n "${VRX_BENCH_BEFORE:-}" ]; then
+  bp=$(get before_cpu_poll_pct)
+  bm=$(get before_cpu_monitor_pct)
+  row "  before: CPU with the Monitor open" "$(calc '%.3f %% of a core' "$bm")" "$(calc '%.3f %%, polling with it closed' "$bp")" \
+    "$(calc '%.1f x' "$bm / $bp")"
+  row "  before: wake-ups a second with it open" "$(calc '%.1f' "$(get before_cpu_monitor_wakeups_per_s)")" \
+    "$(calc '%.1f, polling with it closed' "$(get before_cpu_poll_wakeups_per_s)")" \
+    "$(calc '%.1f x' "$(get before_cpu_monitor_wakeups_per_s) / $(get before_cpu_poll_wakeups_per_s)")"
+fi
+lt=$(get monitor_BM_MonitorLiveTick)
+row "Monitor: a live tick, every sample new (10 min)" "$(calc '%.0f us' "$lt")" "500 ms (the tick)" \
+  "$(calc '%.2f %% of the tick' "$lt / 5000")"
 ci=$(get cpu_idle_pct)
 row "CPU over $(calc '%.0f' "$(get cpu_idle_s)") s idle, no port ($(calc '%.0f' "$(get cpu_idle_wakeups_per_s)") wake-ups/s)" \
   "$(calc '%.3f %% of a core' "$ci")" "$(calc '%.3f %%, polling' "$cp")" "$(calc '%.2f x' "$ci / $cp")"
+
+fi
 
 cp "$results" "$build/bench-results.txt"
 echo

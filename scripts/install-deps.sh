@@ -22,6 +22,10 @@ packages=(
 if [ "${VRX_WITH_BENCH:-0}" = 1 ]; then
   packages+=(libbenchmark-dev valgrind)
 fi
+# The load of scripts/stress-tests.sh, which sets this when stress-ng is missing.
+if [ "${VRX_WITH_STRESS:-0}" = 1 ]; then
+  packages+=(stress-ng)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

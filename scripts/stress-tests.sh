@@ -27,7 +27,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-command -v stress-ng >/dev/null || "$root/scripts/install-deps.sh"
+command -v stress-ng >/dev/null || VRX_WITH_STRESS=1 "$root/scripts/install-deps.sh"
 VRX_BUILD_DIR=$build "$root/scripts/build.sh" -DVRX_WERROR=ON >/dev/null
 export QT_QPA_PLATFORM=offscreen
 jobs=${VRX_JOBS:-$(nproc)}

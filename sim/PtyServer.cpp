@@ -135,7 +135,19 @@ void PtyServer::setConnected(bool connected) {
         sim_.reset();
     }
     tx_.clear();
+    sentLine_.clear();
     connected_.store(connected);
+}
+
+void PtyServer::lineWritten(std::string_view written) {
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = written.find('\n', start)) != std::string_view::npos; start = nl + 1) {
+        sentLine_.append(written.substr(start, nl - start));
+        onLineSent_(sentLine_);
+        sentLine_.clear();
+    }
+    sentLine_.append(written.substr(start));
+    if (sentLine_.size() > maxSentLine) sentLine_.erase(0, sentLine_.size() - maxSentLine);
 }
 
 void PtyServer::watch(int fd, std::function<void(std::string_view)> onData) {
@@ -247,11 +259,8 @@ void PtyServer::loop() {
             if (allowed > 0) {
                 const ssize_t n = ::write(master_, tx_.data(), allowed);
                 if (n > 0) {
-                    const bool replyEnded =
-                        onReplySent_ &&
-                        std::string_view(tx_.data(), static_cast<std::size_t>(n)).find('\n') != std::string_view::npos;
+                    if (onLineSent_) lineWritten(std::string_view(tx_.data(), static_cast<std::size_t>(n)));
                     tx_.erase(0, static_cast<std::size_t>(n));
-                    if (replyEnded) onReplySent_();
                     nextByteNs_ += n * byteNs;
                 } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                     waitWritable = true;

@@ -43,9 +43,11 @@ public:
     // The device the program opens, for example /dev/pts/7; empty while unplugged.
     std::string slavePath() const;
 
-    // Runs on the server's thread right after the last byte of a reply (its LF) has been
-    // written to the line. Set before the loop runs.
-    void setReplySentHandler(std::function<void()> handler) { onReplySent_ = std::move(handler); }
+    // Runs on the server's thread right after the last byte of a line (its LF) has been
+    // written, with the line's bytes since the previous LF (noise included, the LF left out,
+    // at most maxSentLine of the newest). Set before the loop runs.
+    static constexpr std::size_t maxSentLine = 4096;
+    void setLineSentHandler(std::function<void(std::string_view line)> handler) { onLineSent_ = std::move(handler); }
 
     // Runs the loop on the calling thread until requestStop.
     void run();
@@ -93,10 +95,12 @@ private:
     void runInLoop(const std::function<void()>& task);
     void runTasks();
     void setConnected(bool connected);
+    void lineWritten(std::string_view written);
     std::int64_t nowNs() const;
 
     Options options_;
-    std::function<void()> onReplySent_;
+    std::function<void(std::string_view)> onLineSent_;
+    std::string sentLine_;  // written since the last LF, for onLineSent_
     MeterSim sim_;
     mutable std::mutex simMutex_;
 

@@ -82,6 +82,31 @@ bool unescapeBytes(std::string_view text, std::string& bytes) {
     return true;
 }
 
+std::string escapeBytes(std::string_view bytes) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else if (c == '\\') {
+            text += "\\\\";
+        } else if (u < 0x20 || u >= 0x7f) {
+            text += "\\x";
+            text += hex[u >> 4];
+            text += hex[u & 0xf];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 const char* simControlHelp() {
     return "  silent on|off          answer nothing\n"
            "  nosensor on|off        answer data requests with ERRsensor\n"

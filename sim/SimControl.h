@@ -26,5 +26,7 @@ const char* simControlHelp();
 
 // "\r", "\n", "\t", "\\" and "\xHH" in text become the bytes they name; false on a bad escape.
 bool unescapeBytes(std::string_view text, std::string& bytes);
+// The other way: printable ASCII as it is, the rest (and "\") in those escapes.
+std::string escapeBytes(std::string_view bytes);
 
 }  // namespace vrx

@@ -39,7 +39,8 @@ const char* usage =
     "  --setups F           load the 20 setups from setup file F (one line per setup)\n"
     "  --save-setups F      save the 20 setups to F on exit\n"
     "  --control F          create FIFO F and read control commands from it (see below)\n"
-    "  --reply-log F        append the time (ms since 1970, UTC) each reply ended to F\n"
+    "  --reply-log F        append to F each line sent as the time its LF left (ms since\n"
+    "                       1970, UTC), a space and its bytes (\\r, \\xHH escapes)\n"
     "  --fwd W --rfl W      fixed forward and reflected readings in W (default: varying;\n"
     "                       --fwd alone: reflected 1.5 % of it)\n"
     "  --config KEY=VALUE   set a configuration line (fwdFullScale, fwdRflRatio, DynRange,\n"
@@ -163,11 +164,12 @@ int main(int argc, char** argv) {
     }
     vrx::PtyServer pty(options);
     if (replyLogFile) {
-        pty.setReplySentHandler([replyLogFile] {
+        pty.setLineSentHandler([replyLogFile](std::string_view line) {
             timespec t{};
             ::clock_gettime(CLOCK_REALTIME, &t);
-            std::fprintf(replyLogFile, "%lld\n",
-                         static_cast<long long>(t.tv_sec) * 1000 + static_cast<long long>(t.tv_nsec / 1000000));
+            std::fprintf(replyLogFile, "%lld %s\n",
+                         static_cast<long long>(t.tv_sec) * 1000 + static_cast<long long>(t.tv_nsec / 1000000),
+                         vrx::escapeBytes(line).c_str());
             std::fflush(replyLogFile);
         });
     }

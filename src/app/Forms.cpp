@@ -6,6 +6,7 @@
 #include "app/About.h"
 #include "app/Settings.h"
 #include "app/Ui.h"
+#include "base/Messages.h"
 #include "channel/MeterChannel.h"
 #include "display/BigReadoutView.h"
 #include "display/QtRegional.h"
@@ -13,6 +14,7 @@
 #include "logging/Log.h"
 #include "logging/LogRecord.h"
 #include "monitor/Monitor.h"
+#include "monitor/MonitorModule.h"
 #include "monitor/MonitorSession.h"
 #include "monitor/TrendFormat.h"
 #include "setups/Password.h"
@@ -25,6 +27,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <string>
 
 namespace vrx {
 
@@ -131,9 +134,15 @@ MonitorSession& monitorSession() {
 }
 
 void showMonitor() {
-    // Built on first use: the chart and its tables cost nothing at start-up.
+    // Built on first use, from its module: the chart and its libraries cost nothing at start-up.
+    std::string error;
+    const MonitorEntry* monitor = monitorEntry(error);
+    if (!monitor) {
+        showMessage("The Monitor cannot be opened: " + error + ".", "Trend and Statistics");
+        return;
+    }
     if (!frmMonitor) {
-        frmMonitor = new TfrmMonitor(monitorSession());
+        frmMonitor = monitor->make(monitorSession());
         // The live tab's CSV is written as the log writes its records, and reopened logs are
         // read, with the main window's regional settings.
         // The export's records keep the log's fields, with milliseconds in the time: a record
@@ -157,7 +166,7 @@ void showMonitor() {
         };
         if (frmMain) frmMonitor->regional = frmMain->regional;
     }
-    frmMonitor->showMonitor();
+    monitor->show(*frmMonitor);
 }
 
 void showBigReadout() {
@@ -182,7 +191,9 @@ void showBigReadout() {
 
 void openLogInMonitor() {
     showMonitor();
-    frmMonitor->openLogDialog();
+    std::string error;
+    const MonitorEntry* monitor = monitorEntry(error);
+    if (monitor && frmMonitor) monitor->openLogDialog(*frmMonitor);
 }
 
 void createForms(MeterChannel* channel) {

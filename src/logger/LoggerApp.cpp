@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -39,6 +40,14 @@ void onPosixSignal(int sig) {
 // Waiting for the broker to take the last messages on a clean stop.
 constexpr int finishMs = 5000;
 
+constexpr std::size_t defaultMetersPerLoop = 16;
+
+std::size_t metersPerLoop() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("VRX_LOGGER_METERS_PER_LOOP", &ok);
+    return ok && n > 0 ? static_cast<std::size_t>(n) : defaultMetersPerLoop;
+}
+
 }  // namespace
 
 int installSignalPipe() {
@@ -54,14 +63,49 @@ int installSignalPipe() {
 }
 
 LoggerApp::LoggerApp(LoggerSettings settings, std::string password, const RegionalSettings& regional)
-    : settings_(std::move(settings)), password_(std::move(password)), regional_(regional) {}
+    : settings_(std::move(settings)),
+      password_(std::move(password)),
+      regional_(regional),
+      metersPerLoop_(metersPerLoop()) {}
 
 LoggerApp::~LoggerApp() {
-    // The remote view lets go of the channels before they go; publishers stop their threads
-    // before the library goes.
+    // The remote view lets go of the channels before they go; each meter goes on its own
+    // loop (its timers and port belong there); publishers stop their threads before the
+    // library goes.
     remote_.reset();
+    for (auto& m : meters_) {
+        const Meter& meter = *m;
+        onLoop(meter, [&m] { m.reset(); });
+    }
     meters_.clear();
+    for (Loop& l : loops_) {
+        l.thread->quit();
+        l.thread->wait();
+    }
     mqttLibrary_.reset();
+}
+
+QObject* LoggerApp::loopFor(std::size_t meterIndex) {
+    const std::size_t group = meterIndex / metersPerLoop_;
+    // The remote view reads every channel on the main loop: with it, all meters stay there.
+    if (group == 0 || settings_.http) return this;
+    while (loops_.size() < group) {
+        Loop l;
+        l.thread = std::make_unique<QThread>();
+        l.thread->setObjectName(QStringLiteral("meters %1").arg(loops_.size() + 1));
+        l.context = std::make_unique<QObject>();
+        l.context->moveToThread(l.thread.get());
+        l.thread->start();
+        loops_.push_back(std::move(l));
+    }
+    return loops_[group - 1].context.get();
+}
+
+void LoggerApp::onLoop(const Meter& m, const std::function<void()>& fn) {
+    if (m.loop->thread() == QThread::currentThread())
+        fn();
+    else
+        QMetaObject::invokeMethod(m.loop, fn, Qt::BlockingQueuedConnection);
 }
 
 bool LoggerApp::start() {
@@ -81,49 +125,14 @@ bool LoggerApp::start() {
         }
     }
 
-    for (const MeterSpec& spec : settings_.meters) {
-        auto m = std::make_unique<Meter>();
-        Meter& meter = *m;
-        meter.index = meters_.size();
-        meter.channel = std::make_unique<LoggedMeter>(spec, settings_.intervalSeconds, regional_);
-        if (!settings_.csvDir.empty()) {
-            meter.csvPath = settings_.csvDir + "/" + spec.name + ".csv";
-            // Kept by the writer's thread and taken here, on this one.
-            meter.csv.setFailureWake([this, &meter] {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, &meter] {
-                        meter.csv.deliverFailures(
-                            [this, &meter](std::uint64_t session, LogWriter::Failure failure, const std::string& why) {
-                                csvFailed(meter, session, failure, why);
-                            });
-                    },
-                    Qt::QueuedConnection);
-            });
-            if (!openCsv(meter, true)) return false;
-        }
-        if (settings_.mqtt) {
-            MqttOptions o{
-                *settings_.mqtt,         password_, settings_.mqttCaFile, settings_.mqttQueue, settings_.haDiscovery,
-                hasIntervalStatistics(), {}};
-            // One connection looks for the configurations of meters no longer configured.
-            if (meters_.empty())
-                for (const MeterSpec& other : settings_.meters) o.sweepMeters.push_back(other.name);
-            meter.mqtt = std::make_unique<MqttPublisher>(o, spec.name);
-            std::string error;
-            if (!meter.mqtt->start(error)) {
-                reportError("meter " + spec.name + ": " + error);
-                return false;
-            }
-        }
-        meter.channel->onRecord = [this, &meter](const MeterSample& s) { record(meter, s); };
-        meter.channel->onState = [&meter](std::string_view word) {
-            if (meter.mqtt) meter.mqtt->publishState(word);
-        };
-        meter.channel->onDecimals = [&meter](const WattDecimals& decimals) {
-            if (meter.mqtt) meter.mqtt->setWattDecimals(decimals);
-        };
-        meters_.push_back(std::move(m));
+    for (std::size_t i = 0; i < settings_.meters.size(); ++i) {
+        meters_.push_back(std::make_unique<Meter>());
+        Meter& meter = *meters_.back();
+        meter.index = i;
+        meter.loop = loopFor(i);
+        bool ok = false;
+        onLoop(meter, [&] { ok = setUpMeter(meter, settings_.meters[i], i == 0); });
+        if (!ok) return false;
     }
     if (settings_.http) {
         remote_ = std::make_unique<RemoteViewHost>(settings_.meters);
@@ -137,7 +146,50 @@ bool LoggerApp::start() {
     if (settings_.stdoutFormat == StdoutFormat::csv)
         writeStdout(std::string("Meter") + logFieldSeparator(regional_) + " " + logHeaderLine(regional_));
     for (auto& m : meters_)
-        if (!stopping_) m->channel->start();
+        if (!stopping_) onLoop(*m, [&m] { m->channel->start(); });
+    return true;
+}
+
+// On the meter's own loop: everything made here belongs to it.
+bool LoggerApp::setUpMeter(Meter& meter, const MeterSpec& spec, bool first) {
+    meter.channel = std::make_unique<LoggedMeter>(spec, settings_.intervalSeconds, regional_);
+    if (!settings_.csvDir.empty()) {
+        meter.csvPath = settings_.csvDir + "/" + spec.name + ".csv";
+        // Kept by the writer's thread and taken on the meter's.
+        meter.csv.setFailureWake([this, &meter] {
+            QMetaObject::invokeMethod(
+                meter.channel.get(),
+                [this, &meter] {
+                    meter.csv.deliverFailures(
+                        [this, &meter](std::uint64_t session, LogWriter::Failure failure, const std::string& why) {
+                            csvFailed(meter, session, failure, why);
+                        });
+                },
+                Qt::QueuedConnection);
+        });
+        if (!openCsv(meter, true)) return false;
+    }
+    if (settings_.mqtt) {
+        MqttOptions o{
+            *settings_.mqtt,         password_, settings_.mqttCaFile, settings_.mqttQueue, settings_.haDiscovery,
+            hasIntervalStatistics(), {}};
+        // One connection looks for the configurations of meters no longer configured.
+        if (first)
+            for (const MeterSpec& other : settings_.meters) o.sweepMeters.push_back(other.name);
+        meter.mqtt = std::make_unique<MqttPublisher>(o, spec.name);
+        std::string error;
+        if (!meter.mqtt->start(error)) {
+            reportError("meter " + spec.name + ": " + error);
+            return false;
+        }
+    }
+    meter.channel->onRecord = [this, &meter](const MeterSample& s) { record(meter, s); };
+    meter.channel->onState = [&meter](std::string_view word) {
+        if (meter.mqtt) meter.mqtt->publishState(word);
+    };
+    meter.channel->onDecimals = [&meter](const WattDecimals& decimals) {
+        if (meter.mqtt) meter.mqtt->setWattDecimals(decimals);
+    };
     return true;
 }
 
@@ -187,6 +239,8 @@ void LoggerApp::record(Meter& m, const MeterSample& sample) {
 }
 
 void LoggerApp::writeStdout(const std::string& line) {
+    // One line at a time from every loop.
+    std::lock_guard<std::mutex> lock(stdoutMutex_);
     if (stdoutFailed_) return;
     const std::string out = line + "\n";
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
@@ -216,8 +270,10 @@ void LoggerApp::onSignal() {
 void LoggerApp::reopenLogs() {
     for (auto& m : meters_) {
         if (m->csvPath.empty()) continue;
-        m->csv.close();
-        openCsv(*m, false);
+        onLoop(*m, [this, &m] {
+            m->csv.close();
+            openCsv(*m, false);
+        });
     }
 }
 
@@ -225,13 +281,14 @@ void LoggerApp::shutDown() {
     stopping_ = true;
     // A record is made whole within its tick: once the ticks stop, every file ends with its
     // last complete record, on disk when the writers have drained (below).
-    for (auto& m : meters_) m->channel->stop();
-    for (auto& m : meters_) m->csv.close();
     bool anyMqtt = false;
     for (auto& m : meters_) {
-        if (!m->mqtt) continue;
-        m->mqtt->beginFinish();
-        anyMqtt = true;
+        onLoop(*m, [&m] {
+            m->channel->stop();
+            m->csv.close();
+            if (m->mqtt) m->mqtt->beginFinish();
+        });
+        anyMqtt = anyMqtt || m->mqtt;
     }
     if (anyMqtt) {
         // Events keep flowing while the broker takes the last messages, for a bounded time.
@@ -242,22 +299,24 @@ void LoggerApp::shutDown() {
         connect(&poll, &QTimer::timeout, &loop, [&] {
             bool drained = true;
             for (auto& m : meters_)
-                if (m->mqtt && !m->mqtt->drained()) drained = false;
+                if (m->mqtt) onLoop(*m, [&] { drained = drained && m->mqtt->drained(); });
             if (drained || deadline.hasExpired()) loop.quit();
         });
         poll.start();
         loop.exec();
         for (auto& m : meters_) {
             if (!m->mqtt) continue;
-            if (const std::size_t lost = m->mqtt->undelivered())
-                reportError("meter " + m->channel->name() + ": MQTT: " + std::to_string(lost) +
-                            (lost == 1 ? " reading was" : " readings were") + " not delivered to the broker" +
-                            (m->csvPath.empty() ? "" : " (they are in " + visibleText(m->csvPath) + ")"));
-            m->mqtt->endFinish();
+            onLoop(*m, [&m] {
+                if (const std::size_t lost = m->mqtt->undelivered())
+                    reportError("meter " + m->channel->name() + ": MQTT: " + std::to_string(lost) +
+                                (lost == 1 ? " reading was" : " readings were") + " not delivered to the broker" +
+                                (m->csvPath.empty() ? "" : " (they are in " + visibleText(m->csvPath) + ")"));
+                m->mqtt->endFinish();
+            });
         }
     }
     // Every record on its medium before the end.
-    for (auto& m : meters_) m->csv.drain();
+    for (auto& m : meters_) onLoop(*m, [&m] { m->csv.drain(); });
     finished_ = true;
     QCoreApplication::exit(0);
 }

@@ -3,6 +3,7 @@
 #include "monitor/TrendView.h"
 
 #include "base/Messages.h"
+#include "monitor/SteadyWidgets.h"
 
 #include <qcustomplot.h>
 
@@ -61,13 +62,12 @@ QIcon swatch(const QColor& c, int side) {
 }
 
 QTableWidget* statsTable(QWidget* parent, const char* name) {
-    auto* t = new QTableWidget(baseRows, 6, parent);
+    auto* t = new StatsTable(baseRows, 6, parent);
     t->setObjectName(QString::fromLatin1(name));
     QStringList cols;
     for (const char* c : statisticsColumnNames) cols << QString::fromLatin1(c);
     t->setHorizontalHeaderLabels(cols);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // Columns as wide as the widest number they can hold, from the start: every column shows
     // at the first size, and nothing moves as the numbers change.
     const QFontMetrics fm(t->font());
@@ -84,13 +84,18 @@ QTableWidget* statsTable(QWidget* parent, const char* name) {
     t->verticalHeader()->setFixedWidth(names + pad);
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     t->setFixedWidth(t->verticalHeader()->width() + t->horizontalHeader()->length() + 2 * t->frameWidth());
     return t;
 }
 
 QString localTime(std::int64_t ms) {
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// "24 h", "90 min"
+QString detailText(std::int64_t ms) {
+    if (ms % 3'600'000 == 0) return QStringLiteral("%1 h").arg(ms / 3'600'000);
+    return QStringLiteral("%1 min").arg(std::max<std::int64_t>(ms / 60'000, 1));
 }
 
 }  // namespace
@@ -196,6 +201,9 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     plot = new QCustomPlot(left);
     plot->setObjectName(QStringLiteral("trendPlot"));
     plot->setMinimumSize(400, 250);
+    // The chart paints every pixel of itself from its buffer: its redraw at each tick need
+    // not paint the widgets behind it first.
+    plot->setAttribute(Qt::WA_OpaquePaintEvent);
     cursorLabel = new QLabel(left);
     cursorLabel->setObjectName(QStringLiteral("cursorLabel"));
     cursorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -211,6 +219,13 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     rightLayout->addWidget(new QLabel(QStringLiteral("<b>Visible range</b>"), right));
     visibleTable = statsTable(right, "visibleTable");
     rightLayout->addWidget(visibleTable);
+    // Shown while the visible range reaches back to where only summaries are kept.
+    summaryLabel = new QLabel(right);
+    summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
+    summaryLabel->setWordWrap(true);
+    summaryLabel->setMaximumWidth(visibleTable->width());
+    summaryLabel->hide();
+    rightLayout->addWidget(summaryLabel);
     rightLayout->addWidget(
         new QLabel(live_ ? QStringLiteral("<b>Since Reset</b>") : QStringLiteral("<b>Whole log</b>"), right));
     resetTable = statsTable(right, "resetTable");
@@ -360,7 +375,7 @@ void TrendView::chooseSpan(int index) {
     }
     // The span ends where it ends now (at the newest sample when following).
     std::int64_t to = visibleToMs();
-    if (following() && !data_.store.empty()) to = data_.store.timeAt(data_.store.endIndex() - 1);
+    if (following() && !data_.store.empty()) to = data_.store.newestMs();
     setVisibleRange(to - spanMs_, to);
 }
 
@@ -395,9 +410,8 @@ void TrendView::rangeChangedByUser() {
 void TrendView::samplesAdded() {
     const SampleStore& st = data_.store;
     if (following() && !st.empty()) {
-        const std::int64_t newest = st.timeAt(st.endIndex() - 1);
-        const std::int64_t span =
-            spanMs_ > 0 ? spanMs_ : std::max<std::int64_t>(newest - st.timeAt(st.firstIndex()), 1000);
+        const std::int64_t newest = st.newestMs();
+        const std::int64_t span = spanMs_ > 0 ? spanMs_ : std::max<std::int64_t>(newest - st.oldestMs(), 1000);
         settingRange_ = true;
         plot->xAxis->setRange(static_cast<double>(newest - span) / 1000.0, static_cast<double>(newest) / 1000.0);
         settingRange_ = false;
@@ -417,7 +431,7 @@ void TrendView::fitAll() {
     // All of it; when following, all of it as it grows.
     spanMs_ = 0;
     spanGroup->button(trendSpanCount - 1)->setChecked(true);
-    std::int64_t from = st.timeAt(st.firstIndex()), to = st.timeAt(st.endIndex() - 1);
+    std::int64_t from = st.oldestMs(), to = st.newestMs();
     if (to - from < 1000) to = from + 1000;
     setVisibleRange(from, to);
 }
@@ -514,7 +528,7 @@ void TrendView::redrawChart() {
     auto flush = [&] {
         if (!open) return;
         if (used == static_cast<int>(gapRects_.size())) {
-            auto* r = new QCPItemRect(plot);
+            auto* r = new GapShade(plot);
             r->setLayer(QStringLiteral("grid"));
             r->setPen(Qt::NoPen);
             r->setBrush(gapLegend_->brush());
@@ -532,9 +546,8 @@ void TrendView::redrawChart() {
     };
     if (!st.empty() && a < st.endIndex()) {
         for (const GapRun& g : st.gapRuns(a > st.firstIndex() ? a - 1 : a, b)) {
-            const double s0 = static_cast<double>(st.timeAt(g.first)) / 1000.0;
-            const double s1 =
-                static_cast<double>(g.end < st.endIndex() ? st.timeAt(g.end) : st.timeAt(g.end - 1) + 500) / 1000.0;
+            const double s0 = static_cast<double>(g.fromMs) / 1000.0;
+            const double s1 = static_cast<double>(g.end < st.endIndex() ? g.toMs : g.toMs + 500) / 1000.0;
             if (open && s0 - runTo <= secondsPerPixel) {
                 runTo = s1;
                 continue;
@@ -607,8 +620,7 @@ void TrendView::drawAlarms(int power, int second, double secondsPerPixel) {
     used = 0;
     if (alarmSpans) {
         const double from = plot->xAxis->range().lower, to = plot->xAxis->range().upper;
-        const double newest =
-            data_.store.empty() ? to : static_cast<double>(data_.store.timeAt(data_.store.endIndex() - 1)) / 1000.0;
+        const double newest = data_.store.empty() ? to : static_cast<double>(data_.store.newestMs()) / 1000.0;
         // The newest spans first: they are the ones in view while following.
         for (auto it = alarmSpans->rbegin(); it != alarmSpans->rend() && used < 2000; ++it) {
             const double s0 = static_cast<double>(it->fromMs) / 1000.0;
@@ -760,35 +772,37 @@ StatisticsInput TrendView::formatInput(const std::array<RunningStats, channelCou
 
 void TrendView::fillTable(QTableWidget* table, const std::array<RunningStats, channelCount>& s) {
     const std::vector<StatisticsRow> rows = statisticsRows(formatInput(&s));
-    if (table->rowCount() != static_cast<int>(rows.size())) table->setRowCount(static_cast<int>(rows.size()));
-    auto set = [&](int r, int c, const QString& value) {
-        QTableWidgetItem* item = table->item(r, c);
-        if (!item) {
-            item = new QTableWidgetItem;
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(r, c, item);
-        }
-        if (item->text() != value) item->setText(value);
-    };
+    auto* t = static_cast<StatsTable*>(table);
+    t->setRows(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const StatisticsRow& row = rows[static_cast<std::size_t>(r)];
-        QTableWidgetItem* head = table->verticalHeaderItem(r);
-        if (!head || head->text() != text(row.name))
-            table->setVerticalHeaderItem(r, new QTableWidgetItem(text(row.name)));
-        for (int c = 0; c < statisticsColumns; ++c) set(r, c, text(row.cells[static_cast<std::size_t>(c)]));
+        t->setRowLabel(r, text(row.name));
+        for (int c = 0; c < statisticsColumns; ++c) t->setCell(r, c, text(row.cells[static_cast<std::size_t>(c)]));
     }
 }
 
 void TrendView::refreshTables() {
     const SampleStore& st = data_.store;
-    const RangeSummary visible = st.summarize(st.lowerBound(visibleFromMs()), st.lowerBound(visibleToMs() + 1));
+    const std::uint64_t first = st.lowerBound(visibleFromMs()), last = st.lowerBound(visibleToMs() + 1);
+    const RangeSummary visible = st.summarize(first, last);
     fillTable(visibleTable, visible.stats);
+    // Summaries count whole: say from when to when the statistics are.
+    QString note;
+    if (first < last && st.summarised(first)) {
+        const std::int64_t to = st.summarised(last - 1) ? st.summaryOf(last - 1).toMs : st.timeAt(last - 1);
+        note = QStringLiteral("Beyond %1 only summaries of %2 samples are kept: these statistics cover %3 to %4.")
+                   .arg(detailText(st.detailMs()))
+                   .arg(SampleStore::blockSize)
+                   .arg(localTime(st.summaryOf(first).fromMs), localTime(to));
+    }
+    if (summaryLabel->text() != note) summaryLabel->setText(note);
+    summaryLabel->setVisible(!note.isEmpty());
     fillTable(resetTable, data_.sinceReset());
     const std::string peak = peakForwardText(data_.peakFwd(), data_.peakOverRange(), formatInput(nullptr));
     if (std::isfinite(data_.peakFwd()))
-        peakLabel->setText(QStringLiteral("Peak forward: %1 at %2").arg(text(peak), localTime(data_.peakMs())));
+        setSteadyText(*peakLabel, QStringLiteral("Peak forward: %1 at %2").arg(text(peak), localTime(data_.peakMs())));
     else
-        peakLabel->setText(QStringLiteral("Peak forward: %1").arg(text(peak)));
+        setSteadyText(*peakLabel, QStringLiteral("Peak forward: %1").arg(text(peak)));
 }
 
 void TrendView::updateReferenceControls() {
@@ -811,6 +825,11 @@ QString TrendView::cursorText(std::int64_t utcMs) const {
     std::uint64_t i = st.lowerBound(utcMs);
     // The nearer of the samples either side.
     if (i == st.endIndex() || (i > st.firstIndex() && utcMs - st.timeAt(i - 1) < st.timeAt(i) - utcMs)) --i;
+    if (st.summarised(i)) {
+        const SampleStore::Summary s = st.summaryOf(i);
+        return localTime(s.fromMs) + QStringLiteral(" to ") + localTime(s.toMs) + QStringLiteral("   ") +
+               text(summaryReadout(st.summarize(s.first, s.end), formatInput(nullptr)));
+    }
     const StoreSample s = st.at(i);
     return localTime(s.utcMs) + QStringLiteral("   ") + text(cursorReadout(s, formatInput(nullptr)));
 }
@@ -926,11 +945,25 @@ bool TrendView::exportPdf(const QString& path, int width, int height) {
     return painter.end() && QFileInfo(path).size() > 0;
 }
 
+bool TrendView::csvHasRecords() const {
+    const SampleStore& st = data_.store;
+    return st.lowerBound(visibleToMs() + 1) > st.detailIndex();
+}
+
 bool TrendView::exportCsv(const QString& path) {
     if (!csvWriter) return false;
     const SampleStore& st = data_.store;
-    return csvWriter(QFile::encodeName(path).toStdString(), st.lowerBound(visibleFromMs()),
-                     st.lowerBound(visibleToMs() + 1));
+    // Summaries are no records: the file holds those kept sample by sample, and says so.
+    const std::uint64_t first = st.lowerBound(visibleFromMs()), last = st.lowerBound(visibleToMs() + 1);
+    const std::uint64_t kept = std::max(first, st.detailIndex());
+    if (!csvWriter(QFile::encodeName(path).toStdString(), kept, last)) return false;
+    if (first < kept && kept < last)
+        showMessage("The file holds the records from " + localTime(st.timeAt(kept)).toStdString() +
+                        " on: of what is older than " + detailText(st.detailMs()).toStdString() +
+                        " the Monitor keeps only summaries of " + std::to_string(SampleStore::blockSize) +
+                        " samples, which are no records.",
+                    "Export");
+    return true;
 }
 
 void TrendView::printTo(QPagedPaintDevice& device) {
@@ -956,6 +989,7 @@ QString TrendView::statisticsText() const {
     const QString names[2] = {QStringLiteral("Visible range"),
                               live_ ? QStringLiteral("Since Reset") : QStringLiteral("Whole log")};
     for (int t = 0; t < 2; ++t) {
+        if (t == 1 && !summaryLabel->text().isEmpty()) out += summaryLabel->text() + QLatin1Char('\n');
         out += names[t];
         for (const char* c : statisticsColumnNames) out += QLatin1Char('\t') + QString::fromLatin1(c);
         out += QLatin1Char('\n');
@@ -1022,6 +1056,13 @@ void TrendView::exportDialog(int what) {
             break;
         }
         case 4: {
+            if (!csvHasRecords()) {
+                showMessage("The visible range is older than the " + detailText(data_.store.detailMs()).toStdString() +
+                                " of which the Monitor keeps every sample: it holds only summaries, and no records "
+                                "to export.",
+                            "Export");
+                return;
+            }
             const QString path =
                 ask(QStringLiteral("Export Visible Range"), QStringLiteral("CSV files (*.csv);;Logs (*.log)"), ".csv");
             if (!path.isEmpty() && !exportCsv(path)) fail(path);

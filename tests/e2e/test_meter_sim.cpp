@@ -15,12 +15,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 using vrx::MeterSim;
 
@@ -361,6 +364,16 @@ TEST(SimControl, BadCommandsChangeNothing) {
     EXPECT_FALSE(sim.hasOutput());
 }
 
+TEST(SimControl, EscapedBytesReadBackAsThemselves) {
+    EXPECT_EQ(vrx::escapeBytes("D 1.0000,2.0000\r"), "D 1.0000,2.0000\\r");
+    EXPECT_EQ(vrx::escapeBytes(std::string("\\\t\n\x00\x7f\xff", 6)), "\\\\\\t\\n\\x00\\x7F\\xFF");
+    std::string every;
+    for (int b = 0; b < 256; ++b) every.push_back(static_cast<char>(b));
+    std::string back;
+    ASSERT_TRUE(vrx::unescapeBytes(vrx::escapeBytes(every), back));
+    EXPECT_EQ(back, every);
+}
+
 // --- the server on a pseudo-terminal ----------------------------------------------------
 
 namespace {
@@ -391,6 +404,12 @@ TEST_P(PtyServerTest, ServesTheMeterInRawMode) {
     std::string error;
     ASSERT_TRUE(server.open(error)) << error;
     server.withSim([](MeterSim& m) { m.setReadings(1, 2); });
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    server.setLineSentHandler([&](std::string_view line) {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        lines.emplace_back(line);
+    });
     server.start();
     const int fd = openSlave(server.slavePath());
     ASSERT_GE(fd, 0);
@@ -406,8 +425,16 @@ TEST_P(PtyServerTest, ServesTheMeterInRawMode) {
     const std::string fetch = "SGET,2," + MeterSim::defaultSetupLine(2) + "\r";
     EXPECT_EQ(readSome(fd, fetch.size()), fetch);
     EXPECT_EQ(server.withSim([](MeterSim& m) { return m.receivedLog(); }), "DSGET,2\r");
-    ::close(fd);
+    // A line is what came since the last LF: the fetch reply ends with CR alone.
+    ASSERT_EQ(::write(fd, "C", 1), 1);
+    const std::string config = "CfwdFullScale=100\r\n";
+    EXPECT_EQ(readSome(fd, config.size()).substr(0, config.size()), config);
     server.stop();
+    ::close(fd);
+    std::lock_guard<std::mutex> lock(linesMutex);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "D 1.0000,2.0000\r");
+    EXPECT_EQ(lines[1], fetch + "CfwdFullScale=100\r");
 }
 
 INSTANTIATE_TEST_SUITE_P(PacedAndUnpaced, PtyServerTest, ::testing::Bool(),

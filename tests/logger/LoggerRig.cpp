@@ -2,9 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LoggerRig.h"
 
+#include "display/QtRegional.h"
+#include "display/Samples.h"
 #include "support/LocalListen.h"
+#include "support/VirtualWire.h"
 #include "support/WaitFor.h"
 
+#include <QLocale>
 #include <mosquitto.h>
 
 #include <arpa/inet.h>
@@ -65,6 +69,22 @@ MosquittoLib& lib() {
 }  // namespace
 
 bool waitFor(const std::function<bool()>& cond, int ms) { return vrx::test::waitFor(cond, ms); }
+
+Linked linkedMeter(double fwd, double rfl) {
+    vrx::testing::VirtualWire wire;
+    wire.sim.setReadings(fwd, rfl);
+    wire.link.protocol().resetLink();
+    if (!wire.runUntil([&] { return wire.state.commState == vrx::commData && wire.link.protocol().readings().linked; },
+                       20000))
+        throw std::runtime_error("the link did not reach the simulated meter's data");
+    return {wire.state, wire.link.protocol().readings()};
+}
+
+vrx::MeterSample sampleAt(const Linked& meter, std::int64_t utcMs) {
+    return vrx::makeSample(vrx::SampleTime{utcMs, vrx::localDateTimeAt(utcMs)}, meter.state, meter.readings);
+}
+
+vrx::RegionalSettings cSettings() { return vrx::regionalSettings(QLocale::c()); }
 
 std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -169,7 +189,13 @@ Subscriber::~Subscriber() {
 }
 
 void Subscriber::onConnect(mosquitto* m, void* self, int rc) {
-    if (rc == 0) mosquitto_subscribe(m, nullptr, static_cast<Subscriber*>(self)->filter_.c_str(), 1);
+    if (rc != 0) return;
+    auto* s = static_cast<Subscriber*>(self);
+    {
+        std::lock_guard<std::mutex> lock(s->mutex_);
+        ++s->sessions_;
+    }
+    mosquitto_subscribe(m, nullptr, s->filter_.c_str(), 1);
 }
 
 void Subscriber::onSubscribe(mosquitto*, void* self, int, int, const int*) {
@@ -189,7 +215,7 @@ void Subscriber::onMessage(mosquitto*, void* self, const mosquitto_message* m) {
     std::lock_guard<std::mutex> lock(s->mutex_);
     s->messages_.push_back({m->topic,
                             std::string(static_cast<const char*>(m->payload), static_cast<std::size_t>(m->payloadlen)),
-                            m->retain});
+                            m->retain, s->sessions_});
 }
 
 bool Subscriber::connected() const {
@@ -245,8 +271,9 @@ std::string Rig::addSim(const std::string& name, double fwd, double rfl, const s
     sim.outFile = dir_ + "/" + name + ".simout";
     sim.control = dir_ + "/" + name + ".ctl";
     sim.link = dir_ + "/dev-" + name;
-    std::vector<std::string> argv{VRX_SIM_PATH, "--no-pace", "--path-file",       sim.pathFile, "--control",
-                                  sim.control,  "--fwd",     std::to_string(fwd), "--rfl",      std::to_string(rfl)};
+    std::vector<std::string> argv{VRX_SIM_PATH, "--path-file",       sim.pathFile, "--control",        sim.control,
+                                  "--fwd",      std::to_string(fwd), "--rfl",      std::to_string(rfl)};
+    if (!pacedSims_) argv.push_back("--no-pace");
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     sim.child = std::make_unique<Child>(argv, sim.outFile, dir_ + "/" + name + ".simerr");
     if (!waitFor([&] { return readFile(sim.pathFile).find('\n') != std::string::npos; }, 10000))
@@ -313,7 +340,7 @@ void Rig::startBroker(const std::string& user, const std::string& password) {
         if (make.wait() != 0) throw std::runtime_error("mosquitto_passwd failed");
         conf += "allow_anonymous false\npassword_file " + passwords + "\n";
     }
-    conf += tlsConf_;
+    conf += tlsConf_ + extraBrokerConf_;
     writeFile(dir_ + "/broker.conf", conf);
     ++brokerRuns_;
     broker_ = std::make_unique<Child>(std::vector<std::string>{"/usr/sbin/mosquitto", "-c", dir_ + "/broker.conf"},

@@ -17,12 +17,27 @@
 #include <string>
 #include <vector>
 
+#include "base/MeterSample.h"
+#include "base/MeterState.h"
+#include "base/RegionalSettings.h"
 #include "support/PortReservation.h"
 
 struct mosquitto;
 struct mosquitto_message;
 
 namespace vrx::logger::test {
+
+// The meter state and readings the link reaches against a simulated meter with these
+// readings (the simulator's own configuration), on a fake clock.
+struct Linked {
+    vrx::MeterState state;
+    vrx::LinkReadings readings;
+};
+Linked linkedMeter(double fwd, double rfl);
+// The sample such a meter gives at utcMs: what a record of that moment is made from.
+vrx::MeterSample sampleAt(const Linked& meter, std::int64_t utcMs);
+// The logger runs with LC_ALL=C: the same regional settings.
+vrx::RegionalSettings cSettings();
 
 // Polls cond every 20 ms until it holds or ms pass.
 bool waitFor(const std::function<bool()>& cond, int ms = 20000);
@@ -56,6 +71,7 @@ struct Received {
     std::string topic;
     std::string payload;
     bool retained = false;
+    int session = 0;  // the subscriber's connections up to this message
 };
 
 // An MQTT subscriber on `filter` ("#": everything) with a persistent session, so that
@@ -85,6 +101,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Received> messages_;
     bool connected_ = false;
+    int sessions_ = 0;
 };
 
 class Rig {
@@ -94,6 +111,8 @@ public:
 
     const std::string& dir() const { return dir_; }
 
+    // Simulators added from now on send at the meter's 9600 baud (default: at once).
+    void paceSims(bool paced) { pacedSims_ = paced; }
     // A simulated meter with fixed readings; returns its stable device path (a symlink).
     std::string addSim(const std::string& name, double fwd, double rfl, const std::vector<std::string>& extraArgs = {});
     void simControl(const std::string& name, const std::string& command);
@@ -106,6 +125,8 @@ public:
     // A broker at a free port (the same port again after stopBroker). With a user, anonymous
     // clients are refused and only user/password may connect.
     void startBroker(const std::string& user = {}, const std::string& password = {});
+    // Further lines of the broker's configuration; call before startBroker.
+    void addBrokerConfig(const std::string& lines) { extraBrokerConf_ += lines; }
     void stopBroker();
     int brokerPort() const { return brokerPort_.port(); }
     // A second listener of the broker with TLS, its certificate (for 127.0.0.1) made here
@@ -139,6 +160,7 @@ private:
 
     std::string dir_;
     std::map<std::string, Sim> sims_;
+    bool pacedSims_ = false;
     std::unique_ptr<Child> broker_;
     // The ports stay this rig's while it lives, so a restarted broker or proxy gets its port
     // back and nothing else on the machine can take it meanwhile.
@@ -146,6 +168,7 @@ private:
     int brokerRuns_ = 0;
     std::unique_ptr<vrx::test::PortReservation> tlsPort_;
     std::string tlsConf_;
+    std::string extraBrokerConf_;
     std::unique_ptr<Child> logger_;
     std::unique_ptr<Child> ser2net_;
     vrx::test::PortReservation ser2netPort_;

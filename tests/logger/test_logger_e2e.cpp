@@ -6,6 +6,7 @@
 // the link reaches against the same simulated meter.
 
 #include "LoggerRig.h"
+#include "SoakCheck.h"
 
 #include "display/QtRegional.h"
 #include "display/Samples.h"
@@ -40,46 +41,7 @@ struct SimMeter {
 };
 constexpr SimMeter fourMeters[] = {{"m1", 25, 1}, {"m2", 50, 2.5}, {"m3", 10, 0.4}, {"m4", 80, 6}};
 
-// The meter state and readings the link reaches against a simulated meter with these readings.
-struct Linked {
-    vrx::MeterState state;
-    vrx::LinkReadings readings;
-};
-Linked linkedMeter(double fwd, double rfl) {
-    vrx::testing::VirtualWire wire;
-    wire.sim.setReadings(fwd, rfl);
-    wire.link.protocol().resetLink();
-    const bool reached = wire.runUntil(
-        [&] { return wire.state.commState == vrx::commData && wire.link.protocol().readings().linked; }, 20000);
-    EXPECT_TRUE(reached);
-    return {wire.state, wire.link.protocol().readings()};
-}
-
-std::int64_t daysFromCivil(int y, int m, int d) {
-    y -= m <= 2 ? 1 : 0;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
-}
-
-// The instant in a reading message's "time".
-std::int64_t messageTime(const std::string& json) {
-    const std::size_t at = json.find("\"time\":\"");
-    if (at == std::string::npos) return -1;
-    int y, mo, d, h, mi, s, ms;
-    if (std::sscanf(json.c_str() + at + 8, "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &y, &mo, &d, &h, &mi, &s, &ms) != 7)
-        return -1;
-    return ((daysFromCivil(y, mo, d) * 24 + h) * 60 + mi) * 60000 + s * 1000 + ms;
-}
-
-vrx::MeterSample sampleAt(const Linked& meter, std::int64_t utcMs) {
-    return vrx::makeSample(vrx::SampleTime{utcMs, vrx::localDateTimeAt(utcMs)}, meter.state, meter.readings);
-}
-
-// The logger runs with LC_ALL=C: the same regional settings here.
-vrx::RegionalSettings cSettings() { return vrx::regionalSettings(QLocale::c()); }
+using vrx::logger::soak::messageTime;
 
 // The messages with repeats of earlier ones left out: QoS 1 delivers at least once, and a
 // message the broker took just before it stopped may come again after the restart.
@@ -124,7 +86,11 @@ protected:
     }
 };
 
-TEST_F(LoggerE2E, FourMetersLogAndPublishTheSameRecords) {
+// All four on the main loop, and each on a loop of its own (three on threads).
+class FourMeters : public LoggerE2E, public ::testing::WithParamInterface<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Loops, FourMeters, ::testing::Values("", "VRX_LOGGER_METERS_PER_LOOP=1"));
+
+TEST_P(FourMeters, LogAndPublishTheSameRecords) {
     Rig rig;
     rig.startBroker();
     Subscriber sub(rig.brokerPort(), "watch");
@@ -134,7 +100,9 @@ TEST_F(LoggerE2E, FourMetersLogAndPublishTheSameRecords) {
         args.push_back("--meter");
         args.push_back(std::string(m.name) + "=" + rig.addSim(m.name, m.fwd, m.rfl));
     }
-    rig.startLogger(args);
+    std::vector<std::string> env;
+    if (*GetParam()) env.push_back(GetParam());
+    rig.startLogger(args, env);
     for (const SimMeter& m : fourMeters) {
         ASSERT_TRUE(waitFor([&] { return countOf(sub, topic(m.name, "reading")) >= 4; }, 30000)) << rig.loggerErr();
         EXPECT_EQ(sub.lastPayload(topic(m.name, "state")), "linked");

@@ -8,6 +8,7 @@
 #include "support/WaitFor.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -190,6 +192,65 @@ TEST_F(MonitorWindowTest, SpansFollowZoomAndFit) {
     EXPECT_LE(v->pointsDrawn(0), static_cast<std::size_t>(3 * v->plot->axisRect()->width() + 2));
 }
 
+// Counts the layout requests that reach a widget.
+struct LayoutRequests : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest) ++count;
+        return false;
+    }
+};
+
+// Every cell's text fits its column, without eliding.
+void expectCellsFit(const QTableWidget* t) {
+    for (int r = 0; r < t->rowCount(); ++r) {
+        for (int c = 0; c < t->columnCount(); ++c) {
+            if (!t->item(r, c)) continue;
+            // A pixel of the column is the grid line's.
+            EXPECT_LE(t->sizeHintForIndex(t->model()->index(r, c)).width() + (t->showGrid() ? 1 : 0), t->columnWidth(c))
+                << "row " << r << " column " << c << ": " << t->item(r, c)->text().toStdString();
+        }
+    }
+}
+
+TEST(LiveStatistics, ChangingCellsNeitherLayTheWindowOutNorOverflowTheirColumns) {
+    TrendData data(1000);
+    TrendView view(data, true);
+    view.resize(1300, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const std::int64_t start = 1'798'000'000'000;
+    int n = 0;
+    // Readings that change every tick, from a set of 40 that repeats.
+    auto tick = [&](float scale = 1) {
+        StoreSample s;
+        s.utcMs = start + 500LL * n;
+        s.flags = sampleData | sampleHasFwd | sampleHasRfl;
+        const float f = scale * (20 + static_cast<float>(n % 40) * 0.37f);
+        s.values = {f,    43 + static_cast<float>(n % 40) * 0.01f, f / 40,   30, 96,
+                    0.2f, 1.5f + static_cast<float>(n % 7) * 0.1f, -13.9794f};
+        ++n;
+        data.add(s);
+        view.samplesAdded();
+        QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 80; ++i) tick();
+    LayoutRequests requests;
+    view.installEventFilter(&requests);
+    for (int i = 0; i < 40; ++i) tick();
+    // The texts were all seen before (the mean and deviation settle): no column moved.
+    EXPECT_EQ(requests.count, 0);
+    expectCellsFit(view.visibleTable);
+    expectCellsFit(view.resetTable);
+
+    // A reading far wider than any before widens its columns.
+    const int before = view.resetTable->columnWidth(1);
+    tick(-543210.9f);  // -1.08642e+07 W: the minimum
+    EXPECT_GT(view.resetTable->columnWidth(1), before);
+    expectCellsFit(view.visibleTable);
+    expectCellsFit(view.resetTable);
+}
+
 // What a user hands on: exports with a title and the legend and no cursor, a PDF on paper,
 // file names that get their extension; the hover cleared on leave; reflected power greyed
 // out with Relative dB; Ctrl+O in the Monitor.
@@ -307,6 +368,89 @@ TEST_F(MonitorWindowTest, ExportsHoverAndTraceBoxes) {
     frmMonitor->activateWindow();
     QTest::keyClick(frmMonitor, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(asks, 1);
+}
+
+// A recording that keeps its newest 10 min sample by sample: where the visible range reaches
+// back to summaries, the statistics say what they cover, the cursor reads a summary as one,
+// and a CSV holds records only and says so.
+TEST_F(MonitorWindowTest, SummarisedRangesSayWhatTheyHold) {
+    const std::int64_t start = 1'798'000'000'000;
+    TrendData data(10'000, 10 * 60'000);
+    data.scale = {100, 10};
+    for (int i = 0; i < 7200; ++i) {  // an hour
+        StoreSample s;
+        s.utcMs = start + 500LL * i;
+        s.flags = sampleData | sampleHasFwd | sampleHasRfl;
+        const float f = 40 + static_cast<float>(i % 100) * 0.1f;
+        s.values = {f, 46, 1, 30, 97, 0.15f, 1.35f, -16.5f};
+        data.add(s);
+    }
+    const SampleStore& st = data.store;
+    ASSERT_GT(st.detailIndex(), st.firstIndex());
+    TrendView view(data, true);
+    view.resize(1300, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> written;
+    view.csvWriter = [&](const std::string&, std::uint64_t first, std::uint64_t last) {
+        written.emplace_back(first, last);
+        return true;
+    };
+    int asked = 0;
+    QTemporaryDir dir;
+    view.chooseExportFile = [&](const QString&, const QString&, const QString&) {
+        ++asked;
+        return dir.filePath(QStringLiteral("range.csv"));
+    };
+    auto local = [](std::int64_t ms) {
+        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+
+    // Ten minutes long past: whole summaries, from the first one's start to the last one's end.
+    view.setVisibleRange(start + 5 * 60'000, start + 15 * 60'000);
+    const std::uint64_t a = st.lowerBound(view.visibleFromMs()), b = st.lowerBound(view.visibleToMs() + 1);
+    ASSERT_TRUE(view.summaryLabel->isVisibleTo(&view));
+    EXPECT_EQ(view.summaryLabel->text(),
+              QStringLiteral("Beyond 10 min only summaries of 128 samples are kept: these statistics cover %1 to %2.")
+                  .arg(local(st.summaryOf(a).fromMs), local(st.summaryOf(b - 1).toMs)));
+    EXPECT_EQ(view.visibleTable->item(0, 5)->text(), QString::number(b - a));
+    EXPECT_TRUE(view.statisticsText().contains(view.summaryLabel->text()));
+    const SampleStore::Summary under = st.summaryOf(st.lowerBound(start + 10 * 60'000));
+    const QString readout = view.cursorText(start + 10 * 60'000);
+    EXPECT_TRUE(readout.startsWith(local(under.fromMs) + QStringLiteral(" to ") + local(under.toMs)))
+        << readout.toStdString();
+    EXPECT_TRUE(readout.contains(QStringLiteral("mean of 128 readings: Fwd "))) << readout.toStdString();
+    QDir().mkpath(QStringLiteral(VRX_ARTIFACT_DIR));
+    view.grab().save(QStringLiteral(VRX_ARTIFACT_DIR "/monitor-summaries.png"));
+    // No records there: nothing to export, and no file asked for.
+    view.exportDialog(4);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(written.empty());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("older than the 10 min of which the Monitor keeps every sample"), std::string::npos)
+        << messages.back();
+
+    // Across the start of the kept samples: the records from there, and the user told.
+    messages.clear();
+    view.setVisibleRange(start + 40 * 60'000, start + 60 * 60'000);
+    view.exportDialog(4);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].first, st.detailIndex());
+    EXPECT_EQ(written[0].second, st.lowerBound(view.visibleToMs() + 1));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The file holds the records from " + local(st.timeAt(st.detailIndex())).toStdString() +
+                               " on: of what is older than 10 min the Monitor keeps only summaries of 128 samples, "
+                               "which are no records.");
+
+    // The newest minutes are samples: no note, and a CSV of them all without a word.
+    messages.clear();
+    view.setVisibleRange(start + 55 * 60'000, start + 60 * 60'000);
+    EXPECT_FALSE(view.summaryLabel->isVisibleTo(&view));
+    EXPECT_TRUE(view.summaryLabel->text().isEmpty());
+    EXPECT_TRUE(view.exportCsv(dir.filePath(QStringLiteral("new.csv"))));
+    EXPECT_EQ(written.back().first, st.lowerBound(view.visibleFromMs()));
+    EXPECT_TRUE(messages.empty());
 }
 
 // Opened for the first time, the Monitor lies inside the screen, beside the panel where the

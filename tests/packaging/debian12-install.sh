@@ -59,6 +59,10 @@ for f in /usr/bin/VRXTool /usr/bin/vrx-sim "/usr/share/vrxtool/Orvelo Help.chm" 
          /usr/share/doc/vrxtool/copyright; do
   grep -qxF "$f" "$work/files" || fail "the package does not install $f"
 done
+# The parts loaded on first use, in the package's private folder.
+for module in vrxtool-monitor.so; do
+  grep -qE "^/usr/lib/([a-z0-9_-]+/)?vrxtool/$module\$" "$work/files" || fail "the package does not install $module"
+done
 helpers=(vrx-sim vrx-logger)
 for f in /usr/bin/vrx-logger /usr/share/man/man1/vrx-logger.1.gz /usr/lib/systemd/system/vrx-logger@.service; do
   grep -qxF "$f" "$work/files" || fail "the package does not install $f"
