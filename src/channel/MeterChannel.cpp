@@ -157,10 +157,6 @@ MeterChannel::MeterChannel(const RegionalSettings& regional, QObject* parent)
     // The serial port is read by serialGathering_, one read per reply; it reports a device
     // that hangs up or fails to read as QSerialPort reports one that fails to be written.
     connect(&comPort, &QSerialPort::errorOccurred, this, &MeterChannel::onPortError);
-    connect(&net_, &TcpPort::readyRead, this, &MeterChannel::onReadyRead);
-    connect(&net_, &TcpPort::connected, this, &MeterChannel::onConnected);
-    connect(&net_, &TcpPort::connectFailed, this, &MeterChannel::onConnectFailed);
-    connect(&net_, &TcpPort::lost, this, [this](const QString& reason) { scheduleLoss(reason); });
     connect(&reconnectTimer_.timer(), &QTimer::timeout, this, [this] { reconnect_.timerTick(); });
     connect(&dataPollTimer_.timer(), &QTimer::timeout, this, [this] { core_.dataPollTimerTimer(); });
     connect(&setupTimer_.timer(), &QTimer::timeout, this, [this] { core_.setupTimerTimer(); });
@@ -187,7 +183,7 @@ MeterChannel::MeterChannel(const RegionalSettings& regional, QObject* parent)
 
 MeterChannel::~MeterChannel() {
     reconnect_.stop();
-    net_.close();
+    if (net_) net_->close();
     serialGathering_.closing();
     if (comPort.isOpen()) comPort.close();
 }
@@ -221,7 +217,7 @@ OpenOutcome MeterChannel::openAddress(const QString& entry) { return openEntry(0
 OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
     reconnect_.stop();
     for (Detector d : allDetectors) core_.link().framer().setEnabled(d, false);
-    if (isOpen() || net_.connecting()) {
+    if (isOpen() || (net_ && net_->connecting())) {
         flushInBuffer();
         flushOutBuffer();
         closeDevice();
@@ -240,9 +236,17 @@ OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
         // The link comes up when the connection does (onConnected); until then isOpen() is
         // false and nothing is written.
         const PortAddressParse parsed = parsePortAddress(entry.toStdString());
-        if (parsed.address) {
+        std::string noPort;
+        if (parsed.address && !haveNetworkPort(noPort)) {
+            closeDevice();
+            outcome.why = noPort;
+            refuse(OpenOutcome::Kind::refused,
+                   (n > 0 ? "COM" + std::to_string(n) + " cannot be opened: " : std::string()) +
+                       "network ports are not available: " + noPort + ".",
+                   networkErrorCaption);
+        } else if (parsed.address) {
             network_ = true;
-            net_.connectTo(*parsed.address);
+            net_->connectTo(*parsed.address);
             outcome.kind = OpenOutcome::Kind::connecting;
         } else {
             closeDevice();
@@ -369,18 +373,18 @@ void MeterChannel::closeDevice() {
     presenceTimer_.stop();
     serialGathering_.closing();
     if (comPort.isOpen()) comPort.close();
-    net_.close();
+    if (net_) net_->close();
     network_ = false;
     core_.link().framer().reset();
     armCaptureTimer();
     comNumber_ = 0;
 }
 
-bool MeterChannel::isOpen() const { return network_ ? net_.isOpen() : comPort.isOpen(); }
+bool MeterChannel::isOpen() const { return network_ ? net_->isOpen() : comPort.isOpen(); }
 
 void MeterChannel::putString(std::string_view bytes) {
     if (network_) {
-        net_.putString(bytes);
+        net_->putString(bytes);
         return;
     }
     if (!comPort.isOpen()) throw std::runtime_error("Cannot write to the meter: the serial port is not open.");
@@ -389,7 +393,7 @@ void MeterChannel::putString(std::string_view bytes) {
 
 void MeterChannel::flushInBuffer() {
     if (network_)
-        net_.flushInBuffer();
+        net_->flushInBuffer();
     else
         serialGathering_.discardInput();
     core_.link().framer().flush();
@@ -398,7 +402,7 @@ void MeterChannel::flushInBuffer() {
 
 void MeterChannel::flushOutBuffer() {
     if (network_)
-        net_.flushOutBuffer();
+        net_->flushOutBuffer();
     else if (comPort.isOpen())
         comPort.clear(QSerialPort::Output);
 }
@@ -450,12 +454,13 @@ void MeterChannel::attemptReconnect() {
     device_ = entry;
     if (looksLikeNetworkAddress(entry.toStdString())) {
         const PortAddressParse parsed = parsePortAddress(entry.toStdString());
-        if (!parsed.address) {
+        std::string noPort;
+        if (!parsed.address || !haveNetworkPort(noPort)) {
             reconnect_.attemptFailed();
             return;
         }
         network_ = true;
-        net_.connectTo(*parsed.address);  // ends in onConnected or onConnectFailed
+        net_->connectTo(*parsed.address);  // ends in onConnected or onConnectFailed
         return;
     }
     // Quietly: a device that is back but not yet ours to open (its permissions are set just
@@ -501,7 +506,21 @@ void MeterChannel::giveBack(const std::function<void()>& showOwner) {
 
 void MeterChannel::onReadyRead() {
     // readyRead is not raised again while we are inside it: always take everything.
-    acceptBytes(network_ ? net_.readAll() : comPort.readAll());
+    acceptBytes(network_ ? net_->readAll() : comPort.readAll());
+}
+
+bool MeterChannel::haveNetworkPort(std::string& error) {
+    if (!net_) {
+        NetworkPort::Events events;
+        events.connected = [this] { onConnected(); };
+        events.connectFailed = [this](ConnectFailure failure, const QString& message) {
+            onConnectFailed(failure, message);
+        };
+        events.readyRead = [this] { onReadyRead(); };
+        events.lost = [this](const QString& reason) { scheduleLoss(reason); };
+        net_ = makeNetworkPort(std::move(events), error);
+    }
+    return net_ != nullptr;
 }
 
 void MeterChannel::acceptBytes(const QByteArray& bytes) {

@@ -7,7 +7,10 @@
 
 #include "support/WaitFor.h"
 
+#include <QHostAddress>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include "app/Forms.h"
 #include "base/Messages.h"
 #include "base/Modules.h"
+#include "channel/MeterChannel.h"
 #include "monitor/Monitor.h"
 
 namespace vrx {
@@ -58,6 +62,20 @@ TEST(WindowModules, TheMonitorAndItsOpenLogComeFromTheModule) {
     EXPECT_TRUE(recorder.messages.empty()) << recorder.messages.front();
     destroyForms();
     EXPECT_EQ(frmMonitor, nullptr);
+}
+
+TEST(WindowModules, ANetworkAddressIsOpenedThroughTheModule) {
+    QTcpServer proxy;
+    ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost, 0));
+    MeterChannel channel;
+    const OpenOutcome outcome = channel.openAddress(QStringLiteral("tcp://127.0.0.1:%1").arg(proxy.serverPort()));
+    ASSERT_EQ(outcome.kind, OpenOutcome::Kind::connecting) << outcome.text;
+    ASSERT_TRUE(test::waitFor([&] { return channel.isOpen() && proxy.hasPendingConnections(); }));
+    // The link's first command reaches the proxy through the module's port.
+    QTcpSocket* meterSide = proxy.nextPendingConnection();
+    EXPECT_TRUE(test::waitFor([meterSide] { return meterSide->bytesAvailable() > 0; }));
+    channel.closePort();
+    EXPECT_FALSE(channel.isOpen());
 }
 
 TEST(WindowModules, AModuleThatIsMissingOrDamagedIsToldOfByName) {
