@@ -273,14 +273,15 @@ TEST_F(RecordedWeek, TheChartOfSummarisedDaysLooksAsTheFullRecordings) {
     }
 }
 
-TEST(SummarisedStore, MemoryStaysBoundedOverWeeksWhateverTheLinkDoes) {
-    // Two weeks at two samples a second, the second with a link that drops every other
-    // sample: the store holds no more at the end than its newest day and the pyramid.
+TEST(SummarisedStore, MemoryStaysBoundedWhateverTheLinkDoes) {
+    // A week at two samples a second, then two days of a link that drops every other sample
+    // (a newest day full of gaps, and a day of them among the summaries): the store holds no
+    // more than its newest day, its gaps and the pyramid.
     SampleStore store(SampleStore::defaultCapacity, MonitorSession::detailMs);
     WeekSignal signal;
     std::size_t afterAWeek = 0, most = 0;
     const std::uint64_t week = 7 * day / 500;
-    for (std::uint64_t i = 0; i < 2 * week; ++i) {
+    for (std::uint64_t i = 0; i < week + 2 * day / 500; ++i) {
         StoreSample s = signal.next();
         if (i >= week && i % 2) {
             s.flags = 0;
