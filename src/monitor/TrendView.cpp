@@ -198,12 +198,9 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     auto* left = new QWidget(split);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    plot = new QCustomPlot(left);
+    plot = new SteadyPlot(left);
     plot->setObjectName(QStringLiteral("trendPlot"));
     plot->setMinimumSize(400, 250);
-    // The chart paints every pixel of itself from its buffer: its redraw at each tick need
-    // not paint the widgets behind it first.
-    plot->setAttribute(Qt::WA_OpaquePaintEvent);
     cursorLabel = new QLabel(left);
     cursorLabel->setObjectName(QStringLiteral("cursorLabel"));
     cursorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -16,10 +16,12 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QSettings>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <string>
 
@@ -249,6 +251,44 @@ TEST(LiveStatistics, ChangingCellsNeitherLayTheWindowOutNorOverflowTheirColumns)
     EXPECT_GT(view.resetTable->columnWidth(1), before);
     expectCellsFit(view.visibleTable);
     expectCellsFit(view.resetTable);
+}
+
+// The cheaper drawing at each tick shows the same pixels as the stock drawing: the chart copied
+// whole against filled and blended, the cells from their kept layout against the style's.
+TEST(LiveStatistics, TheCheapRedrawShowsWhatTheStockDrawingShows) {
+    TrendData data(1000);
+    TrendView view(data, true);
+    view.resize(1300, 700);
+    view.show();
+    const std::int64_t start = 1'798'000'000'000;
+    for (int n = 0; n < 90; ++n) {
+        StoreSample s;
+        s.utcMs = start + 500LL * n;
+        s.flags = sampleData | sampleHasFwd | sampleHasRfl;
+        const float f = 20 + static_cast<float>(n % 40) * 0.37f;
+        s.values = {f, 43, f / 40, 30, 96, 0.2f, 1.5f + static_cast<float>(n % 7) * 0.1f, -13.9794f};
+        data.add(s);
+        view.samplesAdded();
+    }
+    ASSERT_TRUE(test::waitFor([&] { return view.windowHandle() && view.windowHandle()->isExposed(); }));
+    QCoreApplication::processEvents();
+
+    const QImage copied = view.plot->grab().toImage();
+    // A second picture makes the chart paint as the stock chart does.
+    view.plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmBuffered);
+    view.plot->replot();
+    const QImage stockChart = view.plot->grab().toImage();
+    EXPECT_TRUE(copied == stockChart);
+
+    for (QTableWidget* table : {view.visibleTable, view.resetTable}) {
+        const QImage kept = table->viewport()->grab().toImage();
+        QAbstractItemDelegate* ours = table->itemDelegate();
+        QStyledItemDelegate stock;
+        table->setItemDelegate(&stock);
+        const QImage styled = table->viewport()->grab().toImage();
+        table->setItemDelegate(ours);
+        EXPECT_TRUE(kept == styled) << table->objectName().toStdString();
+    }
 }
 
 // What a user hands on: exports with a title and the legend and no cursor, a PDF on paper,
