@@ -154,20 +154,23 @@ MeterChannel::MeterChannel(const RegionalSettings& regional, QObject* parent)
     });
     core_.onDataReply = [this] { emit dataReplyArrived(); };
 
-    // The serial port's reading goes through serialGathering_, one read per reply.
+    // The serial port is read by serialGathering_, one read per reply; it reports a device
+    // that hangs up or fails to read as QSerialPort reports one that fails to be written.
     connect(&comPort, &QSerialPort::errorOccurred, this, &MeterChannel::onPortError);
     connect(&reconnectTimer_.timer(), &QTimer::timeout, this, [this] { reconnect_.timerTick(); });
     connect(&dataPollTimer_.timer(), &QTimer::timeout, this, [this] { core_.dataPollTimerTimer(); });
     connect(&setupTimer_.timer(), &QTimer::timeout, this, [this] { core_.setupTimerTimer(); });
-    connect(&displayTimer_.timer(), &QTimer::timeout, this, [this] { core_.displayTimerTimer(); });
-    // Qt 6.7 and later say nothing when an open device vanishes (the adapter pulled out, a
-    // pty's master closed) until the next write fails with a ResourceError; the device node
-    // going away tells it sooner, also while nothing is written (a setup transfer waiting).
-    presenceTimer_.setInterval(500);
-    connect(&presenceTimer_, &QTimer::timeout, this, [this] {
-        if (!network_ && comPort.isOpen() && ::access(QFile::encodeName(serialNode_).constData(), F_OK) != 0)
-            scheduleLoss({});
+    connect(&displayTimer_.timer(), &QTimer::timeout, this, [this] {
+        core_.displayTimerTimer();
+        checkPresence();
     });
+    // A device that goes away under its name (its by-id link removed, the adapter pulled
+    // out) is lost, also while nothing is read or written (a setup transfer waiting). The
+    // name is looked for at every display tick, which wakes the program anyway, and by a
+    // timer of its own only while the ticks stop (the setup editor has the link): two ticks
+    // are at most 750 ms apart.
+    presenceTimer_.setInterval(750);
+    connect(&presenceTimer_, &QTimer::timeout, this, &MeterChannel::checkPresence);
     captureTimer_.setSingleShot(true);
     connect(&captureTimer_, &QTimer::timeout, this, [this] {
         core_.checkTimeouts();
@@ -181,6 +184,7 @@ MeterChannel::MeterChannel(const RegionalSettings& regional, QObject* parent)
 MeterChannel::~MeterChannel() {
     reconnect_.stop();
     if (net_) net_->close();
+    serialGathering_.closing();
     if (comPort.isOpen()) comPort.close();
 }
 
@@ -326,6 +330,13 @@ void MeterChannel::linkUp(bool enableDetectors) {
         for (Detector d : allDetectors) core_.link().framer().setEnabled(d, true);
 }
 
+void MeterChannel::checkPresence() {
+    if (!presenceTimer_.isActive()) return;  // no serial device open
+    presenceTimer_.start();                  // counted from this look
+    if (!network_ && comPort.isOpen() && ::access(QFile::encodeName(serialNode_).constData(), F_OK) != 0)
+        scheduleLoss({});
+}
+
 void MeterChannel::onConnected() {
     const bool reconnecting = reconnect_.attempting();
     linkUp(!reconnecting || retryOpensAnew_);
@@ -360,7 +371,7 @@ void MeterChannel::closeDevice() {
     // report still queued belongs to the port closed here.
     ++openGeneration_;
     presenceTimer_.stop();
-    serialGathering_.reset();
+    serialGathering_.closing();
     if (comPort.isOpen()) comPort.close();
     if (net_) net_->close();
     network_ = false;
@@ -383,9 +394,8 @@ void MeterChannel::putString(std::string_view bytes) {
 void MeterChannel::flushInBuffer() {
     if (network_)
         net_->flushInBuffer();
-    else if (comPort.isOpen())
-        comPort.clear(QSerialPort::Input);
-    serialGathering_.reset();
+    else
+        serialGathering_.discardInput();
     core_.link().framer().flush();
     armCaptureTimer();
 }
@@ -541,10 +551,10 @@ void MeterChannel::onPortError(QSerialPort::SerialPortError error) {
     // DTR/RTS on a pseudo-terminal; and errors while opening are openPort's to report.
     if (error == QSerialPort::NoError || error == QSerialPort::UnsupportedOperationError) return;
     if (!comPort.isOpen()) return;
-    // Any other error on an open port means it is gone. Qt 6.4 reports an unplug as a
-    // ReadError, Qt 6.7 and later as a ResourceError on the next write, some half a million
-    // times a second while the port stays "open", so close it once from a queued call and
-    // ignore the rest.
+    // Any other error on an open port means it is gone. The reading reports an unplug as a
+    // ReadError; Qt 6.7 and later report it as a ResourceError on the next write too, some
+    // half a million times a second while the port stays "open", so close it once from a
+    // queued call and ignore the rest.
     scheduleLoss({});
 }
 

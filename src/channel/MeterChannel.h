@@ -187,6 +187,7 @@ private:
     OpenOutcome openEntry(int n, const QString& entry);
     bool settleSerialPort(std::string& reason);
     void linkUp(bool enableDetectors);
+    void checkPresence();
     void onConnected();
     void onConnectFailed(ConnectFailure failure, const QString& message);
     QString retryEntry() const;
@@ -214,7 +215,7 @@ private:
     QtLinkTimer setupTimer_;
     QtLinkTimer displayTimer_;
     QTimer captureTimer_;   // fires when a held packet's capture time runs out
-    QTimer presenceTimer_;  // looks whether the open serial device is still there
+    QTimer presenceTimer_;  // runs while a serial device is open: looks whether it is still there
     QString serialNode_;    // the device node the serial port opened
     std::int64_t armedDeadline_ = 0;
     ChannelCore core_;
