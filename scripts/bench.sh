@@ -10,7 +10,7 @@
 #                             DIR/src/app/VRXTool, are measured in the same run and shown beside these
 #   scripts/bench.sh logger   only the logger's figures: 16 meters for 5 minutes
 #   scripts/bench.sh web      only the remote view's figures (vrx-logger --http)
-#   scripts/bench.sh startup  only the start-up figures (a minute)
+#   scripts/bench.sh startup  only the start-up figures (two minutes)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # On demand only, as it takes five minutes: vrx-logger with 16 simulated meters
@@ -94,10 +94,10 @@ collect "$bin/bench_app" latency
 
 fi
 
-step "start-up to the main window shown: the program and a Qt Widgets program, 11 runs each, in turn"
+step "start-up to the main window shown: the program and a Qt Widgets program, 21 runs each, in turn"
 startupPrograms=(program="$build/src/app/VRXTool" menubar="$bin/bench_startup_ref" bare="$bin/bench_startup_ref,--no-menu-bar")
 if [ -n "${VRX_BENCH_BEFORE:-}" ]; then startupPrograms+=(before="$VRX_BENCH_BEFORE/src/app/VRXTool"); fi
-collect "$bin/bench_startup" 11 "$bin/libvrx_startup_probe.so" "${startupPrograms[@]}"
+collect "$bin/bench_startup" 21 "$bin/libvrx_startup_probe.so" "${startupPrograms[@]}"
 
 if $all; then
 step "display ticks over 20 s of logging while every sync of the log takes 2 s"
@@ -139,6 +139,16 @@ get() {
     print v[int(n / 2)] }' "$results"
 }
 calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+# The median of the ratios of the n-th values under two keys: runs made in turn are compared
+# with each other, so a load that comes and goes on the machine cancels out.
+pairedRatio() {
+  awk -v a="$1" -v b="$2" '$1 == a { x[na++] = $2 } $1 == b { y[nb++] = $2 } END {
+    n = na < nb ? na : nb
+    if (!n) { print "nan"; exit }
+    for (i = 0; i < n; i++) r[i] = x[i] / y[i]
+    for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (r[j] < r[i]) { t = r[i]; r[i] = r[j]; r[j] = t }
+    print r[int(n / 2)] }' "$results"
+}
 
 rows=()
 row() { rows+=("$1|$2|$3|$4"); }
@@ -224,15 +234,15 @@ sp=$(get startup_program_s)
 sb=$(get startup_bare_s)
 sm=$(get startup_menubar_s)
 startupRef="Qt Widgets + menu bar"
-row "start-up to main window painted (median of 11)" "$(calc '%.1f ms' "$sp * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
-  "$(calc '%.2f x (aim 1.25 x)' "$sp / $sm")"
+row "start-up to main window painted (median of 21)" "$(calc '%.1f ms' "$sp * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
+  "$(calc '%.2f x (aim 1.25 x), run by run' "$(pairedRatio startup_program_s startup_menubar_s)")"
 if [ -n "${VRX_BENCH_BEFORE:-}" ]; then
   sx=$(get startup_before_s)
   row "  before: the build in VRX_BENCH_BEFORE" "$(calc '%.1f ms' "$sx * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
-    "$(calc '%.2f x' "$sx / $sm")"
+    "$(calc '%.2f x, run by run' "$(pairedRatio startup_before_s startup_menubar_s)")"
 fi
 row "  reference: the same without a menu bar" "$(calc '%.1f ms' "$sb * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
-  "$(calc '%.2f x' "$sb / $sm")"
+  "$(calc '%.2f x, run by run' "$(pairedRatio startup_bare_s startup_menubar_s)")"
 rp=$(get rss_start_program_bytes)
 rb=$(get rss_start_bare_bytes)
 rmb=$(get rss_start_menubar_bytes)
