@@ -650,6 +650,13 @@ void TrendView::updateLegend() {
     const bool in[7] = {graphs_[0]->visible(), graphs_[1]->visible(), graphs_[2]->visible(), overRangeMarks() > 0,
                         gapsShown_ > 0,        limitsShown_ > 0,      bandsShown_ > 0};
     QCPGraph* entries[7] = {graphs_[0], graphs_[1], graphs_[2], overGraph_, gapLegend_, limitLegend_, bandLegend_};
+    // The same entries under the same names: the legend stays as it is laid out. Measuring
+    // its entries again costs about a tenth of a live tick.
+    unsigned key = graphs_[2]->name() == QStringLiteral("VSWR") ? 0u : 1u << 7;
+    for (int i = 0; i < 7; ++i)
+        if (in[i]) key |= 1u << i;
+    if (key == legendKey_) return;
+    legendKey_ = key;
     for (int i = 0; i < 7; ++i) {
         if (in[i] && !plot->legend->hasItemWithPlottable(entries[i])) entries[i]->addToLegend();
         if (!in[i] && plot->legend->hasItemWithPlottable(entries[i])) entries[i]->removeFromLegend();

@@ -189,6 +189,7 @@ private:
     QCPGraph* overRflGraph_ = nullptr;  // reflected's, on its axis
     std::vector<QCPItemRect*> gapRects_;
     int gapsShown_ = 0;
+    unsigned legendKey_ = ~0u;  // what the legend was last laid out for
     QCPItemStraightLine* cursorLine_ = nullptr;
     QCPAxis* rflAxis_ = nullptr;
     QCPGraph* gapLegend_ = nullptr;  // no data: the legend's entry for the shading

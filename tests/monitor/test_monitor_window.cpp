@@ -306,11 +306,14 @@ TEST_F(MonitorWindowTest, ExportsHoverAndTraceBoxes) {
     v->fitAll();
 
     // The legend names each trace, the marks and the shading present.
-    QStringList legend;
-    for (int i = 0; i < v->plot->legend->itemCount(); ++i)
-        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(v->plot->legend->item(i)))
-            legend << item->plottable()->name();
-    EXPECT_EQ(legend, (QStringList{"Forward", "Reflected", "VSWR", "Over range"}));
+    auto legend = [v] {
+        QStringList names;
+        for (int i = 0; i < v->plot->legend->itemCount(); ++i)
+            if (auto* item = qobject_cast<QCPPlottableLegendItem*>(v->plot->legend->item(i)))
+                names << item->plottable()->name();
+        return names;
+    };
+    EXPECT_EQ(legend(), (QStringList{"Forward", "Reflected", "VSWR", "Over range"}));
     EXPECT_FALSE(v->fwdBox->icon().isNull());  // the colour key
 
     // Alarm limits as lines where their quantity is drawn, active alarms as bands.
@@ -325,6 +328,15 @@ TEST_F(MonitorWindowTest, ExportsHoverAndTraceBoxes) {
     v->refresh();
     EXPECT_EQ(v->limitLinesShown(), 2);  // VSWR and forward; return loss is not on the chart
     EXPECT_EQ(v->alarmBandsShown(), 2);
+    // ... and follows what comes and goes.
+    EXPECT_EQ(legend(), (QStringList{"Forward", "Reflected", "VSWR", "Over range", "Alarm limit", "Alarm active"}));
+    v->secondAxisBox->setCurrentIndex(1);
+    EXPECT_EQ(legend(),
+              (QStringList{"Forward", "Reflected", "Return loss", "Over range", "Alarm limit", "Alarm active"}));
+    v->rflBox->setChecked(false);
+    EXPECT_EQ(legend(), (QStringList{"Forward", "Return loss", "Over range", "Alarm limit", "Alarm active"}));
+    v->secondAxisBox->setCurrentIndex(0);
+    v->rflBox->setChecked(true);
     EXPECT_TRUE(v->plot->yAxis2->range().contains(2.0));  // the limit kept in view
     v->setVisibleRange(start + 200'000, start + 300'000);
     EXPECT_EQ(v->alarmBandsShown(), 0);
