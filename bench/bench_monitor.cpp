@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2001-2026 Orvelo
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Monitor's costs: drawing a 24 h span, a live tick, appending a sample, a range's
-// statistics (Google Benchmark), and opening a week-long log in the window ("weeklog": time and peak
-// memory, printed as "@ key value" for scripts/bench.sh).
+// statistics (Google Benchmark); opening a week-long log in the window ("weeklog": time and
+// peak memory) and a week of recording ("week": the memory it holds, summarised and with every
+// sample kept), printed as "@ key value" for scripts/bench.sh.
 #include <benchmark/benchmark.h>
 
 #include "BenchOut.h"
@@ -25,6 +26,9 @@
 #include <fstream>
 #include <random>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vrx::bench {
 namespace {
@@ -109,8 +113,9 @@ void BM_MonitorDrawPoints24h(benchmark::State& state) {
 BENCHMARK(BM_MonitorDrawPoints24h)->Unit(benchmark::kMillisecond);
 
 void BM_MonitorAppend(benchmark::State& state) {
-    // A full store: every append also drops the oldest when a block fills.
-    static TrendData data(SampleStore::defaultCapacity);
+    // A full store as the Monitor records: every append also drops the oldest when a block
+    // fills, and leaves only its summary to a block that grew older than a day.
+    static TrendData data(SampleStore::defaultCapacity, MonitorSession::detailMs);
     static std::mt19937 rng(2);
     static std::uint64_t n = 0;
     while (n < SampleStore::defaultCapacity) data.add(sampleAt(n++, rng));
@@ -141,6 +146,41 @@ long statusKb(const char* key) {
     std::string line;
     while (std::getline(in, line))
         if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+    return 0;
+}
+
+// A week of recording at two samples a second, as the Monitor records (the newest day whole,
+// summaries beyond) and with every sample kept (as it recorded before), each in a process of
+// its own: the bytes the store holds, the growth of resident memory, and the time an append
+// takes on average over the week.
+int week() {
+    struct Mode {
+        const char* key;
+        std::int64_t detailMs;
+    };
+    for (const Mode m : {Mode{"every", SampleStore::everySample}, Mode{"day", MonitorSession::detailMs}}) {
+        std::fflush(stdout);
+        const pid_t pid = ::fork();
+        if (pid < 0) return 1;
+        if (pid == 0) {
+            const long before = statusKb("VmRSS:");
+            TrendData data(SampleStore::defaultCapacity, m.detailMs);
+            std::mt19937 rng(5);
+            const std::uint64_t n = 7u * 24u * 3600u * 2u;
+            const double t0 = monotonicSeconds();
+            for (std::uint64_t i = 0; i < n; ++i) data.add(sampleAt(i, rng));
+            const double seconds = monotonicSeconds() - t0;
+            const long after = statusKb("VmRSS:");
+            const std::string key = std::string("monitor_week_") + m.key;
+            result(key + "_bytes", static_cast<double>(data.store.bytesHeld()));
+            result(key + "_rss_bytes", static_cast<double>(after - before) * 1024.0);
+            result(key + "_append_ns", seconds / static_cast<double>(n) * 1e9);
+            std::fflush(stdout);
+            ::_exit(0);
+        }
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    }
     return 0;
 }
 
@@ -201,6 +241,8 @@ int weekLog() {
 }  // namespace vrx::bench
 
 int main(int argc, char** argv) {
+    // Plain C++, in processes of its own: before any thread of Qt's.
+    if (argc > 1 && std::strcmp(argv[1], "week") == 0) return vrx::bench::week();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "weeklog") == 0) return vrx::bench::weekLog();

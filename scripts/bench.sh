@@ -10,7 +10,7 @@
 #                             DIR/src/app/VRXTool, are measured in the same run and shown beside these
 #   scripts/bench.sh logger   only the logger's figures: 16 meters for 5 minutes
 #   scripts/bench.sh web      only the remote view's figures (vrx-logger --http)
-#   scripts/bench.sh startup  only the start-up figures (a minute)
+#   scripts/bench.sh startup  only the start-up figures (two minutes)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # On demand only, as it takes five minutes: vrx-logger with 16 simulated meters
@@ -73,6 +73,7 @@ step "Monitor: redraw of 24 h, append, range statistics (Google Benchmark); a we
 awk -F, '$1 ~ /_median"$/ { n = $1; gsub(/"|_median/, "", n); print "monitor_" n " " $3 }' \
   "$work/monitor.csv" >>"$results"
 for i in 1 2 3; do collect "$bin/bench_monitor" weeklog; done
+collect "$bin/bench_monitor" week
 
 step "display tick: time, and instructions under callgrind"
 for mode in logic panel paint; do
@@ -93,10 +94,10 @@ collect "$bin/bench_app" latency
 
 fi
 
-step "start-up to the main window shown: the program and a Qt Widgets program, 11 runs each, in turn"
+step "start-up to the main window shown: the program and a Qt Widgets program, 21 runs each, in turn"
 startupPrograms=(program="$build/src/app/VRXTool" menubar="$bin/bench_startup_ref" bare="$bin/bench_startup_ref,--no-menu-bar")
 if [ -n "${VRX_BENCH_BEFORE:-}" ]; then startupPrograms+=(before="$VRX_BENCH_BEFORE/src/app/VRXTool"); fi
-collect "$bin/bench_startup" 11 "$bin/libvrx_startup_probe.so" "${startupPrograms[@]}"
+collect "$bin/bench_startup" 21 "$bin/libvrx_startup_probe.so" "${startupPrograms[@]}"
 
 if $all; then
 step "display ticks over 20 s of logging while every sync of the log takes 2 s"
@@ -138,6 +139,16 @@ get() {
     print v[int(n / 2)] }' "$results"
 }
 calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+# The median of the ratios of the n-th values under two keys: runs made in turn are compared
+# with each other, so a load that comes and goes on the machine cancels out.
+pairedRatio() {
+  awk -v a="$1" -v b="$2" '$1 == a { x[na++] = $2 } $1 == b { y[nb++] = $2 } END {
+    n = na < nb ? na : nb
+    if (!n) { print "nan"; exit }
+    for (i = 0; i < n; i++) r[i] = x[i] / y[i]
+    for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (r[j] < r[i]) { t = r[i]; r[i] = r[j]; r[j] = t }
+    print r[int(n / 2)] }' "$results"
+}
 
 rows=()
 row() { rows+=("$1|$2|$3|$4"); }
@@ -206,6 +217,16 @@ row "Monitor: open a week's log (604,800 lines, median of 3)" "$(calc '%.2f s' "
   "$(calc '%.0f %% of the aim' "50 * $(get monitor_weeklog_s)")"
 row "  peak memory while opening it" "$(calc '%.0f MB' "$(get monitor_weeklog_peak_bytes) / 1e6")" "150 MB" \
   "$(calc '%.0f %% of the aim' "$(get monitor_weeklog_peak_bytes) / 1.5e6")"
+# The recording keeps the newest day whole and summaries beyond; beside it, the same week
+# with every sample kept, as it was recorded before.
+wd=$(get monitor_week_day_bytes)
+we=$(get monitor_week_every_bytes)
+row "Monitor: a week recorded, held by the store" "$(calc '%.1f MB' "$wd / 1e6")" "12 MB (aim)" \
+  "$(calc '%.1f MB with every sample kept, %.1f x' "$we / 1e6, $we / $wd")"
+row "  resident memory it added" "$(calc '%.1f MB' "$(get monitor_week_day_rss_bytes) / 1e6")" "12 MB (aim)" \
+  "$(calc '%.1f MB with every sample kept' "$(get monitor_week_every_rss_bytes) / 1e6")"
+row "  an append, on average over the week" "$(calc '%.0f ns' "$(get monitor_week_day_append_ns)")" "5 us" \
+  "$(calc '%.0f ns with every sample kept' "$(get monitor_week_every_append_ns)")"
 
 fi
 
@@ -213,15 +234,15 @@ sp=$(get startup_program_s)
 sb=$(get startup_bare_s)
 sm=$(get startup_menubar_s)
 startupRef="Qt Widgets + menu bar"
-row "start-up to main window painted (median of 11)" "$(calc '%.1f ms' "$sp * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
-  "$(calc '%.2f x (aim 1.25 x)' "$sp / $sm")"
+row "start-up to main window painted (median of 21)" "$(calc '%.1f ms' "$sp * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
+  "$(calc '%.2f x (aim 1.25 x), run by run' "$(pairedRatio startup_program_s startup_menubar_s)")"
 if [ -n "${VRX_BENCH_BEFORE:-}" ]; then
   sx=$(get startup_before_s)
   row "  before: the build in VRX_BENCH_BEFORE" "$(calc '%.1f ms' "$sx * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
-    "$(calc '%.2f x' "$sx / $sm")"
+    "$(calc '%.2f x, run by run' "$(pairedRatio startup_before_s startup_menubar_s)")"
 fi
 row "  reference: the same without a menu bar" "$(calc '%.1f ms' "$sb * 1000")" "$(calc '%.1f ms' "$sm * 1000"), $startupRef" \
-  "$(calc '%.2f x' "$sb / $sm")"
+  "$(calc '%.2f x, run by run' "$(pairedRatio startup_bare_s startup_menubar_s)")"
 rp=$(get rss_start_program_bytes)
 rb=$(get rss_start_bare_bytes)
 rmb=$(get rss_start_menubar_bytes)

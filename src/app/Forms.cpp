@@ -13,7 +13,6 @@
 #include "link/Ports.h"
 #include "logging/Log.h"
 #include "logging/LogRecord.h"
-#include "monitor/Monitor.h"
 #include "monitor/MonitorModule.h"
 #include "monitor/MonitorSession.h"
 #include "monitor/TrendFormat.h"
@@ -142,29 +141,30 @@ void showMonitor() {
         return;
     }
     if (!frmMonitor) {
-        frmMonitor = monitor->make(monitorSession());
+        MonitorHooks hooks;
         // The live tab's CSV is written as the log writes its records, and reopened logs are
         // read, with the main window's regional settings.
         // The export's records keep the log's fields, with milliseconds in the time: a record
         // every half second would otherwise repeat the same second.
-        frmMonitor->formatRecord = [](const MeterSample& sample) {
+        hooks.formatRecord = [](const MeterSample& sample) {
             RegionalSettings regional = frmMain ? frmMain->regional : RegionalSettings{};
             regional.longTimeFormat = timePatternWithMilliseconds(regional.longTimeFormat);
             return logRecord(sample, regional);
         };
-        frmMonitor->logFolder = [] { return loadShellSettings().logFolder; };
-        frmMonitor->meterName = []() -> QString {
+        hooks.logFolder = [] { return loadShellSettings().logFolder; };
+        hooks.meterName = []() -> QString {
             if (!frmComm || !frmComm->isOpen()) return QStringLiteral("no port open");
             const int com = frmComm->comNumber();
             const QString address = QDir::toNativeSeparators(frmComm->address());
             return com > 0 ? QStringLiteral("COM%1 (%2)").arg(com).arg(address) : address;
         };
-        frmMonitor->beside = frmMain;
-        frmMonitor->recordHeader = [] {
+        hooks.beside = frmMain;
+        hooks.recordHeader = [] {
             static const RegionalSettings none;
             return logHeaderLine(frmMain ? frmMain->regional : none);
         };
-        if (frmMain) frmMonitor->regional = frmMain->regional;
+        if (frmMain) hooks.regional = frmMain->regional;
+        frmMonitor = monitor->make(monitorSession(), hooks);
     }
     monitor->show(*frmMonitor);
 }
@@ -295,7 +295,11 @@ void destroy(T*& form) {
 void destroyForms() {
     destroy(frmPorts);
     destroy(frmBigReadout);
-    destroy(frmMonitor);
+    if (frmMonitor) {
+        std::string error;
+        if (const MonitorEntry* monitor = monitorEntry(error)) monitor->destroy(frmMonitor);
+        frmMonitor = nullptr;
+    }
     if (frmMain) {
         frmMain->alarms->onEvent = nullptr;
         frmMain->alarms->onActiveChanged = nullptr;

@@ -44,9 +44,10 @@ void ChannelCore::accept(std::string_view bytes) {
 }
 
 void ChannelCore::displayTimerTimer() {
-    phase_.ticked(clock_());
-    // Moved to follow a reply: back to the period from here.
-    if (tickTimer_.interval() != TickPhase::periodMs) tickTimer_.setInterval(static_cast<int>(TickPhase::periodMs));
+    const std::int64_t now = clock_();
+    // From here to the next tick due: a period, or a little more after a reply's tick.
+    const int interval = static_cast<int>(phase_.ticked(now) - now);
+    if (tickTimer_.interval() != interval) tickTimer_.setInterval(interval);
     cycle_.displayTimerTimer(link_.protocol().readings());
     if (onTicked) onTicked();
 }

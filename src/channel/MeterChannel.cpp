@@ -154,24 +154,23 @@ MeterChannel::MeterChannel(const RegionalSettings& regional, QObject* parent)
     });
     core_.onDataReply = [this] { emit dataReplyArrived(); };
 
-    // The serial port's reading goes through serialGathering_, one read per reply.
+    // The serial port is read by serialGathering_, one read per reply; it reports a device
+    // that hangs up or fails to read as QSerialPort reports one that fails to be written.
     connect(&comPort, &QSerialPort::errorOccurred, this, &MeterChannel::onPortError);
-    connect(&net_, &TcpPort::readyRead, this, &MeterChannel::onReadyRead);
-    connect(&net_, &TcpPort::connected, this, &MeterChannel::onConnected);
-    connect(&net_, &TcpPort::connectFailed, this, &MeterChannel::onConnectFailed);
-    connect(&net_, &TcpPort::lost, this, [this](const QString& reason) { scheduleLoss(reason); });
     connect(&reconnectTimer_.timer(), &QTimer::timeout, this, [this] { reconnect_.timerTick(); });
     connect(&dataPollTimer_.timer(), &QTimer::timeout, this, [this] { core_.dataPollTimerTimer(); });
     connect(&setupTimer_.timer(), &QTimer::timeout, this, [this] { core_.setupTimerTimer(); });
-    connect(&displayTimer_.timer(), &QTimer::timeout, this, [this] { core_.displayTimerTimer(); });
-    // Qt 6.7 and later say nothing when an open device vanishes (the adapter pulled out, a
-    // pty's master closed) until the next write fails with a ResourceError; the device node
-    // going away tells it sooner, also while nothing is written (a setup transfer waiting).
-    presenceTimer_.setInterval(500);
-    connect(&presenceTimer_, &QTimer::timeout, this, [this] {
-        if (!network_ && comPort.isOpen() && ::access(QFile::encodeName(serialNode_).constData(), F_OK) != 0)
-            scheduleLoss({});
+    connect(&displayTimer_.timer(), &QTimer::timeout, this, [this] {
+        core_.displayTimerTimer();
+        checkPresence();
     });
+    // A device that goes away under its name (its by-id link removed, the adapter pulled
+    // out) is lost, also while nothing is read or written (a setup transfer waiting). The
+    // name is looked for at every display tick, which wakes the program anyway, and by a
+    // timer of its own only while the ticks stop (the setup editor has the link): two ticks
+    // are at most 750 ms apart.
+    presenceTimer_.setInterval(750);
+    connect(&presenceTimer_, &QTimer::timeout, this, &MeterChannel::checkPresence);
     captureTimer_.setSingleShot(true);
     connect(&captureTimer_, &QTimer::timeout, this, [this] {
         core_.checkTimeouts();
@@ -184,7 +183,8 @@ MeterChannel::MeterChannel(const RegionalSettings& regional, QObject* parent)
 
 MeterChannel::~MeterChannel() {
     reconnect_.stop();
-    net_.close();
+    if (net_) net_->close();
+    serialGathering_.closing();
     if (comPort.isOpen()) comPort.close();
 }
 
@@ -217,7 +217,7 @@ OpenOutcome MeterChannel::openAddress(const QString& entry) { return openEntry(0
 OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
     reconnect_.stop();
     for (Detector d : allDetectors) core_.link().framer().setEnabled(d, false);
-    if (isOpen() || net_.connecting()) {
+    if (isOpen() || (net_ && net_->connecting())) {
         flushInBuffer();
         flushOutBuffer();
         closeDevice();
@@ -236,9 +236,17 @@ OpenOutcome MeterChannel::openEntry(int n, const QString& entry) {
         // The link comes up when the connection does (onConnected); until then isOpen() is
         // false and nothing is written.
         const PortAddressParse parsed = parsePortAddress(entry.toStdString());
-        if (parsed.address) {
+        std::string noPort;
+        if (parsed.address && !haveNetworkPort(noPort)) {
+            closeDevice();
+            outcome.why = noPort;
+            refuse(OpenOutcome::Kind::refused,
+                   (n > 0 ? "COM" + std::to_string(n) + " cannot be opened: " : std::string()) +
+                       "network ports are not available: " + noPort + ".",
+                   networkErrorCaption);
+        } else if (parsed.address) {
             network_ = true;
-            net_.connectTo(*parsed.address);
+            net_->connectTo(*parsed.address);
             outcome.kind = OpenOutcome::Kind::connecting;
         } else {
             closeDevice();
@@ -322,6 +330,13 @@ void MeterChannel::linkUp(bool enableDetectors) {
         for (Detector d : allDetectors) core_.link().framer().setEnabled(d, true);
 }
 
+void MeterChannel::checkPresence() {
+    if (!presenceTimer_.isActive()) return;  // no serial device open
+    presenceTimer_.start();                  // counted from this look
+    if (!network_ && comPort.isOpen() && ::access(QFile::encodeName(serialNode_).constData(), F_OK) != 0)
+        scheduleLoss({});
+}
+
 void MeterChannel::onConnected() {
     const bool reconnecting = reconnect_.attempting();
     linkUp(!reconnecting || retryOpensAnew_);
@@ -356,20 +371,20 @@ void MeterChannel::closeDevice() {
     // report still queued belongs to the port closed here.
     ++openGeneration_;
     presenceTimer_.stop();
-    serialGathering_.reset();
+    serialGathering_.closing();
     if (comPort.isOpen()) comPort.close();
-    net_.close();
+    if (net_) net_->close();
     network_ = false;
     core_.link().framer().reset();
     armCaptureTimer();
     comNumber_ = 0;
 }
 
-bool MeterChannel::isOpen() const { return network_ ? net_.isOpen() : comPort.isOpen(); }
+bool MeterChannel::isOpen() const { return network_ ? net_->isOpen() : comPort.isOpen(); }
 
 void MeterChannel::putString(std::string_view bytes) {
     if (network_) {
-        net_.putString(bytes);
+        net_->putString(bytes);
         return;
     }
     if (!comPort.isOpen()) throw std::runtime_error("Cannot write to the meter: the serial port is not open.");
@@ -378,17 +393,16 @@ void MeterChannel::putString(std::string_view bytes) {
 
 void MeterChannel::flushInBuffer() {
     if (network_)
-        net_.flushInBuffer();
-    else if (comPort.isOpen())
-        comPort.clear(QSerialPort::Input);
-    serialGathering_.reset();
+        net_->flushInBuffer();
+    else
+        serialGathering_.discardInput();
     core_.link().framer().flush();
     armCaptureTimer();
 }
 
 void MeterChannel::flushOutBuffer() {
     if (network_)
-        net_.flushOutBuffer();
+        net_->flushOutBuffer();
     else if (comPort.isOpen())
         comPort.clear(QSerialPort::Output);
 }
@@ -440,12 +454,13 @@ void MeterChannel::attemptReconnect() {
     device_ = entry;
     if (looksLikeNetworkAddress(entry.toStdString())) {
         const PortAddressParse parsed = parsePortAddress(entry.toStdString());
-        if (!parsed.address) {
+        std::string noPort;
+        if (!parsed.address || !haveNetworkPort(noPort)) {
             reconnect_.attemptFailed();
             return;
         }
         network_ = true;
-        net_.connectTo(*parsed.address);  // ends in onConnected or onConnectFailed
+        net_->connectTo(*parsed.address);  // ends in onConnected or onConnectFailed
         return;
     }
     // Quietly: a device that is back but not yet ours to open (its permissions are set just
@@ -491,7 +506,21 @@ void MeterChannel::giveBack(const std::function<void()>& showOwner) {
 
 void MeterChannel::onReadyRead() {
     // readyRead is not raised again while we are inside it: always take everything.
-    acceptBytes(network_ ? net_.readAll() : comPort.readAll());
+    acceptBytes(network_ ? net_->readAll() : comPort.readAll());
+}
+
+bool MeterChannel::haveNetworkPort(std::string& error) {
+    if (!net_) {
+        NetworkPort::Events events;
+        events.connected = [this] { onConnected(); };
+        events.connectFailed = [this](ConnectFailure failure, const QString& message) {
+            onConnectFailed(failure, message);
+        };
+        events.readyRead = [this] { onReadyRead(); };
+        events.lost = [this](const QString& reason) { scheduleLoss(reason); };
+        net_ = makeNetworkPort(std::move(events), error);
+    }
+    return net_ != nullptr;
 }
 
 void MeterChannel::acceptBytes(const QByteArray& bytes) {
@@ -522,10 +551,10 @@ void MeterChannel::onPortError(QSerialPort::SerialPortError error) {
     // DTR/RTS on a pseudo-terminal; and errors while opening are openPort's to report.
     if (error == QSerialPort::NoError || error == QSerialPort::UnsupportedOperationError) return;
     if (!comPort.isOpen()) return;
-    // Any other error on an open port means it is gone. Qt 6.4 reports an unplug as a
-    // ReadError, Qt 6.7 and later as a ResourceError on the next write, some half a million
-    // times a second while the port stays "open", so close it once from a queued call and
-    // ignore the rest.
+    // Any other error on an open port means it is gone. The reading reports an unplug as a
+    // ReadError; Qt 6.7 and later report it as a ResourceError on the next write too, some
+    // half a million times a second while the port stays "open", so close it once from a
+    // queued call and ignore the rest.
     scheduleLoss({});
 }
 

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +29,11 @@
 #include "channel/ChannelCore.h"
 #include "link/DeviceIdentity.h"
 #include "link/LinkInterfaces.h"
+#include "link/NetworkPort.h"
 #include "link/PortAddress.h"
 #include "link/QtLinkTimer.h"
 #include "link/ReconnectPolicy.h"
 #include "link/SerialGathering.h"
-#include "link/TcpPort.h"
 
 class QEventLoop;
 
@@ -105,7 +106,7 @@ public:
     bool isOpen() const override;
     int comNumber() const { return comNumber_; }
     // Whether a network connection is being made for an openPort or openAddress.
-    bool connecting() const { return net_.connecting() && !reconnect_.active(); }
+    bool connecting() const { return net_ && net_->connecting() && !reconnect_.active(); }
     // The device path or network address last opened (or being connected to).
     const QString& address() const { return device_; }
 
@@ -186,6 +187,7 @@ private:
     OpenOutcome openEntry(int n, const QString& entry);
     bool settleSerialPort(std::string& reason);
     void linkUp(bool enableDetectors);
+    void checkPresence();
     void onConnected();
     void onConnectFailed(ConnectFailure failure, const QString& message);
     QString retryEntry() const;
@@ -194,6 +196,8 @@ private:
     void attemptReconnect();
 
     void onReadyRead();
+    // net_, made on first use; false, with `error` saying why, when there is none.
+    bool haveNetworkPort(std::string& error);
     void acceptBytes(const QByteArray& bytes);
     void onPortError(QSerialPort::SerialPortError error);
     void scheduleLoss(const QString& reason);
@@ -203,14 +207,15 @@ private:
     void waitForTransfer();
 
     QSerialPort comPort;
-    TcpPort net_;
+    // Made when a network address is first opened (NetworkPort.h).
+    std::unique_ptr<NetworkPort> net_;
     bool network_ = false;  // the open (or opening) port is net_, not comPort
     QElapsedTimer clock_;
     QtLinkTimer dataPollTimer_;
     QtLinkTimer setupTimer_;
     QtLinkTimer displayTimer_;
     QTimer captureTimer_;   // fires when a held packet's capture time runs out
-    QTimer presenceTimer_;  // looks whether the open serial device is still there
+    QTimer presenceTimer_;  // runs while a serial device is open: looks whether it is still there
     QString serialNode_;    // the device node the serial port opened
     std::int64_t armedDeadline_ = 0;
     ChannelCore core_;

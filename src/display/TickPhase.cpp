@@ -2,26 +2,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/TickPhase.h"
 
+#include <algorithm>
+
 namespace vrx {
 
 std::int64_t TickPhase::ticked(std::int64_t now) {
     last_ = now;
-    next_ = now + periodMs;
+    next_ = now + periodMs + (atReply_ ? replySlackMs : 0);
+    atReply_ = false;
     return next_;
 }
 
-std::int64_t TickPhase::restarted(std::int64_t now) { return ticked(now); }
+std::int64_t TickPhase::restarted(std::int64_t now) {
+    atReply_ = false;
+    return ticked(now);
+}
 
 std::int64_t TickPhase::replyArrived(std::int64_t now) {
-    // The ticks that would follow this reply and the ones after it a period apart; the one
-    // within half a period of the tick due becomes the next. A reply just after a tick thus
-    // moves the tick after the next reply, not the next one.
-    std::int64_t slot = now + afterReplyMs;
+    // The next tick may come from half a period after the last one up to, not including,
+    // one and a half periods after it.
     const std::int64_t earliest = last_ + periodMs / 2;
-    while (slot < earliest) slot += periodMs;
-    while (slot >= earliest + periodMs) slot -= periodMs;
-    // Only a tick still to come moves (a reply can come so late that its slot has passed).
-    if (slot >= now) next_ = slot;
+    const std::int64_t latest = earliest + periodMs - 1;
+    if (now > latest) return next_;  // its tick has passed (the event loop was busy)
+    if (now >= earliest) {
+        next_ = now;
+        atReply_ = true;
+    } else {
+        // Just after a tick: the tick after the next reply, which it leaves time to come.
+        next_ = std::min(now + periodMs + replySlackMs, latest);
+    }
     return next_;
 }
 

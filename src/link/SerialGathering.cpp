@@ -2,36 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/SerialGathering.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <utility>
 
-#include <sys/ioctl.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace vrx {
-
-SerialGathering::SerialGathering(QSerialPort& port, std::function<bool(const QByteArray&)> deliver,
-                                 std::function<void()> lost)
-    : port_(port), deliver_(std::move(deliver)), lost_(std::move(lost)) {
-    clock_.start();
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &SerialGathering::readGathered);
-    connect(&port_, &QSerialPort::readyRead, this, &SerialGathering::onReadyRead);
-}
-
-void SerialGathering::opened() {
-    reset();
-    port_.setReadBufferSize(1);
-}
-
-void SerialGathering::reset() {
-    timer_.stop();
-    gathering_.reset();
-    // A byte the port kept unread (or a clear() of its input) leaves it deaf until it is
-    // read from: read it, so that it listens again. Whatever it was is being discarded.
-    if (port_.isOpen()) (void)port_.readAll();
-}
 
 namespace {
 
@@ -39,45 +19,100 @@ double nowMs(const QElapsedTimer& clock) { return static_cast<double>(clock.nsec
 
 void armAt(QTimer& timer, double at, double now) { timer.start(static_cast<int>(std::max(0.0, std::ceil(at - now)))); }
 
-}  // namespace
-
-void SerialGathering::onReadyRead() {
-    if (gathering_.gathering()) return;  // read when the timer says
-    const QByteArray first = port_.peek(1);
-    if (first.isEmpty()) return;
-    int waiting = 0;
-    if (::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) != 0) waiting = 0;
-    const double now = nowMs(clock_);
-    const double at =
-        gathering_.started(now, static_cast<unsigned char>(first[0]),
-                           static_cast<std::size_t>(waiting) + static_cast<std::size_t>(port_.bytesAvailable()));
-    armAt(timer_, at, now);
+// Whether the device has hung up (a USB adapter pulled out): a terminal then answers every
+// read with nothing, as one that has nothing waiting does.
+bool hungUp(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-void SerialGathering::readGathered() {
-    if (!port_.isOpen()) {
-        reset();
-        return;
-    }
-    // The port's own byte comes first; reading it makes the port listen again.
-    QByteArray bytes = port_.readAll();
-    const int fd = static_cast<int>(port_.handle());
+}  // namespace
+
+SerialGathering::SerialGathering(QSerialPort& port, std::function<bool(const QByteArray&)> deliver,
+                                 std::function<void()> lost)
+    : port_(port), deliver_(std::move(deliver)), lost_(std::move(lost)), notifier_(QSocketNotifier::Read) {
+    clock_.start();
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &SerialGathering::readGathered);
+    connect(&notifier_, &QSocketNotifier::activated, this, &SerialGathering::onReadable);
+}
+
+SerialGathering::~SerialGathering() = default;
+
+void SerialGathering::opened() {
+    closing();
+    port_.setReadBufferSize(1);
+    if (port_.bytesAvailable() == 0) port_.ungetChar('\0');
+    notifier_.setSocket(port_.handle());
+    notifier_.setEnabled(true);
+}
+
+void SerialGathering::closing() {
+    timer_.stop();
+    gathering_.reset();
+    pending_.clear();
+    notifier_.setSocket(-1);  // also disables it
+}
+
+void SerialGathering::discardInput() {
+    timer_.stop();
+    gathering_.reset();
+    pending_.clear();
+    if (!notifier_.isValid()) return;
+    (void)::tcflush(static_cast<int>(notifier_.socket()), TCIFLUSH);
+    notifier_.setEnabled(true);
+}
+
+SerialGathering::Read SerialGathering::readAvailable() {
+    const int fd = static_cast<int>(notifier_.socket());
     char buffer[4096];
+    Read result = Read::none;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            bytes.append(buffer, n);
-            if (static_cast<std::size_t>(n) < sizeof buffer) break;
+            pending_.append(buffer, n);
+            result = Read::some;
+            if (static_cast<std::size_t>(n) < sizeof buffer) return result;
             continue;
         }
-        // A raw terminal with nothing waiting answers 0 (no minimum, no time-out) or EAGAIN.
-        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) break;
+        // A raw terminal with nothing waiting answers 0 (no minimum, no time-out) or EAGAIN;
+        // one that has hung up answers 0 too, and says so when polled.
+        if (n == 0 && result == Read::none && hungUp(fd)) return Read::failed;
+        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) return result;
         if (errno == EINTR) continue;
-        // An error: the other side is gone (a pty's master closed, the adapter pulled out).
-        // What was read still goes to the link first. (A device that only ever answers 0 is
-        // noticed by the port itself, which listens again from the readAll() above.)
+        // The other side is gone (a pty's master closed, the adapter pulled out).
+        return Read::failed;
+    }
+}
+
+void SerialGathering::onReadable() {
+    notifier_.setEnabled(false);
+    const Read read = readAvailable();
+    if (read == Read::none) {
+        // Woken for bytes that were discarded meanwhile.
+        notifier_.setEnabled(true);
+        return;
+    }
+    if (read == Read::failed) {
+        pending_.clear();
+        if (lost_) lost_();
+        return;
+    }
+    const double now = nowMs(clock_);
+    armAt(timer_,
+          gathering_.started(now, static_cast<unsigned char>(pending_[0]), static_cast<std::size_t>(pending_.size())),
+          now);
+}
+
+void SerialGathering::readGathered() {
+    if (!notifier_.isValid()) return;
+    const Read read = readAvailable();
+    const QByteArray bytes = std::exchange(pending_, QByteArray());
+    if (read == Read::failed) {
+        // What was read still goes to the link first.
         if (!bytes.isEmpty()) deliver_(bytes);
-        reset();
+        gathering_.reset();
         if (lost_) lost_();
         return;
     }
@@ -85,6 +120,8 @@ void SerialGathering::readGathered() {
     const double now = nowMs(clock_);
     if (const auto next = gathering_.read(now, static_cast<std::size_t>(bytes.size()), complete))
         armAt(timer_, *next, now);
+    else if (notifier_.isValid())  // the port may have been closed by what the bytes did
+        notifier_.setEnabled(true);
 }
 
 }  // namespace vrx

@@ -1,16 +1,21 @@
 // SPDX-FileCopyrightText: 2001-2026 Orvelo
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The serial port's reading, gathered per reply (ReadGathering): after the first bytes of a
-// reply the port is left unread, so Qt stops listening to it, and everything that came is read
-// in one go when the reply should be complete. QSerialPort keeps at most one byte of its own
-// (setReadBufferSize(1)): with that byte unread it listens no further; reading it makes it
-// listen again. The bytes the port's buffer does not hold are read from its descriptor.
+// The serial port's reading, gathered per reply (ReadGathering). QSerialPort opens the device,
+// sets the line, writes and reports its errors; the reading is done here, on its descriptor,
+// through a notifier of our own: it is switched off at the first bytes of a reply, and
+// everything that came is read in one go when the reply should be complete. A reply thus
+// wakes the program twice (its first bytes, its end), however the line delivers it.
+//
+// QSerialPort itself reads nothing: its read buffer is one byte (setReadBufferSize(1)) and
+// holds a byte put back into it, so at the first bytes that come it finds the buffer full and
+// stops listening for good. Nothing ever takes that byte.
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <functional>
@@ -23,16 +28,21 @@ class SerialGathering : public QObject {
     Q_OBJECT
 public:
     // deliver: hands the bytes read to the link and says whether the framer holds an
-    // unfinished packet afterwards. lost: reading failed (the device is gone).
+    // unfinished packet afterwards. lost: reading failed, or the device hung up.
     SerialGathering(QSerialPort& port, std::function<bool(const QByteArray&)> deliver, std::function<void()> lost);
+    ~SerialGathering() override;
 
-    // The port was opened: from now on its reading is gathered.
+    // The port was opened: from now on it is read here.
     void opened();
-    // The port was closed or its input discarded: nothing is being gathered.
-    void reset();
+    // Discards every received byte not yet delivered, in the device's queue too.
+    void discardInput();
+    // The port is closing: nothing is read any more.
+    void closing();
 
 private:
-    void onReadyRead();
+    enum class Read { some, none, failed };
+    Read readAvailable();
+    void onReadable();
     void readGathered();
 
     QSerialPort& port_;
@@ -41,6 +51,8 @@ private:
     ReadGathering gathering_;
     QElapsedTimer clock_;
     QTimer timer_;
+    QSocketNotifier notifier_;  // on the open port's descriptor
+    QByteArray pending_;        // read, not yet delivered
 };
 
 }  // namespace vrx

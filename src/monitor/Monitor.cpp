@@ -316,7 +316,7 @@ bool TfrmMonitor::writeLiveCsv(const std::string& path, std::uint64_t first, std
     if (!formatRecord) return false;
     const SampleStore& st = session_.live.store;
     return writeCsv(path, recordHeader ? recordHeader() : std::string(logHeader), [&](std::FILE* f) {
-        for (std::uint64_t i = std::max(first, st.firstIndex()); i < std::min(last, st.endIndex()); ++i) {
+        for (std::uint64_t i = std::max(first, st.detailIndex()); i < std::min(last, st.endIndex()); ++i) {
             const StoreSample s = st.at(i);
             if (!(s.flags & sampleData)) continue;
             const std::string line = formatRecord(meterSampleFrom(s)) + "\r\n";

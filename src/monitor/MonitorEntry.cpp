@@ -8,10 +8,22 @@
 namespace vrx {
 namespace {
 
+TfrmMonitor* make(MonitorSession& session, const MonitorHooks& hooks) {
+    auto* window = new TfrmMonitor(session);
+    window->formatRecord = hooks.formatRecord;
+    window->recordHeader = hooks.recordHeader;
+    window->regional = hooks.regional;
+    window->logFolder = hooks.logFolder;
+    window->meterName = hooks.meterName;
+    window->beside = hooks.beside;
+    return window;
+}
+
 const MonitorEntry entry = {
-    [](MonitorSession& session) { return new TfrmMonitor(session); },
+    &make,
     [](TfrmMonitor& window) { window.showMonitor(); },
     [](TfrmMonitor& window) { window.openLogDialog(); },
+    [](TfrmMonitor* window) { delete window; },
 };
 
 const bool registered = (provideMonitor(&entry), true);

@@ -3,9 +3,9 @@
 #pragma once
 // What the Monitor records from start-up, before and whether or not its window is ever
 // built: the live samples of the display cycle and the event list with the active alarms.
-// Plain C++; the window (Monitor.h) reads it. The store grows with the samples (about 44
-// bytes each with their summaries, 7.5 MB a day at two a second) up to its capacity of
-// seven days.
+// Plain C++; the window (Monitor.h) reads it. The store keeps every sample of the newest
+// day (about 43 bytes each with their summaries, 7.4 MB at two a second) and of what is older
+// only the summaries of 128 samples, up to its capacity of seven days: about 9.7 MB in all.
 
 #include "base/MeterSample.h"
 #include "monitor/EventList.h"
@@ -27,7 +27,10 @@ struct AlarmLine {
 
 class MonitorSession : public SampleSubscriber {
 public:
-    explicit MonitorSession(std::size_t capacity = SampleStore::defaultCapacity) : live(capacity) {}
+    // Every sample is kept for this long before the newest.
+    static constexpr std::int64_t detailMs = 24 * 3600 * 1000;
+
+    explicit MonitorSession(std::size_t capacity = SampleStore::defaultCapacity) : live(capacity, detailMs) {}
     MonitorSession(const MonitorSession&) = delete;
     MonitorSession& operator=(const MonitorSession&) = delete;
 

@@ -13,7 +13,10 @@
 
 #include <qcustomplot.h>
 
+#include <QStaticText>
 #include <QTableWidget>
+
+#include <vector>
 
 class QLabel;
 
@@ -28,6 +31,23 @@ public:
 
 protected:
     void draw(QCPPainter* painter) override;
+};
+
+// A chart that shows its one picture by copying it. The stock chart fills itself with its
+// background and then blends its picture, transparent where nothing was drawn, over that: two
+// passes over every pixel at each tick. Here the picture's first layer paints the background,
+// so the picture is whole and is copied as it is. With another layout of pictures (a layer of
+// its own, a background image) it paints as the stock chart does.
+class SteadyPlot : public QCustomPlot {
+public:
+    explicit SteadyPlot(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    class Backdrop;
+    friend class Backdrop;
 };
 
 // Shows `text` in a label of one fixed height that widens (never narrows) when a text no
@@ -48,8 +68,16 @@ public:
     // As large as its contents, as a table adjusting to its contents is.
     QSize sizeHint() const override;
 
+    // The cell's text laid out once, when it changed: a repaint draws its glyphs as they are.
+    const QStaticText* cellText(int row, int column) const;
+    // Room a cell's text leaves at each side, as the style gives it.
+    int textMargin() const;
+
 private:
+    void keepCellTexts();
+
     int rowHeight_ = 0;
+    std::vector<QStaticText> texts_;  // row by row, as the cells
 };
 
 }  // namespace vrx

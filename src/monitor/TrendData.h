@@ -18,7 +18,9 @@ namespace vrx {
 
 class TrendData {
 public:
-    explicit TrendData(std::size_t capacity = SampleStore::defaultCapacity) : store(capacity) {}
+    explicit TrendData(std::size_t capacity = SampleStore::defaultCapacity,
+                       std::int64_t detailMs = SampleStore::everySample)
+        : store(capacity, detailMs) {}
 
     // Stores the sample and counts it since Reset.
     void add(const StoreSample& sample);

@@ -124,6 +124,18 @@ std::string cursorReadout(const StoreSample& s, const StatisticsInput& in) {
     return out;
 }
 
+std::string summaryReadout(const RangeSummary& r, const StatisticsInput& in) {
+    if (r.dataSamples == 0) return "no reading";
+    StoreSample mean;
+    mean.flags = sampleData;
+    if (r.stats[chRflPower].count > 0) mean.flags |= sampleHasRfl;
+    for (int c = 0; c < channelCount; ++c)
+        mean.values[c] = static_cast<float>(r.stats[c].count ? r.stats[c].mean : nan);
+    std::string out = "mean of " + std::to_string(r.dataSamples) + " readings: " + cursorReadout(mean, in);
+    if (r.overRange > 0) out += "   " + std::to_string(r.overRange) + " OVERRANGE";
+    return out;
+}
+
 std::string peakForwardText(double peakW, bool overRange, const StatisticsInput& in) {
     if (!std::isfinite(peakW)) return "none yet";
     const std::string w =

@@ -72,6 +72,11 @@ std::vector<StatisticsRow> statisticsRows(const StatisticsInput& in);
 // the relative figure with a reference, "OVERRANGE" when over range; "no reading" for a gap.
 std::string cursorReadout(const StoreSample& sample, const StatisticsInput& format);
 
+// The readout of a summary of samples under the cursor: the means of its readings, as
+// "mean of 128 readings: Fwd ...", with how many of them were over range; "no reading" when it
+// has none.
+std::string summaryReadout(const RangeSummary& summary, const StatisticsInput& format);
+
 // "47.25 W", or for a peak whose reading was over range (its value is then the limit it was
 // clipped to) "over range (120.00 W or more)"; "none yet" while there is none.
 std::string peakForwardText(double peakW, bool overRange, const StatisticsInput& format);

@@ -92,6 +92,12 @@ QString localTime(std::int64_t ms) {
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// "24 h", "90 min"
+QString detailText(std::int64_t ms) {
+    if (ms % 3'600'000 == 0) return QStringLiteral("%1 h").arg(ms / 3'600'000);
+    return QStringLiteral("%1 min").arg(std::max<std::int64_t>(ms / 60'000, 1));
+}
+
 }  // namespace
 
 TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(parent), data_(trend), live_(live) {
@@ -192,12 +198,9 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     auto* left = new QWidget(split);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    plot = new QCustomPlot(left);
+    plot = new SteadyPlot(left);
     plot->setObjectName(QStringLiteral("trendPlot"));
     plot->setMinimumSize(400, 250);
-    // The chart paints every pixel of itself from its buffer: its redraw at each tick need
-    // not paint the widgets behind it first.
-    plot->setAttribute(Qt::WA_OpaquePaintEvent);
     cursorLabel = new QLabel(left);
     cursorLabel->setObjectName(QStringLiteral("cursorLabel"));
     cursorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -213,6 +216,13 @@ TrendView::TrendView(TrendData& trend, bool live, QWidget* parent) : QWidget(par
     rightLayout->addWidget(new QLabel(QStringLiteral("<b>Visible range</b>"), right));
     visibleTable = statsTable(right, "visibleTable");
     rightLayout->addWidget(visibleTable);
+    // Shown while the visible range reaches back to where only summaries are kept.
+    summaryLabel = new QLabel(right);
+    summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
+    summaryLabel->setWordWrap(true);
+    summaryLabel->setMaximumWidth(visibleTable->width());
+    summaryLabel->hide();
+    rightLayout->addWidget(summaryLabel);
     rightLayout->addWidget(
         new QLabel(live_ ? QStringLiteral("<b>Since Reset</b>") : QStringLiteral("<b>Whole log</b>"), right));
     resetTable = statsTable(right, "resetTable");
@@ -362,7 +372,7 @@ void TrendView::chooseSpan(int index) {
     }
     // The span ends where it ends now (at the newest sample when following).
     std::int64_t to = visibleToMs();
-    if (following() && !data_.store.empty()) to = data_.store.timeAt(data_.store.endIndex() - 1);
+    if (following() && !data_.store.empty()) to = data_.store.newestMs();
     setVisibleRange(to - spanMs_, to);
 }
 
@@ -397,9 +407,8 @@ void TrendView::rangeChangedByUser() {
 void TrendView::samplesAdded() {
     const SampleStore& st = data_.store;
     if (following() && !st.empty()) {
-        const std::int64_t newest = st.timeAt(st.endIndex() - 1);
-        const std::int64_t span =
-            spanMs_ > 0 ? spanMs_ : std::max<std::int64_t>(newest - st.timeAt(st.firstIndex()), 1000);
+        const std::int64_t newest = st.newestMs();
+        const std::int64_t span = spanMs_ > 0 ? spanMs_ : std::max<std::int64_t>(newest - st.oldestMs(), 1000);
         settingRange_ = true;
         plot->xAxis->setRange(static_cast<double>(newest - span) / 1000.0, static_cast<double>(newest) / 1000.0);
         settingRange_ = false;
@@ -419,7 +428,7 @@ void TrendView::fitAll() {
     // All of it; when following, all of it as it grows.
     spanMs_ = 0;
     spanGroup->button(trendSpanCount - 1)->setChecked(true);
-    std::int64_t from = st.timeAt(st.firstIndex()), to = st.timeAt(st.endIndex() - 1);
+    std::int64_t from = st.oldestMs(), to = st.newestMs();
     if (to - from < 1000) to = from + 1000;
     setVisibleRange(from, to);
 }
@@ -534,9 +543,8 @@ void TrendView::redrawChart() {
     };
     if (!st.empty() && a < st.endIndex()) {
         for (const GapRun& g : st.gapRuns(a > st.firstIndex() ? a - 1 : a, b)) {
-            const double s0 = static_cast<double>(st.timeAt(g.first)) / 1000.0;
-            const double s1 =
-                static_cast<double>(g.end < st.endIndex() ? st.timeAt(g.end) : st.timeAt(g.end - 1) + 500) / 1000.0;
+            const double s0 = static_cast<double>(g.fromMs) / 1000.0;
+            const double s1 = static_cast<double>(g.end < st.endIndex() ? g.toMs : g.toMs + 500) / 1000.0;
             if (open && s0 - runTo <= secondsPerPixel) {
                 runTo = s1;
                 continue;
@@ -609,8 +617,7 @@ void TrendView::drawAlarms(int power, int second, double secondsPerPixel) {
     used = 0;
     if (alarmSpans) {
         const double from = plot->xAxis->range().lower, to = plot->xAxis->range().upper;
-        const double newest =
-            data_.store.empty() ? to : static_cast<double>(data_.store.timeAt(data_.store.endIndex() - 1)) / 1000.0;
+        const double newest = data_.store.empty() ? to : static_cast<double>(data_.store.newestMs()) / 1000.0;
         // The newest spans first: they are the ones in view while following.
         for (auto it = alarmSpans->rbegin(); it != alarmSpans->rend() && used < 2000; ++it) {
             const double s0 = static_cast<double>(it->fromMs) / 1000.0;
@@ -643,6 +650,13 @@ void TrendView::updateLegend() {
     const bool in[7] = {graphs_[0]->visible(), graphs_[1]->visible(), graphs_[2]->visible(), overRangeMarks() > 0,
                         gapsShown_ > 0,        limitsShown_ > 0,      bandsShown_ > 0};
     QCPGraph* entries[7] = {graphs_[0], graphs_[1], graphs_[2], overGraph_, gapLegend_, limitLegend_, bandLegend_};
+    // The same entries under the same names: the legend stays as it is laid out. Measuring
+    // its entries again costs about a tenth of a live tick.
+    unsigned key = graphs_[2]->name() == QStringLiteral("VSWR") ? 0u : 1u << 7;
+    for (int i = 0; i < 7; ++i)
+        if (in[i]) key |= 1u << i;
+    if (key == legendKey_) return;
+    legendKey_ = key;
     for (int i = 0; i < 7; ++i) {
         if (in[i] && !plot->legend->hasItemWithPlottable(entries[i])) entries[i]->addToLegend();
         if (!in[i] && plot->legend->hasItemWithPlottable(entries[i])) entries[i]->removeFromLegend();
@@ -773,8 +787,20 @@ void TrendView::fillTable(QTableWidget* table, const std::array<RunningStats, ch
 
 void TrendView::refreshTables() {
     const SampleStore& st = data_.store;
-    const RangeSummary visible = st.summarize(st.lowerBound(visibleFromMs()), st.lowerBound(visibleToMs() + 1));
+    const std::uint64_t first = st.lowerBound(visibleFromMs()), last = st.lowerBound(visibleToMs() + 1);
+    const RangeSummary visible = st.summarize(first, last);
     fillTable(visibleTable, visible.stats);
+    // Summaries count whole: say from when to when the statistics are.
+    QString note;
+    if (first < last && st.summarised(first)) {
+        const std::int64_t to = st.summarised(last - 1) ? st.summaryOf(last - 1).toMs : st.timeAt(last - 1);
+        note = QStringLiteral("Beyond %1 only summaries of %2 samples are kept: these statistics cover %3 to %4.")
+                   .arg(detailText(st.detailMs()))
+                   .arg(SampleStore::blockSize)
+                   .arg(localTime(st.summaryOf(first).fromMs), localTime(to));
+    }
+    if (summaryLabel->text() != note) summaryLabel->setText(note);
+    summaryLabel->setVisible(!note.isEmpty());
     fillTable(resetTable, data_.sinceReset());
     const std::string peak = peakForwardText(data_.peakFwd(), data_.peakOverRange(), formatInput(nullptr));
     if (std::isfinite(data_.peakFwd()))
@@ -803,6 +829,11 @@ QString TrendView::cursorText(std::int64_t utcMs) const {
     std::uint64_t i = st.lowerBound(utcMs);
     // The nearer of the samples either side.
     if (i == st.endIndex() || (i > st.firstIndex() && utcMs - st.timeAt(i - 1) < st.timeAt(i) - utcMs)) --i;
+    if (st.summarised(i)) {
+        const SampleStore::Summary s = st.summaryOf(i);
+        return localTime(s.fromMs) + QStringLiteral(" to ") + localTime(s.toMs) + QStringLiteral("   ") +
+               text(summaryReadout(st.summarize(s.first, s.end), formatInput(nullptr)));
+    }
     const StoreSample s = st.at(i);
     return localTime(s.utcMs) + QStringLiteral("   ") + text(cursorReadout(s, formatInput(nullptr)));
 }
@@ -918,11 +949,25 @@ bool TrendView::exportPdf(const QString& path, int width, int height) {
     return painter.end() && QFileInfo(path).size() > 0;
 }
 
+bool TrendView::csvHasRecords() const {
+    const SampleStore& st = data_.store;
+    return st.lowerBound(visibleToMs() + 1) > st.detailIndex();
+}
+
 bool TrendView::exportCsv(const QString& path) {
     if (!csvWriter) return false;
     const SampleStore& st = data_.store;
-    return csvWriter(QFile::encodeName(path).toStdString(), st.lowerBound(visibleFromMs()),
-                     st.lowerBound(visibleToMs() + 1));
+    // Summaries are no records: the file holds those kept sample by sample, and says so.
+    const std::uint64_t first = st.lowerBound(visibleFromMs()), last = st.lowerBound(visibleToMs() + 1);
+    const std::uint64_t kept = std::max(first, st.detailIndex());
+    if (!csvWriter(QFile::encodeName(path).toStdString(), kept, last)) return false;
+    if (first < kept && kept < last)
+        showMessage("The file holds the records from " + localTime(st.timeAt(kept)).toStdString() +
+                        " on: of what is older than " + detailText(st.detailMs()).toStdString() +
+                        " the Monitor keeps only summaries of " + std::to_string(SampleStore::blockSize) +
+                        " samples, which are no records.",
+                    "Export");
+    return true;
 }
 
 void TrendView::printTo(QPagedPaintDevice& device) {
@@ -948,6 +993,7 @@ QString TrendView::statisticsText() const {
     const QString names[2] = {QStringLiteral("Visible range"),
                               live_ ? QStringLiteral("Since Reset") : QStringLiteral("Whole log")};
     for (int t = 0; t < 2; ++t) {
+        if (t == 1 && !summaryLabel->text().isEmpty()) out += summaryLabel->text() + QLatin1Char('\n');
         out += names[t];
         for (const char* c : statisticsColumnNames) out += QLatin1Char('\t') + QString::fromLatin1(c);
         out += QLatin1Char('\n');
@@ -1014,6 +1060,13 @@ void TrendView::exportDialog(int what) {
             break;
         }
         case 4: {
+            if (!csvHasRecords()) {
+                showMessage("The visible range is older than the " + detailText(data_.store.detailMs()).toStdString() +
+                                " of which the Monitor keeps every sample: it holds only summaries, and no records "
+                                "to export.",
+                            "Export");
+                return;
+            }
             const QString path =
                 ask(QStringLiteral("Export Visible Range"), QStringLiteral("CSV files (*.csv);;Logs (*.log)"), ".csv");
             if (!path.isEmpty() && !exportCsv(path)) fail(path);

@@ -82,7 +82,11 @@ public:
     // that many points. Print fits the printer's page inside its margins.
     bool exportPng(const QString& path, int width = 0, int height = 0);
     bool exportPdf(const QString& path, int width = 0, int height = 0);
+    // The CSV holds the records kept sample by sample; the user is told when the visible range
+    // reaches back to summaries, which are no records.
     bool exportCsv(const QString& path);
+    // The visible range holds samples kept one by one, which a CSV can hold.
+    bool csvHasRecords() const;
     void printTo(QPagedPaintDevice& device);
     // The title line of an export (two lines: what, and when and in which units).
     QString titleLine() const;
@@ -117,6 +121,8 @@ public:
     QCustomPlot* plot = nullptr;
     QTableWidget* visibleTable = nullptr;
     QTableWidget* resetTable = nullptr;
+    // Where the visible range's statistics come from summaries: what they cover.
+    QLabel* summaryLabel = nullptr;
     QLabel* peakLabel = nullptr;
     QLabel* referenceLabel = nullptr;
     QLabel* cursorLabel = nullptr;
@@ -183,6 +189,7 @@ private:
     QCPGraph* overRflGraph_ = nullptr;  // reflected's, on its axis
     std::vector<QCPItemRect*> gapRects_;
     int gapsShown_ = 0;
+    unsigned legendKey_ = ~0u;  // what the legend was last laid out for
     QCPItemStraightLine* cursorLine_ = nullptr;
     QCPAxis* rflAxis_ = nullptr;
     QCPGraph* gapLegend_ = nullptr;  // no data: the legend's entry for the shading

@@ -7,11 +7,16 @@
 
 #include "support/WaitFor.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QHostAddress>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,7 +25,7 @@
 #include "app/Forms.h"
 #include "base/Messages.h"
 #include "base/Modules.h"
-#include "monitor/Monitor.h"
+#include "channel/MeterChannel.h"
 
 namespace vrx {
 namespace {
@@ -38,26 +43,58 @@ private:
     MessageSink previous_;
 };
 
+// The window is held only through its entry points here, as in VRXTool: its type is
+// described in the module alone, so it is found among the windows by its class name.
+QWidget* monitorWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qstrcmp(w->metaObject()->className(), "vrx::TfrmMonitor") == 0) return w;
+    return nullptr;
+}
+
 TEST(WindowModules, TheMonitorAndItsOpenLogComeFromTheModule) {
     MessageRecorder recorder;
     createForms();
-    recorder.messages.clear();  // the port prompt
     showMonitor();
-    ASSERT_NE(frmMonitor, nullptr) << (recorder.messages.empty() ? "" : recorder.messages.front());
-    QWidget* window = frmMonitor;
+    ASSERT_NE(frmMonitor, nullptr) << (recorder.messages.empty() ? "" : recorder.messages.back());
+    QWidget* window = monitorWindow();
+    ASSERT_NE(window, nullptr);
     EXPECT_TRUE(test::waitFor([window] { return window->isVisible(); }));
-    ASSERT_NE(frmMonitor->tabs, nullptr);
-    EXPECT_EQ(frmMonitor->tabs->count(), 1);  // Live
+    const auto* tabs = window->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->count(), 1);  // Live
+    // Open Log asks for a file over the Monitor; cancelled, nothing more happens.
     bool asked = false;
-    frmMonitor->chooseLogToOpen = [&asked]() -> std::optional<QString> {
-        asked = true;
-        return std::nullopt;
-    };
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&asked] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            asked = true;
+            dialog->reject();
+        }
+    });
+    closer.start(10);
     openLogInMonitor();
+    closer.stop();
     EXPECT_TRUE(asked);
-    EXPECT_TRUE(recorder.messages.empty()) << recorder.messages.front();
+    EXPECT_EQ(tabs->count(), 1);
+    for (const std::string& m : recorder.messages)  // the port prompt comes as the main window shows
+        EXPECT_EQ(m.rfind("Select Serial Port: ", 0), 0u) << m;
     destroyForms();
     EXPECT_EQ(frmMonitor, nullptr);
+    EXPECT_EQ(monitorWindow(), nullptr);
+}
+
+TEST(WindowModules, ANetworkAddressIsOpenedThroughTheModule) {
+    QTcpServer proxy;
+    ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost, 0));
+    MeterChannel channel;
+    const OpenOutcome outcome = channel.openAddress(QStringLiteral("tcp://127.0.0.1:%1").arg(proxy.serverPort()));
+    ASSERT_EQ(outcome.kind, OpenOutcome::Kind::connecting) << outcome.text;
+    ASSERT_TRUE(test::waitFor([&] { return channel.isOpen() && proxy.hasPendingConnections(); }));
+    // The link's first command reaches the proxy through the module's port.
+    QTcpSocket* meterSide = proxy.nextPendingConnection();
+    EXPECT_TRUE(test::waitFor([meterSide] { return meterSide->bytesAvailable() > 0; }));
+    channel.closePort();
+    EXPECT_FALSE(channel.isOpen());
 }
 
 TEST(WindowModules, AModuleThatIsMissingOrDamagedIsToldOfByName) {

@@ -44,8 +44,8 @@ TEST(ChannelCore, FromTheFirstByteToASampleOnTheFakeClock) {
     EXPECT_EQ(samples.back().utcMs, meter.clock.now());
 }
 
-// Each tick in the data state comes a fixed time after the reply of its poll, so what it
-// shows is a few milliseconds old; ticks stay 250 to 750 ms apart while the phase moves.
+// Each tick in the data state comes right after the reply of its poll, at the same moment of
+// the clock; ticks stay 250 to 750 ms apart while the phase moves.
 TEST(ChannelCore, TheTickFollowsTheDataReply) {
     struct Case {
         const char* name;
@@ -71,7 +71,7 @@ TEST(ChannelCore, TheTickFollowsTheDataReply) {
         ASSERT_GE(sinceReply.size(), 15u) << c.name;
         // The first ticks after link-up may still be on their way to the reply.
         const std::vector<std::int64_t> settled(sinceReply.begin() + 3, sinceReply.end());
-        for (std::int64_t d : settled) EXPECT_EQ(d, TickPhase::afterReplyMs) << c.name;
+        for (std::int64_t d : settled) EXPECT_EQ(d, 0) << c.name;  // at the reply itself
         for (std::size_t i = 1; i < ticks.size(); ++i) {
             EXPECT_GE(ticks[i] - ticks[i - 1], TickPhase::periodMs / 2) << c.name;
             EXPECT_LE(ticks[i] - ticks[i - 1], TickPhase::periodMs * 3 / 2) << c.name;

@@ -64,6 +64,9 @@ TEST(LogPace, EachRecordFallsInALaterSecondWhileTheTickFollowsShiftingReplies) {
             }
             meter.sim.faults() = faults;
             meter.runFor(3000);
+            // The fake clock makes hours of records in milliseconds; the writer's queue holds
+            // what a slow medium falls behind by in real time, so it gets to write each spell's.
+            control.drainLog();
         }
         control.FormCloseQuery();
         meter.core.samples().unsubscribe(control);

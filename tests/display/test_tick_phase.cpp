@@ -3,7 +3,7 @@
 // The display tick's schedule against the data replies, on a made-up clock: a poll timer of
 // its own phase answered after a reply time, and a tick that runs whenever it is due. Every
 // case checks that no two ticks come closer than 250 ms or further apart than 750 ms, and
-// that once replies come, each tick comes 10 ms after the reply of its poll.
+// that once replies come, each tick comes right after the reply of its poll.
 #include "display/TickPhase.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +22,10 @@ using vrx::TickPhase;
 // When the meter answers: the poll times at which replies come back (in ms), and how long
 // each reply takes to arrive.
 struct Polling {
-    std::int64_t from;     // the poll timer (re)starts here: first poll a period later
-    std::int64_t until;    // no replies from here on (link lost, "!", editor)
-    std::int64_t replyMs;  // from the poll to the reply's last byte
+    std::int64_t from;          // the poll timer (re)starts here: first poll a period later
+    std::int64_t until;         // no replies from here on (link lost, "!", editor)
+    std::int64_t replyMs;       // from the poll to the reply's last byte
+    std::int64_t jitterMs = 0;  // replies by turns this much early, on time and late
 };
 
 struct Schedule {
@@ -36,8 +37,8 @@ struct Schedule {
 Schedule simulate(const std::vector<Polling>& polling, std::int64_t tickStart, std::int64_t end) {
     std::vector<std::int64_t> replies;
     for (const Polling& p : polling)
-        for (std::int64_t poll = p.from + TickPhase::periodMs; poll < p.until; poll += TickPhase::periodMs)
-            replies.push_back(poll + p.replyMs);
+        for (std::int64_t poll = p.from + TickPhase::periodMs, n = 0; poll < p.until; poll += TickPhase::periodMs, ++n)
+            replies.push_back(poll + p.replyMs + (n % 3 - 1) * p.jitterMs);
     std::sort(replies.begin(), replies.end());
     TickPhase phase;
     phase.restarted(tickStart);
@@ -80,8 +81,8 @@ std::vector<std::int64_t> ageAtTicks(const Schedule& run, std::int64_t from, std
 struct PhaseCase {
     const char* name;
     std::vector<Polling> polling;
-    // Windows of steady polling in which, after the first two ticks, every tick shows a
-    // reading exactly afterReplyMs old.
+    // Windows of steady polling in which, after the first two ticks, every tick comes at
+    // the reply it shows.
     std::vector<std::pair<std::int64_t, std::int64_t>> steady;
 };
 
@@ -99,7 +100,7 @@ TEST_P(TickPhases, TicksFollowTheRepliesAndNoneIsSkippedOrDoubled) {
         const auto ages = ageAtTicks(run, from, to);
         ASSERT_GT(ages.size(), 3u) << c.name;
         for (std::size_t i = 2; i < ages.size(); ++i)
-            EXPECT_EQ(ages[i], TickPhase::afterReplyMs) << c.name << ": tick " << i << " after " << from;
+            EXPECT_EQ(ages[i], 0) << c.name << ": tick " << i << " after " << from;
     }
 }
 
@@ -113,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         PhaseCase{"LinkUpJustBeforeATick", {{1479, 30000, 21}}, {{1479, 30000}}},
         PhaseCase{"ReplyDueJustAfterTheTick", {{1485, 30000, 21}}, {{1485, 30000}}},
         PhaseCase{"SlowMeter", {{1100, 30000, 180}}, {{1100, 30000}}},
+        // Replies up to 8 ms later than the one before: each still has its tick.
+        PhaseCase{"JitteryMeter", {{1100, 30000, 21, 4}}, {{1100, 30000}}},
         // A "!": the configuration is read again (no data replies for a while), then polling
         // restarts at a phase of its own.
         PhaseCase{"BangRefresh", {{1100, 8000, 21}, {8333, 30000, 21}}, {{1100, 8000}, {8333, 30000}}},
@@ -129,25 +132,37 @@ TEST(TickPhase, WithoutRepliesTheTickKeepsItsPeriod) {
         EXPECT_EQ(run.ticks[i], static_cast<std::int64_t>(500 * (i + 1)));
 }
 
-TEST(TickPhase, AReplyWhoseSlotHasPassedMovesNothing) {
+TEST(TickPhase, AReplyWhoseTickHasPassedMovesNothing) {
     TickPhase phase;
-    phase.ticked(1000);
-    EXPECT_EQ(phase.replyArrived(1200), 1710);  // a tick at 1210 would come too soon
-    EXPECT_EQ(phase.replyArrived(1735), 1745);
-    // The tick due at 1745 is overdue (the event loop was busy) when the next reply is
-    // handled: its slot, pulled back into the window, would lie in the past.
-    EXPECT_EQ(phase.replyArrived(1748), 1745);
+    EXPECT_EQ(phase.ticked(1000), 1500);
+    EXPECT_EQ(phase.replyArrived(1200), 1710);  // a tick at 1200 would come too soon
+    EXPECT_EQ(phase.replyArrived(1735), 1735);
+    // The tick due at 1735 is overdue (the event loop was busy) when the next reply is
+    // handled: the window for the tick after 1000 has passed.
+    EXPECT_EQ(phase.replyArrived(1750), 1735);
 }
 
-// After a tick at 1000 the next may lie from 1250 up to, not including, 1750: a reply whose
-// slot is 1750 exactly belongs to the tick at 1250, which has passed, so nothing moves.
+// After a tick at 1000 the next may lie from 1250 up to, not including, 1750: a reply before
+// 1250 sets the tick after the next reply, one from 1750 on belongs to a tick that has passed.
 TEST(TickPhase, TheWindowForTheNextTickAtItsEdges) {
-    const std::pair<std::int64_t, std::int64_t> replies[] = {{1240, 1250}, {1739, 1749}, {1740, 1500}};
+    const std::pair<std::int64_t, std::int64_t> replies[] = {{1001, 1511}, {1239, 1749}, {1249, 1749},
+                                                             {1250, 1250}, {1749, 1749}, {1750, 1500}};
     for (const auto& [reply, next] : replies) {
         TickPhase phase;
         phase.ticked(1000);
         EXPECT_EQ(phase.replyArrived(reply), next) << reply;
     }
+}
+
+// A reply's tick waits a little longer for the next reply; a tick without one keeps the period.
+TEST(TickPhase, AfterAReplysTickTheNextReplyMayBeLate) {
+    TickPhase phase;
+    phase.ticked(1000);
+    EXPECT_EQ(phase.replyArrived(1300), 1300);
+    EXPECT_EQ(phase.ticked(1300), 1300 + TickPhase::periodMs + TickPhase::replySlackMs);
+    EXPECT_EQ(phase.replyArrived(1805), 1805);
+    EXPECT_EQ(phase.ticked(1805), 2315);
+    EXPECT_EQ(phase.ticked(2315), 2815);  // no reply came
 }
 
 TEST(TickPhase, RestartBeginsAFullPeriod) {

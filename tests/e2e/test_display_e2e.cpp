@@ -149,8 +149,8 @@ TEST_F(DisplayE2E, PanelMirrorsTheMeter) {
     EXPECT_TRUE(recorder.messages().size() <= 1u);  // only the port prompt
 }
 
-// Each display tick comes just after the reply of its poll: every reply sets the tick due a
-// few milliseconds later, and between two ticks there is exactly one reply, so every tick
+// Each display tick comes just after the reply of its poll: every reply sets the tick due as
+// soon as it has been handled, and between two ticks there is exactly one reply, so every tick
 // shows the reading just answered. It holds from link-up on, and again after a "!" in a reply
 // made the link read the configuration and restart its polling.
 TEST_F(DisplayE2E, EveryTickShowsTheReplyOfItsPoll) {
@@ -160,7 +160,7 @@ TEST_F(DisplayE2E, EveryTickShowsTheReplyOfItsPoll) {
     // After the main window's own handler of the reply.
     QObject::connect(frmComm, &MeterChannel::dataReplyArrived, frmMain, [&] {
         ++replies;
-        tickDueNext = frmMain->displayTimer->remainingTime() <= TickPhase::afterReplyMs;
+        tickDueNext = frmMain->displayTimer->remainingTime() == 0;
     });
     QObject::connect(frmMain->displayTimer, &QTimer::timeout, frmMain, [&] {
         inStep = replies == 1 && tickDueNext ? inStep + 1 : 0;

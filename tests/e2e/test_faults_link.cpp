@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -149,6 +151,47 @@ TEST_F(CablePulled, TheDeviceNameGoingAwayLosesThePort) {
     ASSERT_EQ(::unlink(link.c_str()), 0);
     expectOneQuietReport(watch);
     EXPECT_EQ(recorder.messages().size(), 1u);
+}
+
+// The same while the setup editor has the link: no tick runs and nothing is written.
+TEST_F(CablePulled, TheDeviceNameGoingAwayWhileTheEditorHasTheLinkLosesThePort) {
+    const std::string link = dir.file("by-id-link");
+    ASSERT_EQ(::symlink(sim.slavePath().c_str(), link.c_str()), 0);
+    ::setenv("VRXTOOL_COM1", link.c_str(), 1);
+    frmMain->COM11->trigger();
+    ASSERT_TRUE(waitUntil([] { return frmMain->meter.commState == commData; }));
+    frmComm->lendToEditor();
+    keepRunning(1000);  // past the last tick
+    recorder.clear();
+    LossWatch watch;
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    expectOneQuietReport(watch);
+    EXPECT_EQ(recorder.messages().size(), 1u);
+    frmComm->giveBack();
+}
+
+// A USB adapter pulled out hangs its terminal up: from then on every read answers nothing at
+// once, as on a line that is merely quiet. The reading tells the two apart, also while
+// nothing is written that could fail (the setup editor has the link).
+TEST_F(CablePulled, TheTerminalHangingUpLosesThePort) {
+    frmMain->COM11->trigger();
+    ASSERT_TRUE(waitUntil([] { return frmMain->meter.commState == commData; }));
+    frmComm->lendToEditor();
+    keepRunning(600);  // past the last poll
+    recorder.clear();
+    // Hanging a terminal up is for root (CAP_SYS_ADMIN), as is opening one held exclusively.
+    const int other = ::open(sim.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (other < 0) GTEST_SKIP() << "cannot open the terminal beside the program: " << std::strerror(errno);
+    LossWatch watch;
+    if (::ioctl(other, TIOCVHANGUP) != 0) {
+        const int err = errno;
+        ::close(other);
+        GTEST_SKIP() << "cannot hang the terminal up: " << std::strerror(err);
+    }
+    ::close(other);
+    expectOneQuietReport(watch);
+    EXPECT_EQ(recorder.messages().size(), 1u);
+    frmComm->giveBack();
 }
 
 // The editor needs a meter that reports no sensor to be opened (the "KNT Setup" key).

@@ -8,6 +8,7 @@
 #include "support/WaitFor.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -15,10 +16,12 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QSettings>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <string>
 
@@ -250,6 +253,44 @@ TEST(LiveStatistics, ChangingCellsNeitherLayTheWindowOutNorOverflowTheirColumns)
     expectCellsFit(view.resetTable);
 }
 
+// The cheaper drawing at each tick shows the same pixels as the stock drawing: the chart copied
+// whole against filled and blended, the cells from their kept layout against the style's.
+TEST(LiveStatistics, TheCheapRedrawShowsWhatTheStockDrawingShows) {
+    TrendData data(1000);
+    TrendView view(data, true);
+    view.resize(1300, 700);
+    view.show();
+    const std::int64_t start = 1'798'000'000'000;
+    for (int n = 0; n < 90; ++n) {
+        StoreSample s;
+        s.utcMs = start + 500LL * n;
+        s.flags = sampleData | sampleHasFwd | sampleHasRfl;
+        const float f = 20 + static_cast<float>(n % 40) * 0.37f;
+        s.values = {f, 43, f / 40, 30, 96, 0.2f, 1.5f + static_cast<float>(n % 7) * 0.1f, -13.9794f};
+        data.add(s);
+        view.samplesAdded();
+    }
+    ASSERT_TRUE(test::waitFor([&] { return view.windowHandle() && view.windowHandle()->isExposed(); }));
+    QCoreApplication::processEvents();
+
+    const QImage copied = view.plot->grab().toImage();
+    // A second picture makes the chart paint as the stock chart does.
+    view.plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmBuffered);
+    view.plot->replot();
+    const QImage stockChart = view.plot->grab().toImage();
+    EXPECT_TRUE(copied == stockChart);
+
+    for (QTableWidget* table : {view.visibleTable, view.resetTable}) {
+        const QImage kept = table->viewport()->grab().toImage();
+        QAbstractItemDelegate* ours = table->itemDelegate();
+        QStyledItemDelegate stock;
+        table->setItemDelegate(&stock);
+        const QImage styled = table->viewport()->grab().toImage();
+        table->setItemDelegate(ours);
+        EXPECT_TRUE(kept == styled) << table->objectName().toStdString();
+    }
+}
+
 // What a user hands on: exports with a title and the legend and no cursor, a PDF on paper,
 // file names that get their extension; the hover cleared on leave; reflected power greyed
 // out with Relative dB; Ctrl+O in the Monitor.
@@ -265,11 +306,14 @@ TEST_F(MonitorWindowTest, ExportsHoverAndTraceBoxes) {
     v->fitAll();
 
     // The legend names each trace, the marks and the shading present.
-    QStringList legend;
-    for (int i = 0; i < v->plot->legend->itemCount(); ++i)
-        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(v->plot->legend->item(i)))
-            legend << item->plottable()->name();
-    EXPECT_EQ(legend, (QStringList{"Forward", "Reflected", "VSWR", "Over range"}));
+    auto legend = [v] {
+        QStringList names;
+        for (int i = 0; i < v->plot->legend->itemCount(); ++i)
+            if (auto* item = qobject_cast<QCPPlottableLegendItem*>(v->plot->legend->item(i)))
+                names << item->plottable()->name();
+        return names;
+    };
+    EXPECT_EQ(legend(), (QStringList{"Forward", "Reflected", "VSWR", "Over range"}));
     EXPECT_FALSE(v->fwdBox->icon().isNull());  // the colour key
 
     // Alarm limits as lines where their quantity is drawn, active alarms as bands.
@@ -284,6 +328,15 @@ TEST_F(MonitorWindowTest, ExportsHoverAndTraceBoxes) {
     v->refresh();
     EXPECT_EQ(v->limitLinesShown(), 2);  // VSWR and forward; return loss is not on the chart
     EXPECT_EQ(v->alarmBandsShown(), 2);
+    // ... and follows what comes and goes.
+    EXPECT_EQ(legend(), (QStringList{"Forward", "Reflected", "VSWR", "Over range", "Alarm limit", "Alarm active"}));
+    v->secondAxisBox->setCurrentIndex(1);
+    EXPECT_EQ(legend(),
+              (QStringList{"Forward", "Reflected", "Return loss", "Over range", "Alarm limit", "Alarm active"}));
+    v->rflBox->setChecked(false);
+    EXPECT_EQ(legend(), (QStringList{"Forward", "Return loss", "Over range", "Alarm limit", "Alarm active"}));
+    v->secondAxisBox->setCurrentIndex(0);
+    v->rflBox->setChecked(true);
     EXPECT_TRUE(v->plot->yAxis2->range().contains(2.0));  // the limit kept in view
     v->setVisibleRange(start + 200'000, start + 300'000);
     EXPECT_EQ(v->alarmBandsShown(), 0);
@@ -367,6 +420,89 @@ TEST_F(MonitorWindowTest, ExportsHoverAndTraceBoxes) {
     frmMonitor->activateWindow();
     QTest::keyClick(frmMonitor, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(asks, 1);
+}
+
+// A recording that keeps its newest 10 min sample by sample: where the visible range reaches
+// back to summaries, the statistics say what they cover, the cursor reads a summary as one,
+// and a CSV holds records only and says so.
+TEST_F(MonitorWindowTest, SummarisedRangesSayWhatTheyHold) {
+    const std::int64_t start = 1'798'000'000'000;
+    TrendData data(10'000, 10 * 60'000);
+    data.scale = {100, 10};
+    for (int i = 0; i < 7200; ++i) {  // an hour
+        StoreSample s;
+        s.utcMs = start + 500LL * i;
+        s.flags = sampleData | sampleHasFwd | sampleHasRfl;
+        const float f = 40 + static_cast<float>(i % 100) * 0.1f;
+        s.values = {f, 46, 1, 30, 97, 0.15f, 1.35f, -16.5f};
+        data.add(s);
+    }
+    const SampleStore& st = data.store;
+    ASSERT_GT(st.detailIndex(), st.firstIndex());
+    TrendView view(data, true);
+    view.resize(1300, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> written;
+    view.csvWriter = [&](const std::string&, std::uint64_t first, std::uint64_t last) {
+        written.emplace_back(first, last);
+        return true;
+    };
+    int asked = 0;
+    QTemporaryDir dir;
+    view.chooseExportFile = [&](const QString&, const QString&, const QString&) {
+        ++asked;
+        return dir.filePath(QStringLiteral("range.csv"));
+    };
+    auto local = [](std::int64_t ms) {
+        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+
+    // Ten minutes long past: whole summaries, from the first one's start to the last one's end.
+    view.setVisibleRange(start + 5 * 60'000, start + 15 * 60'000);
+    const std::uint64_t a = st.lowerBound(view.visibleFromMs()), b = st.lowerBound(view.visibleToMs() + 1);
+    ASSERT_TRUE(view.summaryLabel->isVisibleTo(&view));
+    EXPECT_EQ(view.summaryLabel->text(),
+              QStringLiteral("Beyond 10 min only summaries of 128 samples are kept: these statistics cover %1 to %2.")
+                  .arg(local(st.summaryOf(a).fromMs), local(st.summaryOf(b - 1).toMs)));
+    EXPECT_EQ(view.visibleTable->item(0, 5)->text(), QString::number(b - a));
+    EXPECT_TRUE(view.statisticsText().contains(view.summaryLabel->text()));
+    const SampleStore::Summary under = st.summaryOf(st.lowerBound(start + 10 * 60'000));
+    const QString readout = view.cursorText(start + 10 * 60'000);
+    EXPECT_TRUE(readout.startsWith(local(under.fromMs) + QStringLiteral(" to ") + local(under.toMs)))
+        << readout.toStdString();
+    EXPECT_TRUE(readout.contains(QStringLiteral("mean of 128 readings: Fwd "))) << readout.toStdString();
+    QDir().mkpath(QStringLiteral(VRX_ARTIFACT_DIR));
+    view.grab().save(QStringLiteral(VRX_ARTIFACT_DIR "/monitor-summaries.png"));
+    // No records there: nothing to export, and no file asked for.
+    view.exportDialog(4);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(written.empty());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("older than the 10 min of which the Monitor keeps every sample"), std::string::npos)
+        << messages.back();
+
+    // Across the start of the kept samples: the records from there, and the user told.
+    messages.clear();
+    view.setVisibleRange(start + 40 * 60'000, start + 60 * 60'000);
+    view.exportDialog(4);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].first, st.detailIndex());
+    EXPECT_EQ(written[0].second, st.lowerBound(view.visibleToMs() + 1));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The file holds the records from " + local(st.timeAt(st.detailIndex())).toStdString() +
+                               " on: of what is older than 10 min the Monitor keeps only summaries of 128 samples, "
+                               "which are no records.");
+
+    // The newest minutes are samples: no note, and a CSV of them all without a word.
+    messages.clear();
+    view.setVisibleRange(start + 55 * 60'000, start + 60 * 60'000);
+    EXPECT_FALSE(view.summaryLabel->isVisibleTo(&view));
+    EXPECT_TRUE(view.summaryLabel->text().isEmpty());
+    EXPECT_TRUE(view.exportCsv(dir.filePath(QStringLiteral("new.csv"))));
+    EXPECT_EQ(written.back().first, st.lowerBound(view.visibleFromMs()));
+    EXPECT_TRUE(messages.empty());
 }
 
 // Opened for the first time, the Monitor lies inside the screen, beside the panel where the

@@ -104,6 +104,7 @@ TEST_F(StoreAgainstBruteForce, KeepsTheNewestCapacityDroppingWholeBlocks) {
 
 TEST_F(StoreAgainstBruteForce, RangeStatisticsEqualAScanOfTheSamples) {
     const std::uint64_t f = store.firstIndex(), e = store.endIndex();
+    const std::uint64_t block = SampleStore::blockSize;
     // Find a run of gap samples to ask about.
     std::uint64_t gapStart = f;
     while (all[gapStart].flags & sampleData) ++gapStart;
@@ -119,10 +120,10 @@ TEST_F(StoreAgainstBruteForce, RangeStatisticsEqualAScanOfTheSamples) {
         {"everything", f, e},
         {"from before the first stored (clamped)", 0, f + 5000},
         {"past the end (clamped)", e - 5000, e + 100000},
-        {"within one block", f + 65, f + 120},
-        {"across one block boundary", f + 60, f + 70},
-        {"whole blocks exactly", f + 64 * 3, f + 64 * 40},
-        {"a level-1 node and ragged ends", f + 1000, f + 1000 + 64 * 16 + 77},
+        {"within one block", f + block + 1, f + block + 56},
+        {"across one block boundary", f + block - 4, f + block + 6},
+        {"whole blocks exactly", f + block * 3, f + block * 40},
+        {"a level-1 node and ragged ends", f + 1000, f + 1000 + block * SampleStore::fanOut + 77},
         {"most of it, ragged", f + 13, e - 29},
         {"only a gap", gapStart, gapStart + 1},
         {"a gap and its edges", gapStart - 3, gapStart + 400},

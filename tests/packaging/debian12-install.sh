@@ -60,7 +60,7 @@ for f in /usr/bin/VRXTool /usr/bin/vrx-sim "/usr/share/vrxtool/Orvelo Help.chm" 
   grep -qxF "$f" "$work/files" || fail "the package does not install $f"
 done
 # The parts loaded on first use, in the package's private folder.
-for module in vrxtool-monitor.so; do
+for module in vrxtool-monitor.so vrxtool-tcp.so; do
   grep -qE "^/usr/lib/([a-z0-9_-]+/)?vrxtool/$module\$" "$work/files" || fail "the package does not install $module"
 done
 helpers=(vrx-sim vrx-logger)
